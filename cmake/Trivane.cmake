@@ -1,0 +1,60 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include_guard(GLOBAL)
+
+# Warnings as errors on our own code.
+function(trivane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# A plug-in: a module without the lib prefix in build/plugins/, hidden symbols,
+# so that only the export marked with TRIVANE_EXPORT is visible.
+function(trivane_add_plugin name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${TRIVANE_PLUGIN_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE plugin_contract ${P_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  trivane_warnings(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION lib/trivane/plugins)
+endfunction()
+
+# A GoogleTest executable registered with CTest. Tests run on Qt's offscreen
+# platform and know where the built plug-ins and programs are.
+function(trivane_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TRIVANE_PLUGIN_DIR="${TRIVANE_PLUGIN_DIR}"
+    TRIVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    TRIVANE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    TRIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  trivane_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
+# A Google Benchmark executable in build/bench/, built by default, never run by the tests.
+function(trivane_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE
+    TRIVANE_PLUGIN_DIR="${TRIVANE_PLUGIN_DIR}"
+    TRIVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(B_DEPENDS)
+    add_dependencies(${name} ${B_DEPENDS})
+  endif()
+  trivane_warnings(${name})
+endfunction()
