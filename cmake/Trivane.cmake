@@ -17,7 +17,11 @@ function(trivane_add_plugin name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE plugin_contract ${P_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT TRIVANE_FUZZ)
+    # clang's sanitizer runtime lives in the executable, so only the other builds can insist.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   trivane_warnings(${name})
   install(TARGETS ${name} LIBRARY DESTINATION lib/trivane/plugins)
 endfunction()
