@@ -1,0 +1,41 @@
+#include "MotionStep.h"
+
+#include <cmath>
+
+namespace motion {
+
+LocalMotion LocalStep(double sl, double sr, TickFactor tick) {
+  LocalMotion m{{0.0, 0.0, 0.0}, 0.0};
+  // Unordered operands count as equal, as in the robot's original arithmetic.
+  if (sl == sr || std::isunordered(sl, sr)) {
+    m.Displacement[2] = (tick.Factor * sl) * tick.Seconds;
+    return m;
+  }
+  const double diff = sr - sl;
+  const double radius = ((sr + sl) / (diff + diff)) * kWheelBase;
+  const double theta = ((diff * tick.Factor) * tick.Seconds) / kWheelBase;
+  m.Displacement[0] = (1.0 - std::cos(theta)) * radius;
+  m.Displacement[2] = std::sin(theta) * radius;
+  m.TurnY = theta * kRadiansToDegrees;
+  return m;
+}
+
+PoseChange MoveBody(double sl, double sr, TickFactor tick, BodyAngles angles) {
+  const Matrix3 toWorld = BodyToWorld(angles.X, angles.Y, angles.Z);
+  const LocalMotion local = LocalStep(sl, sr, tick);
+  Vector3 move;
+  TransformVector(toWorld, local.Displacement, move);
+  return {move[0], move[1], move[2], 0.0, local.TurnY, 0.0};
+}
+
+double NormaliseSpeed(int speed, int maxSpeed) {
+  return (static_cast<double>(speed) * kSpeedHalving) / static_cast<double>(maxSpeed);
+}
+
+PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles) {
+  if (maxLeft <= 0 || maxRight <= 0) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  return MoveBody(NormaliseSpeed(left, maxLeft), NormaliseSpeed(right, maxRight),
+                  {kSpeedHalving, dt}, angles);
+}
+
+}  // namespace motion

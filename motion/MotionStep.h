@@ -1,0 +1,60 @@
+// The motion step of a two-wheeled robot: the wheel speeds of one tick become
+// the change of the body's pose in world coordinates. Every plug-in calls the
+// same geometry with its own wheel speeds and its own tick factor.
+#pragma once
+
+#include <array>
+
+#include "Geometry.h"
+
+namespace motion {
+
+// Distance between the wheels in world units: 0.455 in single precision.
+inline constexpr double kWheelBase = static_cast<double>(0.455f);
+// A Khepera speed is halved when normalised, and so is the tick factor.
+inline constexpr double kSpeedHalving = 0.5;
+
+// Six pose-change values in the order of GetMoveX ... GetTurnZ: move x, y, z
+// in world units, turn x, y, z in degrees.
+using PoseChange = std::array<double, 6>;
+
+// Body angles in degrees, as the host's BodyRecord holds them (rotX, rotY, rotZ).
+struct BodyAngles {
+  double X;
+  double Y;
+  double Z;
+};
+
+// How far a wheel at speed s goes in this tick: (Factor x s) x Seconds.
+//   DLL_Umbra:   {0.5, ms x 0.001}   (speeds normalised by NormaliseSpeed)
+//   genetic:     {10.0, ms x 0.001}
+//   survival:    {0.09999999776482582, 1.0}
+struct TickFactor {
+  double Factor;
+  double Seconds;
+};
+
+// The move in the body frame (+x left, +y up, +z forward) and the turn about y.
+struct LocalMotion {
+  Vector3 Displacement;
+  double TurnY;  // degrees, positive when the right wheel is faster
+};
+
+// Straight move when sl and sr compare equal or either is not a number;
+// otherwise an arc of radius ((sr + sl) / (diff + diff)) x b through the angle
+// ((diff x Factor) x Seconds) / b radians, diff = sr - sl.
+LocalMotion LocalStep(double sl, double sr, TickFactor tick);
+
+// The full step: the local motion rotated into the world by the body angles.
+// Turns x and z are always 0.0.
+PoseChange MoveBody(double sl, double sr, TickFactor tick, BodyAngles angles);
+
+// A Khepera speed in robot units as a normalised wheel speed: (speed x 0.5) / max.
+double NormaliseSpeed(int speed, int maxSpeed);
+
+// The Khepera motion step: integer speeds under integer maxima over dt seconds.
+// A maximum of 0 or below gives no motion at all (six 0.0), since it would
+// otherwise divide by zero and hand the host infinities.
+PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles);
+
+}  // namespace motion

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "MotionStep.h"
+
+using motion::BodyAngles;
+using motion::PoseChange;
+
+namespace {
+
+constexpr double b = motion::kWheelBase;
+constexpr BodyAngles kLevel{0.0, 0.0, 0.0};
+
+// The arc of a differential drive written out with angles 0: x, y, z, turns.
+PoseChange Arc(double radius, double theta) {
+  return {(1.0 - std::cos(theta)) * radius, 0.0, std::sin(theta) * radius, 0.0,
+          theta * 57.29577951308232,        0.0};
+}
+
+PoseChange Straight(double forward) { return {0.0, 0.0, forward, 0.0, 0.0, 0.0}; }
+
+void ExpectPose(const PoseChange& got, const PoseChange& want) {
+  const char* names[] = {"move x", "move y", "move z", "turn x", "turn y", "turn z"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << names[i];
+}
+
+}  // namespace
+
+TEST(MotionStep, ConstantsAreTheRobotsOwn) {
+  EXPECT_EQ(motion::kWheelBase, 0.45500001311302185);
+  EXPECT_EQ(motion::kDegreesToRadians, 0.017453292519943295);
+  EXPECT_EQ(motion::kRadiansToDegrees, 57.29577951308232);
+}
+
+TEST(MotionStep, KheperaStepOnLevelGround) {
+  struct Case {
+    const char* name;
+    int left, right, maxLeft, maxRight;
+    double dt;
+    PoseChange want;
+  };
+  const Case cases[] = {
+      {"full speed for a second", 60, 60, 60, 60, 1.0, Straight(0.25)},
+      {"50 of 60 for 10 ms", 50, 50, 60, 60, 0.01, Straight(0.5 * 0.01 * (50 * 0.5 / 60))},
+      {"backwards", -30, -30, 60, 60, 1.0, Straight(-0.125)},
+      {"right wheel only: circle about the left wheel", 0, 60, 60, 60, 1.0, Arc(b / 2, 0.25 / b)},
+      {"left wheel only: turns right", 60, 0, 60, 60, 1.0, Arc(-b / 2, -0.25 / b)},
+      {"spin to the left on the spot", -60, 60, 60, 60, 1.0, Arc(0.0, 0.5 / b)},
+      {"spin to the right on the spot", 60, -60, 60, 60, 1.0, Arc(0.0, -0.5 / b)},
+      {"gentle curve right", 50, 35, 60, 60, 0.01,
+       Arc(((35 * 0.5 / 60 + 50 * 0.5 / 60) / ((35 * 0.5 / 60 - 50 * 0.5 / 60) * 2)) * b,
+           (((35 * 0.5 / 60 - 50 * 0.5 / 60) * 0.01) * 0.5) / b)},
+      {"equal speeds under unequal maxima arc", 30, 30, 60, 120, 1.0,
+       Arc(((0.125 + 0.25) / (-0.25)) * b, ((-0.125 * 1.0) * 0.5) / b)},
+      {"no time passes", 60, -49, 60, 60, 0.0,
+       Arc(((0.5 - 49 * 0.5 / 60) / ((-49 * 0.5 / 60 - 0.5) * 2)) * b, 0.0)},
+      {"standing still", 0, 0, 60, 60, 1.0, Straight(0.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPose(motion::MoveRobot(c.left, c.right, c.maxLeft, c.maxRight, c.dt, kLevel), c.want);
+  }
+}
+
+TEST(MotionStep, SpinMovesNothingAndTurnsBothWaysAlike) {
+  const PoseChange left = motion::MoveRobot(-60, 60, 60, 60, 1.0, kLevel);
+  const PoseChange right = motion::MoveRobot(60, -60, 60, 60, 1.0, kLevel);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(left[i], 0.0);
+    EXPECT_EQ(right[i], 0.0);
+  }
+  EXPECT_EQ(left[4], -right[4]);
+  EXPECT_NEAR(left[4], 63.0, 0.1);
+}
+
+TEST(MotionStep, HeadingOf90DegreesDrivesAlongWorldX) {
+  const PoseChange p = motion::MoveRobot(60, 60, 60, 60, 1.0, {0.0, 90.0, 0.0});
+  const double radians = 90.0 * motion::kDegreesToRadians;
+  EXPECT_EQ(p[0], std::sin(radians) * 0.25);
+  EXPECT_EQ(p[0], 0.25);
+  EXPECT_EQ(p[1], 0.0);
+  // cos of the rounded right angle is not exactly 0: a remainder of about 1.5e-17.
+  EXPECT_EQ(p[2], std::cos(radians) * 0.25);
+  EXPECT_GT(p[2], 0.0);
+  EXPECT_LT(p[2], 1e-16);
+  EXPECT_EQ(p[4], 0.0);
+}
+
+TEST(MotionStep, TurnIsInTheBodyFrameWhateverTheAngles) {
+  const BodyAngles tilted{10.0, -135.0, 5.0};
+  const PoseChange level = motion::MoveRobot(0, 60, 60, 60, 0.5, kLevel);
+  const PoseChange p = motion::MoveRobot(0, 60, 60, 60, 0.5, tilted);
+  EXPECT_EQ(p[4], level[4]);
+  EXPECT_EQ(p[3], 0.0);
+  EXPECT_EQ(p[5], 0.0);
+  // A rotation keeps the length of the move.
+  const double lengthLevel = std::hypot(level[0], level[1], level[2]);
+  EXPECT_NEAR(std::hypot(p[0], p[1], p[2]), lengthLevel, 1e-15);
+  // And it is the body-to-world matrix applied to the local move.
+  motion::Vector3 world;
+  motion::TransformVector(motion::BodyToWorld(tilted.X, tilted.Y, tilted.Z),
+                          motion::LocalStep(0.0, 0.5, {0.5, 0.5}).Displacement, world);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(p[i], world[i]);
+}
+
+TEST(MotionStep, LearningPluginsTickFactors) {
+  // Genetic robot: factor 10 per second; its straight move is (10 x s) x dt.
+  ExpectPose(motion::MoveBody(0.5, 0.5, {10.0, 0.1}, kLevel), Straight((10.0 * 0.5) * 0.1));
+  ExpectPose(motion::MoveBody(0.3, 0.3, {10.0, 0.1}, kLevel), Straight((10.0 * 0.3) * 0.1));
+  ExpectPose(motion::MoveBody(0.0, 1.0, {10.0, 0.1}, kLevel), Arc(b / 2, ((1.0 * 10.0) * 0.1) / b));
+  // Survival robot: a fixed factor, the seconds of one.
+  const double k = static_cast<double>(0.01f) * 10.0;
+  EXPECT_EQ(k, 0.09999999776482582);
+  ExpectPose(motion::MoveBody(1.0, 1.0, {k, 1.0}, kLevel), Straight(k));
+  ExpectPose(motion::MoveBody(0.0, 1.0, {k, 1.0}, kLevel), Arc(b / 2, k * 1.0 / b));
+}
+
+TEST(MotionStep, NotANumberSpeedIsTreatedAsStraight) {
+  const double nan = std::nan("");
+  const motion::LocalMotion m = motion::LocalStep(nan, 0.5, {0.5, 1.0});
+  EXPECT_EQ(m.TurnY, 0.0);
+  EXPECT_EQ(m.Displacement[0], 0.0);
+  EXPECT_TRUE(std::isnan(m.Displacement[2]));
+}
+
+TEST(MotionStep, MaximumOfZeroOrBelowGivesNoMotion) {
+  struct Case {
+    int maxLeft, maxRight;
+  };
+  const Case cases[] = {{0, 60}, {60, 0}, {0, 0}, {-5, 60}, {60, INT_MIN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maxLeft << ", " << c.maxRight);
+    ExpectPose(motion::MoveRobot(50, 50, c.maxLeft, c.maxRight, 1.0, {3.0, 4.0, 5.0}),
+               Straight(0.0));
+  }
+}
+
+TEST(MotionStep, ExtremeFiniteInputsGiveFiniteOutputs) {
+  struct Case {
+    const char* name;
+    int left, right, maxLeft, maxRight;
+    double dt;
+    BodyAngles angles;
+  };
+  const Case cases[] = {
+      {"extreme speeds, maximum 1", INT_MIN, INT_MAX, 1, 1, 2147483.647, {0, 0, 0}},
+      {"extreme speeds, one apart", INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX, 1.0, {0, 0, 0}},
+      {"least difference", 1, 1, INT_MAX, INT_MAX - 1, -2147483.648, {1e308, -1e308, 1e308}},
+      {"huge angles", 50, -49, 60, 60, 0.01, {1.7e308, 1.7e308, -1.7e308}},
+      {"negative tick", -49, 50, 60, 60, -2147483.648, {45, 45, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PoseChange p = motion::MoveRobot(c.left, c.right, c.maxLeft, c.maxRight, c.dt, c.angles);
+    for (double v : p) EXPECT_TRUE(std::isfinite(v)) << v;
+  }
+}
