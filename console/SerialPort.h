@@ -1,0 +1,57 @@
+// The console program's link to the robot over a POSIX terminal device: opens
+// the port exclusively, sets up the line, reads exactly n bytes (waiting in
+// poll) and writes whole buffers. Notices when the device goes away.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "SerialLink.h"
+
+class CSerialPort : public CSerialLink {
+ public:
+  CSerialPort() = default;
+  ~CSerialPort() override;
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+
+  // Opens /dev/ttyS<portIndex>. Prints the failing step and its errno and
+  // returns false at the first step that fails.
+  bool Open(int portIndex, std::uint32_t baudRate);
+  // The same for any terminal device.
+  bool OpenDevice(const char* path, std::uint32_t baudRate);
+  void Close();
+
+  bool Read(std::size_t count, void* buffer) override;
+  void Write(std::size_t count, const void* buffer) override;
+
+  bool IsOpen() const { return Handle >= 0; }
+  // The device went away (hang-up, I/O error); reads fail from then on.
+  bool Lost() const { return LinkLost; }
+  // errno of the failure that lost the link, 0 for a hang-up that gave none.
+  int LostError() const { return LostErrno; }
+  const std::string& Device() const { return DevicePath; }
+  const termios& LineSettings() const { return Settings; }
+
+ private:
+  // Waits until the descriptor is ready for events; false once the link is lost.
+  bool Wait(short events);
+  void MarkLost(int error);
+  // Refills the read-ahead buffer; false when the link fails.
+  bool Fill();
+
+  int Handle = -1;
+  termios Settings{};
+  std::string DevicePath;
+  bool LinkLost = false;
+  int LostErrno = 0;
+  // The last Wait saw a hang-up or an error condition.
+  bool LastWaitTrouble = false;
+  // Bytes the system has delivered but Read hasn't handed out yet.
+  unsigned char Pending[256] = {};
+  std::size_t PendingBegin = 0;
+  std::size_t PendingEnd = 0;
+};

@@ -1,0 +1,58 @@
+// wirewalk: opens the serial link to a Khepera, configures its speed
+// controllers and runs the obstacle-avoidance behaviour for ever.
+#include <cstdio>
+#include <cstring>
+
+#include "Behaviour.h"
+#include "ConsoleOptions.h"
+#include "Khepera.h"
+#include "SerialPort.h"
+
+namespace {
+
+// The program's fixed settings: /dev/ttyS1 at 9600 baud.
+int PortIndex = 1;
+int BaudRate = 9600;
+
+// The device went away under the loop: say which and why.
+void ReportLostLink(const CSerialPort& port) {
+  if (port.LostError() != 0) {
+    std::fprintf(stderr, "wirewalk: serial device %s lost: %s (errno %d)\n", port.Device().c_str(),
+                 std::strerror(port.LostError()), port.LostError());
+  } else {
+    std::fprintf(stderr, "wirewalk: serial device %s lost: hung up\n", port.Device().c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CConsoleOptions options =
+      ParseConsoleOptions(argc, argv, static_cast<std::uint32_t>(BaudRate));
+  if (options.Action == CConsoleOptions::ACTION_HELP) {
+    std::fputs(ConsoleUsage(), stdout);
+    return 0;
+  }
+  if (options.Action == CConsoleOptions::ACTION_USAGE_ERROR) {
+    std::fprintf(stderr, "wirewalk: %s\n", options.Error.c_str());
+    std::fputs(ConsoleUsage(), stderr);
+    return 2;
+  }
+
+  CSerialPort port;
+  CKhepera khepera;
+  const bool opened = options.Device.empty()
+                          ? port.Open(PortIndex, options.BaudRate)
+                          : port.OpenDevice(options.Device.c_str(), options.BaudRate);
+  if (!opened) {
+    std::printf("error: InitPort\n");
+    return 1;
+  }
+  khepera.SetPort(&port);
+  BehaviourInit(khepera);
+  // The pace is set by the two serial exchanges of each step.
+  while (!port.Lost()) BehaviourStep(khepera);
+  ReportLostLink(port);
+  BehaviourDone(khepera);
+  return 1;
+}
