@@ -1,0 +1,47 @@
+// The one Qt application that the host and every plug-in window share, and the
+// order of shutting it down: windows first, then the application.
+//
+// A host with windows creates a CApplication before loading plug-ins and runs
+// its event loop (Exec); plug-in windows then live in that loop, on the same
+// thread as Step. A headless caller needs nothing: the first window created
+// makes an application (EnsureApplication), which is shut down at exit.
+#pragma once
+
+#include "WinkitTypes.h"
+
+class QApplication;
+
+namespace winkit {
+
+// The widget application: the existing one, or a new one when none exists
+// (shut down at process exit, after closing every window). Null when a
+// non-widget application exists. Numbers are formatted and read with the C
+// locale's decimal point whatever the environment says.
+WINKIT_API QApplication* EnsureApplication();
+// Closes every open window (OnForcedClose) and deletes the windows whose
+// deletion was deferred. Call before destroying the application.
+WINKIT_API void DestroyAllWindows();
+// Deletes the windows destroyed during an event or handler, whose deletion
+// waits for the event loop (tests without a loop call this).
+WINKIT_API void FlushDestroyedWindows();
+// Number of dialog windows that exist (created and not destroyed).
+WINKIT_API int OpenWindowCount();
+
+}  // namespace winkit
+
+// A host's application: creates the QApplication, runs its loop, and on
+// destruction closes every window before the application goes.
+class WINKIT_API CApplication {
+ public:
+  CApplication(int& argc, char** argv);
+  ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  QApplication* GetQApplication() const { return App; }
+  int Exec();
+
+ private:
+  QApplication* App;
+  bool Owned;
+};

@@ -1,0 +1,217 @@
+// The layer's process-wide state: live dialogs, deferred widget deletion,
+// registered templates and the shared application.
+#include <QApplication>
+#include <QPointer>
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <vector>
+
+#include "Application.h"
+#include "Dialog.h"
+#include "DialogTemplate.h"
+#include "DialogWidget.h"
+
+namespace {
+
+// Never destroyed: windows may be closed from other libraries' exit code.
+struct SState {
+  std::vector<CDialog*> Live;
+  std::vector<QPointer<CDialogWidget>> Doomed;
+  std::vector<const SDialogTemplate*> Templates;
+  int DispatchDepth = 0;
+  QPointer<QApplication> OwnApp;
+  QApplication* WatchedApp = nullptr;
+  bool AppGone = false;
+};
+
+SState& State() {
+  static SState* state = new SState;
+  return *state;
+}
+
+void UseCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
+
+// Marks the end of the application the windows live in, so that nothing
+// touches widgets afterwards.
+void Watch(QApplication* app) {
+  SState& state = State();
+  if (state.WatchedApp == app) return;
+  state.WatchedApp = app;
+  state.AppGone = false;
+  QObject::connect(app, &QObject::destroyed, [] {
+    State().AppGone = true;
+    State().WatchedApp = nullptr;
+  });
+}
+
+void ShutDownOwnApplication() {
+  SState& state = State();
+  if (state.OwnApp.isNull()) return;
+  winkit::DestroyAllWindows();
+  delete state.OwnApp.data();
+}
+
+}  // namespace
+
+namespace winkit::detail {
+
+CDispatchGuard::CDispatchGuard() { ++State().DispatchDepth; }
+CDispatchGuard::~CDispatchGuard() { --State().DispatchDepth; }
+bool CDispatchGuard::Active() { return State().DispatchDepth > 0; }
+
+void DisposeWidget(CDialogWidget* widget) {
+  widget->Detach();
+  if (ApplicationGone()) return;  // the application has taken the window with it
+  widget->hide();
+  if (CDispatchGuard::Active()) {
+    State().Doomed.emplace_back(widget);
+    widget->deleteLater();
+  } else {
+    delete widget;
+  }
+}
+
+void AddLive(CDialog* dialog) { State().Live.push_back(dialog); }
+
+void RemoveLive(CDialog* dialog) {
+  auto& live = State().Live;
+  live.erase(std::remove(live.begin(), live.end(), dialog), live.end());
+}
+
+std::vector<CDialog*> LiveDialogs() { return State().Live; }
+
+bool ApplicationGone() { return State().AppGone; }
+
+}  // namespace winkit::detail
+
+bool CDialog::IsLive(const CDialog* object) {
+  const auto& live = State().Live;
+  return std::find(live.begin(), live.end(), object) != live.end();
+}
+
+namespace winkit {
+
+QApplication* EnsureApplication() {
+  SState& state = State();
+  if (QCoreApplication* core = QCoreApplication::instance()) {
+    auto* app = qobject_cast<QApplication*>(core);
+    if (app != nullptr) Watch(app);
+    return app;
+  }
+  static int argc = 1;
+  static char name[] = "trivane";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  UseCNumbers();
+  state.OwnApp = app;
+  Watch(app);
+  // Registered after the application's own start-up, so it runs before Qt's
+  // exit code: every window first, then the application.
+  std::atexit(ShutDownOwnApplication);
+  return app;
+}
+
+void DestroyAllWindows() {
+  // Closing one window may close others (a panel closes its map): take them
+  // one at a time, oldest first, until none with a window is left.
+  std::vector<CDialog*> done;
+  for (;;) {
+    CDialog* next = nullptr;
+    for (CDialog* dialog : State().Live) {
+      if (dialog->HasWindow() && std::find(done.begin(), done.end(), dialog) == done.end()) {
+        next = dialog;
+        break;
+      }
+    }
+    if (next == nullptr) break;
+    done.push_back(next);
+    next->OnForcedClose();
+    if (CDialog::IsLive(next) && next->HasWindow()) next->DestroyWindow();
+  }
+  FlushDestroyedWindows();
+}
+
+void FlushDestroyedWindows() {
+  SState& state = State();
+  auto doomed = std::move(state.Doomed);
+  state.Doomed.clear();
+  if (state.AppGone) return;
+  for (auto& widget : doomed) delete widget.data();
+}
+
+int OpenWindowCount() {
+  int count = 0;
+  for (CDialog* dialog : State().Live) count += dialog->HasWindow() ? 1 : 0;
+  return count;
+}
+
+bool RegisterTemplate(const SDialogTemplate* dialogTemplate) {
+  if (dialogTemplate == nullptr) return false;
+  State().Templates.push_back(dialogTemplate);
+  return true;
+}
+
+void UnregisterTemplate(const SDialogTemplate* dialogTemplate) {
+  auto& templates = State().Templates;
+  auto it = std::find(templates.rbegin(), templates.rend(), dialogTemplate);
+  if (it != templates.rend()) templates.erase(std::next(it).base());
+}
+
+const SDialogTemplate* FindTemplate(int id) {
+  const auto& templates = State().Templates;
+  for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
+    if ((*it)->Id == id) return *it;
+  }
+  return nullptr;
+}
+
+}  // namespace winkit
+
+CTemplateModule::CTemplateModule(std::initializer_list<const SDialogTemplate*> templates)
+    : Templates(templates) {
+  Registered = true;
+  for (const SDialogTemplate* t : Templates) Registered = winkit::RegisterTemplate(t) && Registered;
+}
+
+CTemplateModule::~CTemplateModule() {
+  auto ours = [this](const CDialog* dialog) {
+    for (const SDialogTemplate* t : Templates) {
+      if (t != nullptr && t->Id == dialog->GetTemplateId()) return true;
+    }
+    return false;
+  };
+  // Close first (a window may close its companions), then delete what is left.
+  for (;;) {
+    CDialog* next = nullptr;
+    for (CDialog* dialog : State().Live) {
+      if (ours(dialog)) {
+        next = dialog;
+        break;
+      }
+    }
+    if (next == nullptr) break;
+    if (next->HasWindow()) next->OnForcedClose();
+    if (CDialog::IsLive(next)) delete next;
+  }
+  winkit::FlushDestroyedWindows();
+  for (const SDialogTemplate* t : Templates) winkit::UnregisterTemplate(t);
+}
+
+CApplication::CApplication(int& argc, char** argv) : App(nullptr), Owned(false) {
+  if (QCoreApplication::instance() == nullptr) {
+    App = new QApplication(argc, argv);
+    Owned = true;
+    UseCNumbers();
+  } else {
+    App = qobject_cast<QApplication*>(QCoreApplication::instance());
+  }
+  if (App != nullptr) Watch(App);
+}
+
+CApplication::~CApplication() {
+  winkit::DestroyAllWindows();
+  if (Owned) delete App;
+}
+
+int CApplication::Exec() { return App != nullptr ? App->exec() : 1; }
