@@ -1,0 +1,62 @@
+// The simulated Khepera that DLL_Umbra hands to the host: each tick turns the
+// host's sensor records into register readings, runs the obstacle-avoidance
+// behaviour on the register command set and moves the body by the wheel speeds.
+#pragma once
+
+#include <cstdint>
+
+#include "RegisterBlock.h"
+#include "RegisterKhepera.h"
+#include "TrivaneInterface.h"
+
+class CKheperaSimulator final : public TrivaneInterface {
+ public:
+  CKheperaSimulator();
+  CKheperaSimulator(const CKheperaSimulator&) = delete;
+  CKheperaSimulator& operator=(const CKheperaSimulator&) = delete;
+
+  const char* GetName() override;
+  const char* GetVersion() override;
+  const char* GetAuthor() override;
+  const char* GetDescription() override;
+  void SetParameter(int value) override;
+  void SetSensors(SensorRecord* sensors, int count) override;
+  void SetBody(BodyRecord* body) override;
+  void Reserved1() override;
+  int GetStatus() override;
+  void Step(int ms) override;
+  double GetMoveX() override;
+  double GetMoveY() override;
+  double GetMoveZ() override;
+  double GetTurnX() override;
+  double GetTurnY() override;
+  double GetTurnZ() override;
+  void ShowPanel() override;
+  void Reserved2() override;
+  // Ends the behaviour, unbinds the command set and frees the object.
+  void Release() override;
+
+  // Readings of sensor records 0 to 7 into the Proximity and Ambient registers.
+  void UpdateSensorRegisters();
+  // Chooses the tick's wheel speeds by Mode and moves; in a mode without
+  // motion the pose change is cleared.
+  void DriveByMode();
+  // One motion step with these speeds under the MaxSpeed registers.
+  void MoveRobot(std::int32_t left, std::int32_t right);
+
+  CRegisterBlock& GetRegisters() { return Registers; }
+  CRegisterKhepera& GetCommands() { return Commands; }
+  double GetTickLength() const { return TickLength; }
+  const double* GetNormalisedSpeed() const { return NormalisedSpeed; }
+
+ private:
+  ~CKheperaSimulator();
+
+  double PoseDelta[6];
+  SensorRecord* Sensors = nullptr;
+  BodyRecord* Body = nullptr;
+  double TickLength;
+  CRegisterBlock Registers;
+  CRegisterKhepera Commands;
+  double NormalisedSpeed[2] = {0.0, 0.0};
+};

@@ -1,0 +1,148 @@
+// The simulator object built in-process from the plug-in's sources, so that
+// tests can reach the parts a Step goes through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KheperaSimulator.h"
+#include "MotionStep.h"
+#include "PluginKit.h"
+#include "SensorModel.h"
+
+namespace {
+
+class UmbraSimulator : public testing::Test {
+ protected:
+  UmbraSimulator() : Sim(new CKheperaSimulator), Robot(Sim) {}
+
+  CRegisterBlock& R() { return Sim->GetRegisters(); }
+  PoseChange6 Pose() { return Robot.Outputs(); }
+
+  CKheperaSimulator* Sim;
+  CPluginRobot Robot;  // lends the records; releases the object
+};
+
+const PoseChange6 kNoMotion = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+
+PoseChange6 Expected(int left, int right, int maxLeft, int maxRight, double dt,
+                     motion::BodyAngles angles = {0.0, 0.0, 0.0}) {
+  return motion::MoveRobot(left, right, maxLeft, maxRight, dt, angles);
+}
+
+}  // namespace
+
+TEST_F(UmbraSimulator, ConstructionInitialisesTheBehaviour) {
+  EXPECT_EQ(R().MaxSpeed[0], 60);
+  EXPECT_EQ(R().MaxSpeed[1], 60);
+  EXPECT_EQ(R().Acceleration[0], 10);
+  EXPECT_EQ(R().Acceleration[1], 10);
+  EXPECT_EQ(R().Mode, MODE_PROFILE);
+  EXPECT_EQ(R().MotionStatus[0], 1);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(R().Proximity[i], 0);
+    EXPECT_EQ(R().Ambient[i], 0);
+  }
+  EXPECT_EQ(Sim->GetTickLength(), 0.01);
+  EXPECT_EQ(Sim->GetCommands().GetRegisters(), &Sim->GetRegisters());
+  ASSERT_NE(Sim->GetCommands().GetBehaviourState(), nullptr);
+  EXPECT_EQ(*Sim->GetCommands().GetBehaviourState(), 0);
+  EXPECT_EQ(Pose(), kNoMotion);
+}
+
+TEST_F(UmbraSimulator, SensorRecordsBecomeRegistersInSensorOrder) {
+  const double distances[8] = {0.0, 0.2, 0.25, 0.3, 0.5, 0.7, 0.9, 1000000.0};
+  const int proximity[8] = {1023, 1023, 750, 505, 150, 52, 11, 0};
+  const double lights[8] = {0.5, 1.5, -0.5, 0.0009, -0.0009, 0.0, 1.0, 2.0};
+  const int ambient[8] = {512, 1536, -512, 0, 0, 0, 1024, 2048};
+  for (int i = 0; i < 8; ++i) {
+    Robot.SetDistance(i, distances[i]);
+    Robot.SetLight(i, lights[i]);
+  }
+  Sim->UpdateSensorRegisters();
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(R().Proximity[i], proximity[i]);
+    EXPECT_EQ(R().Ambient[i], ambient[i]);
+  }
+}
+
+TEST_F(UmbraSimulator, WheelSpeedsChosenByMode) {
+  struct Case {
+    const char* name;
+    std::int32_t mode, speedLeft, speedRight, maxLeft, maxRight;
+    std::int32_t targetLeft, targetRight;
+    std::int32_t left, right;  // speeds driven and written back
+    bool moves;
+  };
+  const Case cases[] = {
+      {"speed under the maximum", MODE_SPEED, 50, 35, 60, 60, 0, 0, 50, 35, true},
+      {"speed cut to the maximum", MODE_SPEED, 50, 50, 30, 30, 0, 0, 30, 30, true},
+      {"negative speed passes", MODE_SPEED, 50, -49, 30, 30, 0, 0, 30, -49, true},
+      {"huge negative passes", MODE_SPEED, INT32_MIN, 10, 60, 60, 0, 0, INT32_MIN, 10, true},
+      {"position ahead", MODE_POSITION, 0, 0, 60, 60, 100, 50, 60, 30, true},
+      {"position back-left", MODE_POSITION, 0, 0, 60, 60, -30, 90, -20, 60, true},
+      {"position tie", MODE_POSITION, 0, 0, 60, 60, 7, -7, 60, -60, true},
+      {"position truncated", MODE_POSITION, 0, 0, 60, 60, 1, -7, 8, -60, true},
+      {"position reached", MODE_POSITION, 9, 9, 60, 60, 0, 0, 0, 0, true},
+      {"counter", MODE_COUNTER, 50, 50, 60, 60, 0, 0, 50, 50, false},
+      {"profile", MODE_PROFILE, 50, 50, 60, 60, 0, 0, 50, 50, false},
+      {"led", MODE_LED, 50, 50, 60, 60, 0, 0, 50, 50, false},
+      {"unknown mode", 77, 50, 50, 60, 60, 0, 0, 50, 50, false},
+  };
+  Robot.SetPose({0.0, 0.0, 0.0, 0.0, 30.0, 0.0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A previous tick that moved, so that a mode without motion must clear it.
+    Sim->MoveRobot(60, 60);
+    ASSERT_NE(Pose(), kNoMotion);
+    R().Mode = c.mode;
+    R().Speed[0] = c.speedLeft;
+    R().Speed[1] = c.speedRight;
+    R().MaxSpeed[0] = c.maxLeft;
+    R().MaxSpeed[1] = c.maxRight;
+    R().PositionTarget[0] = c.targetLeft;
+    R().PositionTarget[1] = c.targetRight;
+    Sim->DriveByMode();
+    EXPECT_EQ(R().Speed[0], c.left);
+    EXPECT_EQ(R().Speed[1], c.right);
+    EXPECT_EQ(R().Mode, c.mode);
+    EXPECT_EQ(Pose(), c.moves
+                          ? Expected(c.left, c.right, c.maxLeft, c.maxRight, 0.01, {0.0, 30.0, 0.0})
+                          : kNoMotion);
+  }
+}
+
+TEST_F(UmbraSimulator, StepSetsTheTickAndKeepsTheNormalisedSpeeds) {
+  Robot.SetDistance(1, 0.5);
+  Robot.Step(20);
+  EXPECT_EQ(Sim->GetTickLength(), 20 * 0.001);
+  EXPECT_EQ(Sim->GetNormalisedSpeed()[0], (50 * 0.5) / 60);
+  EXPECT_EQ(Sim->GetNormalisedSpeed()[1], (35 * 0.5) / 60);
+  EXPECT_EQ(*Sim->GetCommands().GetBehaviourState(), 1);
+  EXPECT_EQ(Pose(), Expected(50, 35, 60, 60, 0.02));
+}
+
+TEST_F(UmbraSimulator, MaximumSpeedOfZeroOrBelowMovesNothing) {
+  const std::int32_t maxima[] = {0, -1, INT32_MIN};
+  for (std::int32_t m : maxima) {
+    SCOPED_TRACE(m);
+    Sim->GetCommands().ConfigureSpeedProfile(m, 10, 60, 10);
+    Robot.Step(10);
+    EXPECT_EQ(Pose(), kNoMotion);
+    EXPECT_EQ(Sim->GetNormalisedSpeed()[0], 0.0);
+    EXPECT_EQ(Sim->GetNormalisedSpeed()[1], 0.0);
+    EXPECT_EQ(R().Speed[0], m);  // cut to the maximum all the same
+  }
+}
+
+TEST(UmbraSimulatorRecords, StepBeforeTheRecordsAreLentMovesNothing) {
+  CKheperaSimulator* sim = new CKheperaSimulator;
+  sim->Step(10);
+  EXPECT_EQ(sim->GetMoveZ(), 0.0);
+  SensorRecord sensors[8] = {};
+  sim->SetSensors(sensors, 8);
+  sim->Step(10);  // still no body
+  EXPECT_EQ(sim->GetMoveZ(), 0.0);
+  EXPECT_EQ(sim->GetTurnY(), 0.0);
+  sim->Release();
+}
