@@ -1,0 +1,82 @@
+// The plug-in object of DLL_Pelomar_Khepera1: trials of twenty individuals,
+// each driving the robot with its network until it collides or grows old,
+// and a generation change after every twentieth trial.
+#pragma once
+
+#include <array>
+
+#include "Clock.h"
+#include "NeuralNet.h"
+#include "SurvivalPopulation.h"
+#include "SurvivalRandom.h"
+#include "TrivaneInterface.h"
+
+class CSurvivalDlg;
+
+class CSurvivalPlugin final : public TrivaneInterface {
+ public:
+  // A sensor distance strictly below this is a collision.
+  static constexpr double kCollisionDistance = 0.01;
+  // A trial is over once the lifetime exceeds this (2000 living ticks).
+  static constexpr int kOldestLifetime = 1999;
+  static constexpr int kLastIndividual = 19;
+  static constexpr double kTimeWeight = 0.0005;
+  // Distance one unit of wheel speed covers in a tick: 0.01 in single precision, times 10.
+  static constexpr double kTickFactor = static_cast<double>(0.01f) * 10.0;
+  static constexpr int kPopulationSize = 20;
+  static constexpr int kGenomeLength = 320;
+  static constexpr int kGeneWidth = 16;
+
+  // Reseeds from the given clock (the system clock unless a test gives one).
+  explicit CSurvivalPlugin(CClock& clock = CClock::System());
+  ~CSurvivalPlugin();
+  CSurvivalPlugin(const CSurvivalPlugin&) = delete;
+  CSurvivalPlugin& operator=(const CSurvivalPlugin&) = delete;
+
+  const char* GetName() override;
+  const char* GetVersion() override;
+  const char* GetAuthor() override;
+  const char* GetDescription() override;
+  void SetParameter(int value) override;
+  void SetSensors(SensorRecord* sensors, int count) override;
+  void SetBody(BodyRecord* body) override;
+  void Reserved1() override;
+  int GetStatus() override;
+  // One tick: a reset or a living tick, then ranking and the monitor's refresh.
+  // Does nothing until both the sensors and the body are known.
+  void Step(int ms) override;
+  double GetMoveX() override;
+  double GetMoveY() override;
+  double GetMoveZ() override;
+  double GetTurnX() override;
+  double GetTurnY() override;
+  double GetTurnZ() override;
+  // Creates the monitor once, shows and refreshes it; nothing before the
+  // sensors and the body are known.
+  void ShowPanel() override;
+  void Reserved2() override;
+  // Ends nothing: the object stays usable until its library is unloaded.
+  void Release() override;
+
+  // The state below is read by the monitor.
+  CSurvivalRandom Random;  // the object's own generator and clock
+  double LeftWheelSpeed = 0.0;
+  double RightWheelSpeed = 0.0;
+  std::array<double, 6> PoseChange{};  // move x, y, z; turn x, y, z (degrees)
+  CSurvivalDlg* Monitor = nullptr;     // owned; null until the first ShowPanel
+  int Lifetime = 0;
+  int CurrentIndividual = 0;
+  int Generation = 1;
+  double WayCompleted = 0.0;
+  double BeeLineDistance = 0.0;
+  CSurvivalPopulation Population;
+  BodyRecord* Body = nullptr;
+  std::array<double, 3> PreviousPosition{};
+  CNeuralNet Network;
+  SensorRecord* Sensors = nullptr;
+
+ private:
+  bool IsDead() const;
+  void ResetTick();
+  void LivingTick();
+};
