@@ -4,7 +4,7 @@
 // A host with windows creates a CApplication before loading plug-ins and runs
 // its event loop (Exec); plug-in windows then live in that loop, on the same
 // thread as Step. A headless caller needs nothing: the first window created
-// makes an application (EnsureApplication), which is shut down at exit.
+// makes an application (EnsureApplication); at exit its windows are closed.
 #pragma once
 
 #include "WinkitTypes.h"
@@ -14,7 +14,7 @@ class QApplication;
 namespace winkit {
 
 // The widget application: the existing one, or a new one when none exists
-// (shut down at process exit, after closing every window). Null when a
+// (at process exit every window is closed; the application itself stays). Null when a
 // non-widget application exists. Numbers are formatted and read with the C
 // locale's decimal point whatever the environment says.
 WINKIT_API QApplication* EnsureApplication();

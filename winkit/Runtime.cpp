@@ -20,7 +20,6 @@ struct SState {
   std::vector<QPointer<CDialogWidget>> Doomed;
   std::vector<const SDialogTemplate*> Templates;
   int DispatchDepth = 0;
-  QPointer<QApplication> OwnApp;
   QApplication* WatchedApp = nullptr;
   bool AppGone = false;
 };
@@ -45,12 +44,10 @@ void Watch(QApplication* app) {
   });
 }
 
-void ShutDownOwnApplication() {
-  SState& state = State();
-  if (state.OwnApp.isNull()) return;
-  winkit::DestroyAllWindows();
-  delete state.OwnApp.data();
-}
+// At exit: every window goes while the application still exists. The
+// application the layer made itself is left to the process's end: Qt's own
+// exit code may already have released what its destructor needs.
+void CloseWindowsAtExit() { winkit::DestroyAllWindows(); }
 
 }  // namespace
 
@@ -93,7 +90,6 @@ bool CDialog::IsLive(const CDialog* object) {
 namespace winkit {
 
 QApplication* EnsureApplication() {
-  SState& state = State();
   if (QCoreApplication* core = QCoreApplication::instance()) {
     auto* app = qobject_cast<QApplication*>(core);
     if (app != nullptr) Watch(app);
@@ -104,11 +100,8 @@ QApplication* EnsureApplication() {
   static char* argv[] = {name, nullptr};
   auto* app = new QApplication(argc, argv);
   UseCNumbers();
-  state.OwnApp = app;
   Watch(app);
-  // Registered after the application's own start-up, so it runs before Qt's
-  // exit code: every window first, then the application.
-  std::atexit(ShutDownOwnApplication);
+  std::atexit(CloseWindowsAtExit);
   return app;
 }
 
