@@ -61,7 +61,11 @@ bool CSerialPort::OpenDevice(const char* path, std::uint32_t baudRate) {
 }
 
 void CSerialPort::Close() {
-  if (Handle >= 0) ::close(Handle);
+  if (Handle >= 0) {
+    // Let others open the device again, even while other descriptors keep it alive.
+    ::ioctl(Handle, TIOCNXCL);
+    ::close(Handle);
+  }
   Handle = -1;
   PendingBegin = PendingEnd = 0;
 }
