@@ -1,0 +1,84 @@
+// The learning-robot plug-in object: drives the robot with the network of the
+// individual under evaluation, ends runs on collision, leaving the arena, time
+// out or kill, sends the robot back to the start and reports each generation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Clock.h"
+#include "Random.h"
+#include "RecurrentNet.h"
+#include "RobotPopulation.h"
+#include "TrivaneInterface.h"
+
+class CControlPanelDlg;
+
+class CGeneticRobot final : public TrivaneInterface {
+ public:
+  static constexpr const char* kName = "Brutgarten";
+  static constexpr const char* kVersion = "1.0";
+  static constexpr const char* kAuthor = "Kolbrixen";
+  static constexpr const char* kDescription = "Roboter, mit Genetischem Lernalgorithmus.";
+
+  // Below this sensor distance the robot has collided.
+  static constexpr double kCollisionDistance = 0.05;
+  // Beyond this coordinate the robot has left the arena.
+  static constexpr double kArenaLimit = 10.0;
+  // A wheel at full output covers this many world units a second.
+  static constexpr double kWheelFactor = 10.0;
+
+  // Reads wall-clock seconds from clock, which must outlive the object.
+  explicit CGeneticRobot(CClock& clock = CClock::System());
+  CGeneticRobot(const CGeneticRobot&) = delete;
+  CGeneticRobot& operator=(const CGeneticRobot&) = delete;
+  // Closes an open panel, then releases the population and the network.
+  ~CGeneticRobot();
+
+  const char* GetName() override { return kName; }
+  const char* GetVersion() override { return kVersion; }
+  const char* GetAuthor() override { return kAuthor; }
+  const char* GetDescription() override { return kDescription; }
+  void SetParameter(int) override {}
+  void SetSensors(SensorRecord* sensors, int count) override;
+  void SetBody(BodyRecord* body) override { Body = body; }
+  void Reserved1() override {}
+  int GetStatus() override { return 0; }
+  void Step(int ms) override;
+  double GetMoveX() override { return PoseDelta[0]; }
+  double GetMoveY() override { return PoseDelta[1]; }
+  double GetMoveZ() override { return PoseDelta[2]; }
+  double GetTurnX() override { return PoseDelta[3]; }
+  double GetTurnY() override { return PoseDelta[4]; }
+  double GetTurnZ() override { return PoseDelta[5]; }
+  void ShowPanel() override;
+  void Reserved2() override {}
+  void Release() override;
+
+  // One controller tick after the motion: 1 when it ended a run, else 0.
+  int ControlTick();
+
+  // Kept ahead of the population, which draws from it.
+  CRandom Random;
+  CClock* Clock;
+
+  double PoseDelta[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int SensorCount = 0;
+  SensorRecord* Sensors = nullptr;
+  BodyRecord* Body = nullptr;
+  CRecurrentNet Net;
+  CRobotPopulation Population;
+  CControlPanelDlg* ControlPanel = nullptr;
+  std::int64_t GenerationStartTime = 0;
+  bool PingOnGeneration = true;
+  bool KillRequested = false;
+  double WheelSpeed[2] = {0.0, 1.0};
+  std::string LogName;
+
+ private:
+  void Move(double dt);
+  bool RunIsOver() const;
+  void RecordControl();
+  void EndRun();
+  void ReportGeneration();
+};

@@ -1,0 +1,8 @@
+// The plug-in library's one export.
+#include <new>
+
+#include "GeneticRobot.h"
+
+TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
+  return new (std::nothrow) CGeneticRobot();
+}

@@ -1,0 +1,19 @@
+// The window seam as a recorder: what the core asked of its window layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CGeneticRobot;
+
+struct SPanelRecord {
+  std::vector<std::string> Events;  // "show", "progress", "statistics", "close", "beep"
+  // Lines of the CSV log at each beep (the row must not be there yet).
+  std::vector<std::size_t> CsvLinesAtBeep;
+  std::string CsvPath;  // set by the test to observe the log at beeps
+  CGeneticRobot* LastShown = nullptr;
+  void Clear() { *this = SPanelRecord(); }
+  int Count(const std::string& event) const;
+};
+
+SPanelRecord& PanelRecord();
