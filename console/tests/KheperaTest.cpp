@@ -38,10 +38,10 @@ const AckCase kAckCases[] = {
      'w'},
 };
 
-class AcknowledgedCommands : public KheperaFixture {};
+class ConsoleAcknowledgedCommands : public KheperaFixture {};
 
 // A command without results succeeds on its lower-case letter alone and on nothing else.
-TEST_F(AcknowledgedCommands, LineAndReplyMatching) {
+TEST_F(ConsoleAcknowledgedCommands, LineAndReplyMatching) {
   for (const AckCase& c : kAckCases) {
     SCOPED_TRACE(c.Name);
     const std::string letter(1, c.Letter);
@@ -62,15 +62,15 @@ TEST_F(AcknowledgedCommands, LineAndReplyMatching) {
   }
 }
 
-TEST_F(AcknowledgedCommands, SetSpeedSendsExactlyItsCharacters) {
+TEST_F(ConsoleAcknowledgedCommands, SetSpeedSendsExactlyItsCharacters) {
   Robot.Script("d\r\n");
   EXPECT_TRUE(K.SetSpeed(10, -10));
   EXPECT_EQ(Robot.Received(), "D,10,-10\n");
 }
 
-class ReadingCommands : public KheperaFixture {};
+class ConsoleReadingCommands : public KheperaFixture {};
 
-TEST_F(ReadingCommands, TwoValueReads) {
+TEST_F(ConsoleReadingCommands, TwoValueReads) {
   struct Case {
     const char* Name;
     std::function<bool(CKhepera&, std::int32_t*, std::int32_t*)> Call;
@@ -121,7 +121,7 @@ TEST_F(ReadingCommands, TwoValueReads) {
   }
 }
 
-TEST_F(ReadingCommands, MotionStatusFillsSixValuesInOrder) {
+TEST_F(ConsoleReadingCommands, MotionStatusFillsSixValuesInOrder) {
   std::int32_t s[6] = {-1, -1, -1, -1, -1, -1};
   Robot.Script("k,1,2,3,4,5,6\r\n");
   EXPECT_TRUE(K.ReadMotionStatus(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5]));
@@ -134,7 +134,7 @@ TEST_F(ReadingCommands, MotionStatusFillsSixValuesInOrder) {
   EXPECT_EQ(t[5], -1);
 }
 
-TEST_F(ReadingCommands, EightValueReadsExchangeSlots) {
+TEST_F(ConsoleReadingCommands, EightValueReadsExchangeSlots) {
   using Eight = std::array<std::int32_t, 8>;
   const Eight untouched = {-1, -1, -1, -1, -1, -1, -1, -1};
   struct Case {
@@ -173,7 +173,7 @@ TEST_F(ReadingCommands, EightValueReadsExchangeSlots) {
   EXPECT_EQ(values, untouched);
 }
 
-TEST_F(ReadingCommands, VersionReadsTwoFloats) {
+TEST_F(ConsoleReadingCommands, VersionReadsTwoFloats) {
   struct Case {
     const char* Reply;
     bool Ok;
@@ -197,9 +197,9 @@ TEST_F(ReadingCommands, VersionReadsTwoFloats) {
   }
 }
 
-class TurretMessages : public KheperaFixture {};
+class ConsoleTurretMessages : public KheperaFixture {};
 
-TEST_F(TurretMessages, ReplyIsTheFirstWord) {
+TEST_F(ConsoleTurretMessages, ReplyIsTheFirstWord) {
   char reply[64];
   std::memset(reply, '#', sizeof reply);
   Robot.Script("t,hello world\r\n");
@@ -212,7 +212,7 @@ TEST_F(TurretMessages, ReplyIsTheFirstWord) {
   EXPECT_STREQ(reply, "hello");
 }
 
-TEST_F(TurretMessages, SmallReplyBufferIsNeverOverrun) {
+TEST_F(ConsoleTurretMessages, SmallReplyBufferIsNeverOverrun) {
   char reply[8];
   std::memset(reply, '#', sizeof reply);
   Robot.Script("t,hello\r\n");
@@ -226,7 +226,7 @@ TEST_F(TurretMessages, SmallReplyBufferIsNeverOverrun) {
   EXPECT_FALSE(K.SendTurretMessage(1, "X", reply, 0));
 }
 
-TEST_F(TurretMessages, MessageThatDoesNotFitIsNotSent) {
+TEST_F(ConsoleTurretMessages, MessageThatDoesNotFitIsNotSent) {
   char reply[CKhepera::kTextSize];
   // The longest turret number leaves room for 1008 characters of message.
   const std::string longest(1008, 'm');
@@ -241,9 +241,9 @@ TEST_F(TurretMessages, MessageThatDoesNotFitIsNotSent) {
   EXPECT_EQ(Robot.Received().substr(before), "D,1,2\n");
 }
 
-class ReplyLines : public KheperaFixture {};
+class ConsoleReplyLines : public KheperaFixture {};
 
-TEST_F(ReplyLines, CarriageReturnWithoutLineFeedFails) {
+TEST_F(ConsoleReplyLines, CarriageReturnWithoutLineFeedFails) {
   const char* broken[] = {"d\rX", "d\r\r", "\rd", "n,1,2,3,4,5,6,7,8\rn"};
   for (const char* reply : broken) {
     SCOPED_TRACE(reply);
@@ -255,13 +255,13 @@ TEST_F(ReplyLines, CarriageReturnWithoutLineFeedFails) {
   }
 }
 
-TEST_F(ReplyLines, LineFeedBeforeCarriageReturnStaysInTheText) {
+TEST_F(ConsoleReplyLines, LineFeedBeforeCarriageReturnStaysInTheText) {
   Robot.Script("d\n\r\n");
   EXPECT_FALSE(K.SetSpeed(0, 0));
   EXPECT_STREQ(K.Text(), "d\n");
 }
 
-TEST_F(ReplyLines, LeftoverBytesStartTheNextReply) {
+TEST_F(ConsoleReplyLines, LeftoverBytesStartTheNextReply) {
   Robot.SetSilent(true);
   Robot.Script("j\r\nn,1,2,3,4,5,6,7,8\r\n");
   EXPECT_TRUE(K.ConfigureSpeedProfile(60, 10, 60, 10));
@@ -273,7 +273,7 @@ TEST_F(ReplyLines, LeftoverBytesStartTheNextReply) {
   EXPECT_EQ(Robot.Lines(), (std::vector<std::string>{"J,60,10,60,10", "N"}));
 }
 
-TEST_F(ReplyLines, ReplyArrivingInPiecesIsAssembled) {
+TEST_F(ConsoleReplyLines, ReplyArrivingInPiecesIsAssembled) {
   Robot.SetSilent(true);
   std::thread sender([this] {
     Robot.WaitForLines(1, std::chrono::seconds(10));
@@ -290,7 +290,7 @@ TEST_F(ReplyLines, ReplyArrivingInPiecesIsAssembled) {
   EXPECT_EQ(right, -34);
 }
 
-TEST_F(ReplyLines, LongestLineFitsTheBuffer) {
+TEST_F(ConsoleReplyLines, LongestLineFitsTheBuffer) {
   char reply[CKhepera::kTextSize];
   const std::string word(1021, 'w');
   Robot.Script("t," + word + "\r\n");
@@ -299,7 +299,7 @@ TEST_F(ReplyLines, LongestLineFitsTheBuffer) {
   EXPECT_EQ(std::strlen(K.Text()), 1023u);
 }
 
-TEST_F(ReplyLines, OverlongLineFailsAndIsDiscarded) {
+TEST_F(ConsoleReplyLines, OverlongLineFailsAndIsDiscarded) {
   for (std::size_t length : {1024u, 1025u, 5000u}) {
     SCOPED_TRACE(length);
     Robot.Script("n" + std::string(length - 1, '1') + "\r\n");
@@ -311,7 +311,7 @@ TEST_F(ReplyLines, OverlongLineFailsAndIsDiscarded) {
   }
 }
 
-TEST_F(ReplyLines, ReadReplyIntoCallersBuffer) {
+TEST_F(ConsoleReplyLines, ReadReplyIntoCallersBuffer) {
   Robot.Send("abcdef\r\nxy\r\n");
   char small[4];
   EXPECT_FALSE(K.ReadReply(small, sizeof small));
@@ -321,7 +321,7 @@ TEST_F(ReplyLines, ReadReplyIntoCallersBuffer) {
   EXPECT_FALSE(K.ReadReply(small, 0));
 }
 
-TEST(KheperaUnbound, EveryCommandFailsWithoutAUsablePort) {
+TEST(ConsoleKheperaUnbound, EveryCommandFailsWithoutAUsablePort) {
   CSerialPort closed;
   CKhepera unbound;
   CKhepera onClosed;
@@ -339,7 +339,7 @@ TEST(KheperaUnbound, EveryCommandFailsWithoutAUsablePort) {
   }
 }
 
-TEST(KheperaState, BehaviourStatePointerIsOnlyStored) {
+TEST(ConsoleKheperaState, BehaviourStatePointerIsOnlyStored) {
   CKhepera k;
   EXPECT_EQ(k.GetBehaviourState(), nullptr);
   std::int32_t word = 5;

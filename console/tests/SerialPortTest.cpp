@@ -15,7 +15,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-TEST(SerialPortOpen, SetupFailuresPrintTheStepAndErrno) {
+TEST(ConsoleSerialPortOpen, SetupFailuresPrintTheStepAndErrno) {
   struct Case {
     const char* Name;
     std::string Path;
@@ -36,7 +36,7 @@ TEST(SerialPortOpen, SetupFailuresPrintTheStepAndErrno) {
   }
 }
 
-TEST(SerialPortOpen, PortIndexNamesTtyS) {
+TEST(ConsoleSerialPortOpen, PortIndexNamesTtyS) {
   CSerialPort port;
   CaptureStdout();
   EXPECT_FALSE(port.Open(97, 9600));
@@ -46,7 +46,7 @@ TEST(SerialPortOpen, PortIndexNamesTtyS) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-TEST(SerialPortOpen, UnknownBaudRateFailsSetCommState) {
+TEST(ConsoleSerialPortOpen, UnknownBaudRateFailsSetCommState) {
   CFakeKhepera robot;
   CSerialPort port;
   CaptureStdout();
@@ -59,7 +59,7 @@ TEST(SerialPortOpen, UnknownBaudRateFailsSetCommState) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-TEST(SerialPortOpen, SecondOpenOfTheSameDeviceIsRefused) {
+TEST(ConsoleSerialPortOpen, SecondOpenOfTheSameDeviceIsRefused) {
   CFakeKhepera robot;
   CSerialPort first;
   ASSERT_TRUE(first.OpenDevice(robot.SlavePath().c_str(), 9600));
@@ -76,7 +76,7 @@ TEST(SerialPortOpen, SecondOpenOfTheSameDeviceIsRefused) {
   EXPECT_TRUE(second.OpenDevice(robot.SlavePath().c_str(), 9600));
 }
 
-TEST(SerialPortOpen, LineIsRaw8N1WithoutFlowControl) {
+TEST(ConsoleSerialPortOpen, LineIsRaw8N1WithoutFlowControl) {
   for (std::uint32_t baud : {9600u, 115200u}) {
     SCOPED_TRACE(baud);
     CFakeKhepera robot;
@@ -100,7 +100,7 @@ TEST(SerialPortOpen, LineIsRaw8N1WithoutFlowControl) {
   }
 }
 
-class SerialPortTransfer : public ::testing::Test {
+class ConsoleSerialPortTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Robot.IsOpen());
@@ -111,7 +111,7 @@ class SerialPortTransfer : public ::testing::Test {
   CSerialPort Port;
 };
 
-TEST_F(SerialPortTransfer, EveryByteValuePassesUnchanged) {
+TEST_F(ConsoleSerialPortTransfer, EveryByteValuePassesUnchanged) {
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   Robot.Send(all);
@@ -123,7 +123,7 @@ TEST_F(SerialPortTransfer, EveryByteValuePassesUnchanged) {
   EXPECT_EQ(Robot.Received(), all);
 }
 
-TEST_F(SerialPortTransfer, ReadWaitsForBytesThatComeLater) {
+TEST_F(ConsoleSerialPortTransfer, ReadWaitsForBytesThatComeLater) {
   std::thread sender([this] {
     for (const char* piece : {"ab", "c", "de"}) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -136,13 +136,13 @@ TEST_F(SerialPortTransfer, ReadWaitsForBytesThatComeLater) {
   EXPECT_EQ(std::string(got, sizeof got), "abcde");
 }
 
-TEST_F(SerialPortTransfer, ReadOfNothingReturnsAtOnce) {
+TEST_F(ConsoleSerialPortTransfer, ReadOfNothingReturnsAtOnce) {
   char unused = 'x';
   EXPECT_TRUE(Port.Read(0, &unused));
   EXPECT_EQ(unused, 'x');
 }
 
-TEST_F(SerialPortTransfer, WriteHandsOverTheWholeBufferWhenTheLineBacksUp) {
+TEST_F(ConsoleSerialPortTransfer, WriteHandsOverTheWholeBufferWhenTheLineBacksUp) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += static_cast<char>('a' + i % 26);
   Robot.PauseReading(true);
@@ -157,7 +157,7 @@ TEST_F(SerialPortTransfer, WriteHandsOverTheWholeBufferWhenTheLineBacksUp) {
   EXPECT_FALSE(Port.Lost());
 }
 
-TEST_F(SerialPortTransfer, HangupFailsReadsAndIsReported) {
+TEST_F(ConsoleSerialPortTransfer, HangupFailsReadsAndIsReported) {
   std::thread closer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Robot.Hangup();
@@ -174,7 +174,7 @@ TEST_F(SerialPortTransfer, HangupFailsReadsAndIsReported) {
   EXPECT_TRUE(Port.Lost());
 }
 
-TEST(SerialPortClosed, NoHandleMeansReadsFailAndWritesDoNothing) {
+TEST(ConsoleSerialPortClosed, NoHandleMeansReadsFailAndWritesDoNothing) {
   CSerialPort port;
   char byte = 0;
   EXPECT_FALSE(port.Read(1, &byte));
