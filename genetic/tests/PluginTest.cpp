@@ -137,12 +137,21 @@ TEST_F(GeneticPluginTest, TwoObjectsShareNothing) {
   CPluginRobot a(Library.Create());
   CPluginRobot b(Library.Create());
   ASSERT_NE(a.Get(), b.Get());
-  // Each draws its genomes from its own generator, seeded alike: same runs.
-  for (int t = 0; t < 200; ++t) {
-    a.SetDistance(t % 8, 0.3);
-    b.SetDistance(t % 8, 0.3);
-    ASSERT_EQ(a.Step(10), b.Step(10)) << t;
-  }
+  // Each object draws from its own generator, seeded alike. One object breeds
+  // a generation first, then the other: with a shared generator the second
+  // would breed from other draws and drive differently.
+  auto generationThenDrive = [](CPluginRobot& robot) {
+    std::vector<PoseChange6> moves;
+    robot.SetAllDistances(0.01);
+    for (int run = 0; run < 20; ++run) robot.Step(10);
+    robot.SetAllDistances(0.3);
+    for (int t = 0; t < 100; ++t) moves.push_back(robot.Step(10));
+    return moves;
+  };
+  const std::vector<PoseChange6> first = generationThenDrive(a);
+  const std::vector<PoseChange6> second = generationThenDrive(b);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(ReadLines("log").size(), 42u);  // both objects write the one fitness list
 }
 
 TEST_F(GeneticPluginTest, FiniteInputsGiveFiniteOutputs) {
