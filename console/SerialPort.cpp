@@ -37,11 +37,12 @@ bool CSerialPort::OpenDevice(const char* path, std::uint32_t baudRate) {
   DevicePath = path;
   LinkLost = false;
   LostErrno = 0;
-  // Exclusive use: TIOCEXCL keeps other opens out, the lock keeps out other
-  // programs that lock (TIOCEXCL doesn't stop privileged ones).
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Report("CreateFile", errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)) {
+  // Exclusive use of a terminal: the lock keeps out other programs that lock,
+  // TIOCEXCL keeps out other opens (but not privileged ones). Something that is
+  // no terminal is left for the line set-up to refuse.
+  if (::isatty(fd) && (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0)) {
     const int error = errno;
     ::close(fd);
     return Report("CreateFile", error);
