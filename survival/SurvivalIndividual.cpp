@@ -74,19 +74,19 @@ int CSurvivalIndividual::GetGene(int g) const {
 }
 
 // With k = point - 1 (0 for point 0), child 1 takes characters 0 .. k-1 from
-// this individual and the rest from other; child 2 is the mirror image.
-bool CSurvivalIndividual::Crossover(int point, CSurvivalIndividual other,
+// this individual and the rest from other; child 2 is the mirror image. Both
+// genomes are built before either child is written, so a child may be a parent.
+bool CSurvivalIndividual::Crossover(int point, const CSurvivalIndividual& other,
                                     CSurvivalIndividual& child1,
                                     CSurvivalIndividual& child2) const {
   const int length = Length;
   if (!BuildableLength(length)) return false;
   const int k = std::clamp(point == 0 ? 0 : point - 1, 0, Characters(length));
-  const CSurvivalIndividual self = *this;  // a child may be this individual
   std::string first(static_cast<std::size_t>(Characters(length)), '?');
   std::string second = first;
   for (int i = 0; i < length; ++i) {
-    first[i] = i < k ? self.GetChar(i) : other.GetChar(i);
-    second[i] = i < k ? other.GetChar(i) : self.GetChar(i);
+    first[i] = i < k ? GetChar(i) : other.GetChar(i);
+    second[i] = i < k ? other.GetChar(i) : GetChar(i);
   }
   child1.Length = length;
   child1.Genome = std::move(first);

@@ -39,8 +39,9 @@ class CSurvivalIndividual {
   // only '1' counts; characters past the genome's end are absent.
   int GetGene(int g) const;
   // One-point crossover with other at point (see the .cpp); the children get
-  // this individual's length, their rank, fitness and gene width stay.
-  bool Crossover(int point, CSurvivalIndividual other, CSurvivalIndividual& child1,
+  // this individual's length, their rank, fitness and gene width stay. Either
+  // child may be this individual or other.
+  bool Crossover(int point, const CSurvivalIndividual& other, CSurvivalIndividual& child1,
                  CSurvivalIndividual& child2) const;
   // Takes the length and genome of other; rank, fitness and gene width stay.
   CSurvivalIndividual Assign(const CSurvivalIndividual& other);

@@ -38,7 +38,7 @@ class CSurvivalPopulation {
   // the population's genome length or i is outside the population.
   bool SetIndividual(int i, const CSurvivalIndividual& ind);
 
-  // Current a crosses with a copy of current b; the children go to offspring c and d.
+  // Current a crosses with current b; the children go to offspring c and d.
   void Crossover(int a, int b, int c, int d, int point);
   bool MutateIndividuals(float rate);
   bool MutateChildren(float rate);

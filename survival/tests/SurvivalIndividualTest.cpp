@@ -120,13 +120,18 @@ TEST_F(SurvivalIndividualTest, CrossoverSplitsAtPointMinusOne) {
   }
 }
 
-TEST_F(SurvivalIndividualTest, CrossoverTakesTheFirstParentsLengthAndMayWriteIntoItself) {
+TEST_F(SurvivalIndividualTest, CrossoverTakesTheFirstParentsLengthAndMayWriteIntoAParent) {
   CSurvivalIndividual p1 = Make("111111");
-  const CSurvivalIndividual p2 = Make("0000");
-  CSurvivalIndividual child2;
-  ASSERT_TRUE(p1.Crossover(3, p2, p1, child2));
+  CSurvivalIndividual p2 = Make("0000");
+  ASSERT_TRUE(p1.Crossover(3, p2, p1, p2));
   EXPECT_EQ(p1.GetGenome(), "1100??");
-  EXPECT_EQ(child2.GetGenome(), "001111");
+  EXPECT_EQ(p2.GetGenome(), "001111");
+  EXPECT_EQ(p2.GetLength(), 6);
+  // Crossing with itself copies itself into both children.
+  CSurvivalIndividual self = Make("1010");
+  ASSERT_TRUE(self.Crossover(2, self, self, p2));
+  EXPECT_EQ(self.GetGenome(), "1010");
+  EXPECT_EQ(p2.GetGenome(), "1010");
 }
 
 TEST_F(SurvivalIndividualTest, MutateWithRateMinusOneFlipsExactlyAtDrawsUpTo102) {
