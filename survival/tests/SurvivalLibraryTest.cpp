@@ -84,6 +84,16 @@ TEST_F(SurvivalLibraryTest, ASensorBelowTheCollisionDistanceResetsAtOnce) {
   for (double v : {body.x, body.y, body.z, body.rotX, body.rotY, body.rotZ}) EXPECT_EQ(v, 0.0);
 }
 
+TEST_F(SurvivalLibraryTest, AllEightSensorsCountWhateverCountTheHostGives) {
+  for (int count : {0, 1, 16}) {
+    SCOPED_TRACE(count);
+    CPluginRobot robot(Library.Create(), count);
+    robot.SetDistance(7, 0.0);
+    robot.Step(10);
+    EXPECT_EQ(static_cast<CSurvivalPlugin*>(robot.Get())->CurrentIndividual, 1);
+  }
+}
+
 TEST_F(SurvivalLibraryTest, ExactlyTheCollisionDistanceIsAlive) {
   Robot->SetAllDistances(0.01);
   Robot->Step(10);
