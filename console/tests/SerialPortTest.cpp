@@ -1,8 +1,11 @@
 // CSerialPort on a real pseudo-terminal: set-up messages, the line settings,
 // exclusive use, waiting reads, whole writes and a device that goes away.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -100,6 +103,38 @@ TEST(ConsoleSerialPortOpen, LineIsRaw8N1WithoutFlowControl) {
   }
 }
 
+// Interrupts one thread with a signal every millisecond (a handler without
+// SA_RESTART), so that its system calls keep failing with EINTR.
+class CSignalStorm {
+ public:
+  CSignalStorm() : Target(pthread_self()) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &Previous);
+    Interrupter = std::thread([this] {
+      while (!Stop) {
+        pthread_kill(Target, SIGUSR1);
+        ++Sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~CSignalStorm() {
+    Stop = true;
+    Interrupter.join();
+    sigaction(SIGUSR1, &Previous, nullptr);
+  }
+  int SignalsSent() const { return Sent; }
+
+ private:
+  pthread_t Target;
+  struct sigaction Previous {};
+  std::atomic<bool> Stop{false};
+  std::atomic<int> Sent{0};
+  std::thread Interrupter;
+};
+
 class ConsoleSerialPortTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,6 +169,32 @@ TEST_F(ConsoleSerialPortTransfer, ReadWaitsForBytesThatComeLater) {
   EXPECT_TRUE(Port.Read(sizeof got, got));
   sender.join();
   EXPECT_EQ(std::string(got, sizeof got), "abcde");
+}
+
+TEST_F(ConsoleSerialPortTransfer, InterruptedWaitsAndWritesCarryOn) {
+  std::string big(100000, 'z');
+  std::thread sender([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Robot.Send("late");
+  });
+  Robot.PauseReading(true);
+  std::thread resume([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Robot.PauseReading(false);
+  });
+  char got[4];
+  {
+    CSignalStorm storm;
+    EXPECT_TRUE(Port.Read(sizeof got, got));
+    Port.Write(big.size(), big.data());
+    EXPECT_GT(storm.SignalsSent(), 10);
+  }
+  sender.join();
+  resume.join();
+  EXPECT_EQ(std::string(got, sizeof got), "late");
+  ASSERT_TRUE(Robot.WaitForBytes(big.size(), std::chrono::seconds(20)));
+  EXPECT_EQ(Robot.Received(), big);
+  EXPECT_FALSE(Port.Lost());
 }
 
 TEST_F(ConsoleSerialPortTransfer, ReadOfNothingReturnsAtOnce) {
