@@ -53,6 +53,8 @@ class WINKIT_API CDialog {
   // --- the window
   bool HasWindow() const { return Window != nullptr; }
   int GetTemplateId() const { return TemplateId; }
+  // The template the window was created from (null before Create).
+  const SDialogTemplate* GetTemplate() const { return Template; }
   // Returns whether the window was visible before.
   bool ShowWindow(int command);
   // Destroys the window (the object stays). False when there was none.

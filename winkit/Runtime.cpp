@@ -170,7 +170,7 @@ CTemplateModule::CTemplateModule(std::initializer_list<const SDialogTemplate*> t
 CTemplateModule::~CTemplateModule() {
   auto ours = [this](const CDialog* dialog) {
     for (const SDialogTemplate* t : Templates) {
-      if (t != nullptr && t->Id == dialog->GetTemplateId()) return true;
+      if (t != nullptr && t == dialog->GetTemplate()) return true;
     }
     return false;
   };

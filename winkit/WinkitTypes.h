@@ -33,6 +33,7 @@ inline constexpr unsigned WS_VISIBLE = 0x10000000u;
 inline constexpr unsigned WS_DISABLED = 0x08000000u;
 inline constexpr unsigned WS_CAPTION = 0x00C00000u;
 inline constexpr unsigned WS_BORDER = 0x00800000u;
+inline constexpr unsigned WS_DLGFRAME = 0x00400000u;
 inline constexpr unsigned WS_SYSMENU = 0x00080000u;
 inline constexpr unsigned WS_TABSTOP = 0x00010000u;
 inline constexpr unsigned DS_MODALFRAME = 0x00000080u;

@@ -11,7 +11,8 @@ constexpr unsigned kValue = SS_RIGHT;
 constexpr unsigned kEdit = ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr unsigned kDigits = kEdit | ES_NUMBER;
 constexpr unsigned kButton = WS_TABSTOP;
-constexpr unsigned kDialog = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | DS_SETFONT;
+constexpr unsigned kDialog =
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | DS_SETFONT;
 
 using K = EControlKind;
 
@@ -71,8 +72,8 @@ constexpr SDialogTemplate kControlPanel = {IDD_CONTROL_PANEL,
                                            static_cast<int>(std::size(kPanelControls)),
                                            0};
 
-constexpr SDialogTemplate kGenomeMap = {
-    IDD_GENOME_MAP, "Data", 291, 104, "MS Sans Serif", 8, kDialog, nullptr, 0, 0};
+constexpr SDialogTemplate kGenomeMap = {IDD_GENOME_MAP, "Data",  291, 104, "MS Sans Serif", 8,
+                                        kDialog,        nullptr, 0,   0};
 
 // Module entry and exit of the library.
 const CTemplateModule kModule({&kControlPanel, &kGenomeMap});

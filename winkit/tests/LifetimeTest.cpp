@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -60,7 +61,7 @@ TEST_F(WinkitLifetimeTest, ClosingByEveryRouteClearsTheOwnerAndDeletes) {
     slot = new CSelfClosingDialog(&slot);
     ASSERT_TRUE(slot->Create());
     CDialog* created = slot;
-    QWidget* widget = slot->GetWidget();
+    QPointer<QWidget> widget = slot->GetWidget();
     EXPECT_EQ(CountTopLevel("Sample"), before + 1);
     switch (route) {
       case ERoute::Escape:
@@ -78,8 +79,9 @@ TEST_F(WinkitLifetimeTest, ClosingByEveryRouteClearsTheOwnerAndDeletes) {
     }
     EXPECT_EQ(slot, nullptr);
     EXPECT_FALSE(CDialog::IsLive(created));
-    EXPECT_FALSE(widget->isVisible());
+    EXPECT_TRUE(widget.isNull() || !widget->isVisible());
     winkit::FlushDestroyedWindows();
+    EXPECT_TRUE(widget.isNull());
     EXPECT_EQ(CountTopLevel("Sample"), before);
   }
 }
