@@ -1,0 +1,41 @@
+// The command line of trivane-sim: the commands, their options and help
+// texts. Parsing reports usage errors as text; the caller exits with code 2.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ELimit { Ticks, Seconds, Generations };
+
+struct CRunOptions {
+  std::string Plugin;     // empty: "umbra", unless the world names the plug-ins
+  std::string WorldFile;  // empty: the built-in default world
+  ELimit Limit = ELimit::Ticks;
+  double LimitValue = 10000;
+  int TickMs = 10;
+  std::string OutDir;  // empty: runs/<time>-<plug-in>
+  int TraceEvery = 1;
+  bool Quiet = false;
+};
+
+struct CGuiOptions {
+  std::string Plugin;
+  std::string WorldFile;
+  int TickMs = 10;
+  long long Ticks = -1;  // with Screenshot: ticks to run before the picture
+  std::string Screenshot;
+};
+
+extern const char* const kMainHelp;
+extern const char* const kRunHelp;
+extern const char* const kInfoHelp;
+extern const char* const kWorldHelp;
+extern const char* const kPlotHelp;
+extern const char* const kGuiHelp;
+
+// Each returns false and sets error for a usage error; help is set when
+// --help was asked for.
+bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& options, bool& help,
+                     std::string& error);
+bool ParseGuiOptions(const std::vector<std::string>& args, CGuiOptions& options, bool& help,
+                     std::string& error);

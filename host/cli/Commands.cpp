@@ -1,0 +1,128 @@
+#include "Commands.h"
+
+#include "CommandLine.h"
+#include "GenerationLog.h"
+#include "Pictures.h"
+#include "PluginLoader.h"
+#include "RunCommand.h"
+#include "WorldFile.h"
+
+namespace {
+
+GuiCommandFn GuiCommand = nullptr;
+
+int Usage(std::FILE* err, const std::string& command, const std::string& problem) {
+  std::fprintf(err, "trivane-sim%s%s: %s\nTry 'trivane-sim%s%s --help'.\n",
+               command.empty() ? "" : " ", command.c_str(), problem.c_str(),
+               command.empty() ? "" : " ", command.c_str());
+  return 2;
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+}  // namespace
+
+void SetGuiCommand(GuiCommandFn command) { GuiCommand = command; }
+
+int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (WantsHelp(args)) return std::fputs(kInfoHelp, out), 0;
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+    return Usage(err, "info", args.empty() ? "which plug-in?" : "expects one plug-in");
+  std::string path, error;
+  if (!ResolvePlugin(args[0], "", path, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  CPluginObjects objects;
+  TrivaneInterface* p = objects.Create(path, error);
+  if (!p) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(out,
+               "file:         %s\nname:         %s\nversion:      %s\nauthor:       %s\n"
+               "description:  %s\n",
+               path.c_str(), p->GetName(), p->GetVersion(), p->GetAuthor(), p->GetDescription());
+  objects.ReleaseAll();
+  return 0;
+}
+
+int WorldCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (WantsHelp(args)) return std::fputs(kWorldHelp, out), 0;
+  if (!args.empty()) return Usage(err, "world", "takes no arguments");
+  std::fputs(DefaultWorldText().c_str(), out);
+  return 0;
+}
+
+int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (WantsHelp(args)) return std::fputs(kPlotHelp, out), 0;
+  std::string log, png;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out") {
+      if (i + 1 >= args.size()) return Usage(err, "plot", "--out needs a value");
+      png = args[++i];
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return Usage(err, "plot", "unknown option " + args[i]);
+    } else if (log.empty()) {
+      log = args[i];
+    } else {
+      return Usage(err, "plot", "expects one generation log");
+    }
+  }
+  if (log.empty()) return Usage(err, "plot", "which generation log?");
+  std::vector<CGenerationRow> rows;
+  if (!ReadGenerationLog(log, rows)) {
+    std::fprintf(err, "trivane-sim: %s: cannot read the generation log\n", log.c_str());
+    return 1;
+  }
+  if (rows.empty()) {
+    std::fprintf(err,
+                 "trivane-sim: %s: no generation rows (\"Generation, Average, SDev, Max, sec\")\n",
+                 log.c_str());
+    return 1;
+  }
+  if (png.empty()) {
+    png = log;
+    if (png.size() > 4 && png.compare(png.size() - 4, 4, ".csv") == 0) png.resize(png.size() - 4);
+    png += ".png";
+  }
+  std::string error;
+  if (!SaveFitnessPlot(rows, "fitness per generation: " + log, png, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(out, "%zu generations plotted: %s\n", rows.size(), png.c_str());
+  return 0;
+}
+
+int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (args.empty()) return Usage(err, "", "which command? (run, gui, info, world, plot)");
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help")
+    return std::fputs(kMainHelp, out), 0;
+  if (command == "run") {
+    CRunOptions options;
+    bool help = false;
+    std::string error;
+    if (!ParseRunOptions(rest, options, help, error)) return Usage(err, "run", error);
+    if (help) return std::fputs(kRunHelp, out), 0;
+    return RunSimulation(options, out, err);
+  }
+  if (command == "gui") {
+    if (!GuiCommand) {
+      if (WantsHelp(rest)) return std::fputs(kGuiHelp, out), 0;
+      std::fprintf(err, "trivane-sim: this build has no window\n");
+      return 1;
+    }
+    return GuiCommand(rest, out, err);
+  }
+  if (command == "info") return InfoCommand(rest, out, err);
+  if (command == "world") return WorldCommand(rest, out, err);
+  if (command == "plot") return PlotCommand(rest, out, err);
+  return Usage(err, "", "unknown command \"" + command + "\"");
+}

@@ -1,0 +1,206 @@
+#include "RunCommand.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "GenerationLog.h"
+#include "PathRecorder.h"
+#include "Pictures.h"
+#include "Progress.h"
+#include "Session.h"
+#include "Trace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new folder runs/<date>-<time>-<label>, with -2, -3 ... when taken.
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error) {
+  std::error_code ec;
+  if (!requested.empty()) {
+    fs::create_directories(requested, ec);
+    if (!fs::is_directory(requested, ec)) {
+      error = requested + ": cannot create the output folder";
+      return false;
+    }
+    dir = fs::absolute(requested, ec).lexically_normal().string();
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("runs/") + stamp + "-" + label;
+  fs::create_directories("runs", ec);
+  for (int n = 1; n < 1000; ++n) {
+    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fs::create_directory(candidate, ec)) {
+      dir = fs::absolute(candidate, ec).lexically_normal().string();
+      return true;
+    }
+  }
+  error = base + ": cannot create the output folder";
+  return false;
+}
+
+// Restores the current directory when the run ends, however it ends.
+struct CDirectoryGuard {
+  std::string Saved;
+  CDirectoryGuard() {
+    std::error_code ec;
+    Saved = fs::current_path(ec).string();
+  }
+  ~CDirectoryGuard() {
+    if (!Saved.empty() && ::chdir(Saved.c_str()) != 0) {
+    }
+  }
+};
+
+std::string Fixed(double v, int digits) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", digits, v);
+  return b;
+}
+
+}  // namespace
+
+int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
+  CDirectoryGuard guard;
+  CSession session;
+  std::string error;
+  if (!PrepareSession(o.WorldFile, o.Plugin, session, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::string dir;
+  if (!MakeRunFolder(o.OutDir, session.PluginLabel, dir, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    std::fprintf(err, "trivane-sim: %s: cannot enter the output folder\n", dir.c_str());
+    return 1;
+  }
+  CSimulation sim(session.World, o.TickMs);
+  if (!CreateRobots(session, sim, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::string> identities;
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    identities.push_back(IdentityLine(sim.Robot(i).Plugin));
+    if (!o.Quiet)
+      std::fprintf(err, "robot %zu: %s (%s)\n", i, identities.back().c_str(),
+                   session.PluginPaths[i].c_str());
+  }
+  const bool generations = o.Limit == ELimit::Generations;
+  if (generations && FindGenerationLogs(".").empty()) {
+    std::fprintf(err,
+                 "trivane-sim run: --generations needs a plug-in that writes a generation log "
+                 "(such as genetic); %s wrote none\n",
+                 session.PluginLabel.c_str());
+    return 2;
+  }
+
+  CTraceWriter trace;
+  if (!trace.Open(dir + "/trace.csv", o.TraceEvery, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  CPathRecorder paths;
+  paths.Begin(sim);
+
+  const double total = o.Limit == ELimit::Seconds
+                           ? std::ceil(o.LimitValue * 1000.0 / o.TickMs - 1e-9)
+                           : o.LimitValue;
+  CProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, total,
+                     generations ? "generations" : "ticks");
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t rows = 0;
+  const std::uint64_t tickLimit = static_cast<std::uint64_t>(total);
+  while (generations ? rows < tickLimit : sim.Ticks() < tickLimit) {
+    sim.Tick();
+    trace.Record(sim);
+    paths.Record(sim);
+    if (generations) {
+      bool returned = false;
+      for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+        returned = returned || (sim.Robot(i).Events & kEventReturn);
+      if (returned) rows = ReadGenerationLogs(".").size();
+    }
+    if ((sim.Ticks() & 255) == 0)
+      progress.Update(generations ? static_cast<double>(rows) : static_cast<double>(sim.Ticks()),
+                      sim.Ticks());
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish(generations ? static_cast<double>(rows) : static_cast<double>(sim.Ticks()),
+                  sim.Ticks());
+
+  std::vector<CRobotMark> marks;
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+    marks.push_back({sim.Robot(i).Center, sim.Robot(i).Start.Heading + sim.Robot(i).Body.rotY});
+  session.Objects.ReleaseAll();
+  int status = 0;
+  if (!trace.Close()) {
+    std::fprintf(err, "trivane-sim: %s/trace.csv: cannot write the trace\n", dir.c_str());
+    status = 1;
+  }
+  const std::string arena = dir + "/arena.png";
+  const std::string title =
+      session.World.Name + ": " + std::to_string(sim.Ticks()) + " ticks, " + identities.front();
+  if (!SaveArenaPicture(session.World, paths.Paths(), marks, title, arena, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    status = 1;
+  }
+  const std::vector<CGenerationRow> log = ReadGenerationLogs(dir);
+  std::string pictures = arena;
+  if (!FindGenerationLogs(dir).empty()) {
+    const std::string fitness = dir + "/fitness.png";
+    if (!SaveFitnessPlot(log, "fitness per generation: " + identities.front(), fitness, error)) {
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+      status = 1;
+    }
+    pictures += ", " + fitness;
+  }
+
+  std::fprintf(out, "plug-in:      %s\n", identities.front().c_str());
+  for (std::size_t i = 1; i < identities.size(); ++i)
+    if (identities[i] != identities.front())
+      std::fprintf(out, "plug-in %zu:    %s\n", i, identities[i].c_str());
+  std::fprintf(out, "world:        %s (%s, %zu robot%s)\n", session.WorldLabel.c_str(),
+               session.World.Name.c_str(), sim.RobotCount(), sim.RobotCount() == 1 ? "" : "s");
+  std::fprintf(out, "ticks:        %llu of %d ms\n", static_cast<unsigned long long>(sim.Ticks()),
+               o.TickMs);
+  std::fprintf(out, "simulated:    %s s\n", Fixed(sim.SimulatedSeconds(), 3).c_str());
+  std::fprintf(out, "wall:         %s s\n", Fixed(wall, 3).c_str());
+  std::fprintf(out, "rate:         %s ticks/s\n",
+               Fixed(wall > 0.0 ? static_cast<double>(sim.Ticks()) / wall : 0.0, 0).c_str());
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    const CRobot& r = sim.Robot(i);
+    std::fprintf(out, "robot %zu:      distance %s, bumps %llu, returns to the start %llu", i,
+                 Fixed(r.Travelled, 3).c_str(), static_cast<unsigned long long>(r.Bumps),
+                 static_cast<unsigned long long>(r.Returns));
+    if (r.NonFinite)
+      std::fprintf(out, ", refused pose changes %llu",
+                   static_cast<unsigned long long>(r.NonFinite));
+    std::fprintf(out, "\n");
+  }
+  if (!log.empty()) {
+    const CGenerationRow& last = log.back();
+    std::fprintf(out, "generations:  %zu; last (%d): average fitness %s, best %s\n", log.size(),
+                 last.Generation, Fixed(last.Average, 6).c_str(), Fixed(last.Max, 6).c_str());
+  }
+  std::fprintf(out, "output:       %s\n", dir.c_str());
+  std::fprintf(out, "trace:        %s/trace.csv\n", dir.c_str());
+  std::fprintf(out, "pictures:     %s\n", pictures.c_str());
+  std::fflush(out);
+  return status;
+}

@@ -1,0 +1,29 @@
+// What a run or a window needs before it starts: the world, loaded and
+// checked, and each robot's plug-in library, resolved to an absolute path
+// and opened, so that every load error is known before anything is created.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PluginLoader.h"
+#include "Simulation.h"
+#include "World.h"
+
+struct CSession {
+  CWorld World;
+  std::string WorldLabel;                // the file's path, or "default (built-in)"
+  std::vector<std::string> PluginPaths;  // one per robot
+  std::string PluginLabel;               // short name or file stem, for folder names
+  CPluginObjects Objects;
+};
+
+// Loads the world (the built-in one when worldFile is empty) and resolves
+// the plug-ins: a robot's own entry (relative to the world file's folder),
+// else `plugin`, else umbra. Opens each library once to check its export.
+bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSession& session,
+                    std::string& error);
+
+// Creates one object per robot (in the current directory: the learning
+// plug-ins write their files there) and adds the robots to sim.
+bool CreateRobots(CSession& session, CSimulation& sim, std::string& error);

@@ -1,0 +1,171 @@
+#include "ObstacleIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Raycast.h"
+
+namespace {
+
+// Most cells the grid may have; larger worlds get larger cells.
+constexpr double kMaxCells = 4.0e6;
+
+}  // namespace
+
+std::vector<CPrimitive> WorldPrimitives(const CWorld& world) {
+  std::vector<CPrimitive> out;
+  const std::vector<CWall> border = ArenaWalls(world.Arena);
+  for (std::size_t i = 0; i < border.size(); ++i)
+    out.push_back({border[i].From, border[i].To, 0.0, false, EObstacleKind::Wall,
+                   static_cast<std::uint32_t>(world.Walls.size() + i)});
+  for (std::size_t i = 0; i < world.Walls.size(); ++i)
+    out.push_back({world.Walls[i].From, world.Walls[i].To, 0.0, false, EObstacleKind::Wall,
+                   static_cast<std::uint32_t>(i)});
+  for (std::size_t i = 0; i < world.Boxes.size(); ++i) {
+    CVec2 c[4];
+    BoxCorners(world.Boxes[i], c);
+    for (int k = 0; k < 4; ++k)
+      out.push_back(
+          {c[k], c[(k + 1) % 4], 0.0, false, EObstacleKind::Box, static_cast<std::uint32_t>(i)});
+  }
+  for (std::size_t i = 0; i < world.Cylinders.size(); ++i)
+    out.push_back({world.Cylinders[i].Center, world.Cylinders[i].Center, world.Cylinders[i].Radius,
+                   true, EObstacleKind::Cylinder, static_cast<std::uint32_t>(i)});
+  return out;
+}
+
+int CObstacleIndex::CellX(double x) const {
+  const double c = std::floor((x - Origin.X) / Cell);
+  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(CountX - 1)));
+}
+
+int CObstacleIndex::CellZ(double z) const {
+  const double c = std::floor((z - Origin.Z) / Cell);
+  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(CountZ - 1)));
+}
+
+void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, double cellSize) {
+  Items = std::move(primitives);
+  Stamp.assign(Items.size(), 0);
+  Query = 0;
+  CVec2 lo{0.0, 0.0}, hi{0.0, 0.0};
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    const CPrimitive& p = Items[i];
+    const double r = p.Radius + margin;
+    const CVec2 a{std::min(p.A.X, p.B.X) - r, std::min(p.A.Z, p.B.Z) - r};
+    const CVec2 b{std::max(p.A.X, p.B.X) + r, std::max(p.A.Z, p.B.Z) + r};
+    if (i == 0) lo = a, hi = b;
+    lo = {std::min(lo.X, a.X), std::min(lo.Z, a.Z)};
+    hi = {std::max(hi.X, b.X), std::max(hi.Z, b.Z)};
+  }
+  Cell = cellSize > 0.0 ? cellSize : 1.0;
+  const double area = (hi.X - lo.X) * (hi.Z - lo.Z);
+  if (area / (Cell * Cell) > kMaxCells) Cell = std::sqrt(area / kMaxCells);
+  Origin = lo;
+  CountX = std::max(1, static_cast<int>(std::ceil((hi.X - lo.X) / Cell)));
+  CountZ = std::max(1, static_cast<int>(std::ceil((hi.Z - lo.Z) / Cell)));
+
+  // Two passes over the same cell lists: count, then fill.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (cell, item)
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    const CPrimitive& p = Items[i];
+    const double r = p.Radius + margin;
+    const int x0 = CellX(std::min(p.A.X, p.B.X) - r), x1 = CellX(std::max(p.A.X, p.B.X) + r);
+    const int z0 = CellZ(std::min(p.A.Z, p.B.Z) - r), z1 = CellZ(std::max(p.A.Z, p.B.Z) + r);
+    const double halfDiagonal = Cell * 0.7071067811865476;
+    for (int cz = z0; cz <= z1; ++cz) {
+      for (int cx = x0; cx <= x1; ++cx) {
+        // A long diagonal segment's box covers many cells it never comes near.
+        const CVec2 mid{Origin.X + (cx + 0.5) * Cell, Origin.Z + (cz + 0.5) * Cell};
+        if (!p.IsCircle && DistanceToSegment(mid, p.A, p.B) > r + halfDiagonal) continue;
+        entries.emplace_back(static_cast<std::uint32_t>(cz * CountX + cx),
+                             static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+  const std::size_t cells = static_cast<std::size_t>(CountX) * static_cast<std::size_t>(CountZ);
+  CellStart.assign(cells + 1, 0);
+  for (const auto& e : entries) ++CellStart[e.first + 1];
+  for (std::size_t c = 0; c < cells; ++c) CellStart[c + 1] += CellStart[c];
+  CellItems.assign(entries.size(), 0);
+  std::vector<std::uint32_t> fill(CellStart.begin(), CellStart.end() - 1);
+  for (const auto& e : entries) CellItems[fill[e.first]++] = e.second;
+}
+
+bool CObstacleIndex::Mark(std::uint32_t item) {
+  if (Stamp[item] == Query) return false;
+  Stamp[item] = Query;
+  return true;
+}
+
+void CObstacleIndex::AddCell(int cx, int cz, std::vector<std::uint32_t>& out) {
+  const std::size_t c = static_cast<std::size_t>(cz) * CountX + cx;
+  for (std::uint32_t k = CellStart[c]; k < CellStart[c + 1]; ++k)
+    if (Mark(CellItems[k])) out.push_back(CellItems[k]);
+}
+
+void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (Items.empty()) return;
+  if (++Query == 0) std::fill(Stamp.begin(), Stamp.end(), 0), Query = 1;
+  const double x0 = center.X - reach, x1 = center.X + reach;
+  const double z0 = center.Z - reach, z1 = center.Z + reach;
+  // Nothing to collect when the square lies wholly outside the grid.
+  if (x1 < Origin.X || z1 < Origin.Z || x0 > Origin.X + CountX * Cell ||
+      z0 > Origin.Z + CountZ * Cell)
+    return;
+  const int cx0 = CellX(x0), cx1 = CellX(x1), cz0 = CellZ(z0), cz1 = CellZ(z1);
+  for (int cz = cz0; cz <= cz1; ++cz)
+    for (int cx = cx0; cx <= cx1; ++cx) AddCell(cx, cz, out);
+}
+
+void CObstacleIndex::GatherAlong(CVec2 p0, CVec2 p1, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (Items.empty()) return;
+  if (++Query == 0) std::fill(Stamp.begin(), Stamp.end(), 0), Query = 1;
+  // Clip the segment to the grid's rectangle (slab method).
+  const CVec2 d = p1 - p0;
+  double t0 = 0.0, t1 = 1.0;
+  const double lo[2] = {Origin.X, Origin.Z};
+  const double hi[2] = {Origin.X + CountX * Cell, Origin.Z + CountZ * Cell};
+  const double s[2] = {p0.X, p0.Z};
+  const double v[2] = {d.X, d.Z};
+  for (int k = 0; k < 2; ++k) {
+    if (v[k] == 0.0) {
+      if (s[k] < lo[k] || s[k] > hi[k]) return;
+      continue;
+    }
+    double a = (lo[k] - s[k]) / v[k], b = (hi[k] - s[k]) / v[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return;
+  }
+  // Walk the cells from t0 to t1 (Amanatides and Woo).
+  const CVec2 start = p0 + d * t0;
+  int cx = CellX(start.X), cz = CellZ(start.Z);
+  const int endX = CellX(p0.X + d.X * t1), endZ = CellZ(p0.Z + d.Z * t1);
+  const int stepX = d.X > 0.0 ? 1 : -1, stepZ = d.Z > 0.0 ? 1 : -1;
+  const double inf = kNoHit;
+  const double deltaX = d.X != 0.0 ? Cell / std::fabs(d.X) : inf;
+  const double deltaZ = d.Z != 0.0 ? Cell / std::fabs(d.Z) : inf;
+  const double edgeX = Origin.X + (cx + (stepX > 0 ? 1 : 0)) * Cell;
+  const double edgeZ = Origin.Z + (cz + (stepZ > 0 ? 1 : 0)) * Cell;
+  double nextX = d.X != 0.0 ? (edgeX - p0.X) / d.X : inf;
+  double nextZ = d.Z != 0.0 ? (edgeZ - p0.Z) / d.Z : inf;
+  const int maxSteps = CountX + CountZ + 2;
+  for (int n = 0; n < maxSteps; ++n) {
+    AddCell(cx, cz, out);
+    if (cx == endX && cz == endZ) break;
+    if (nextX < nextZ) {
+      if (nextX > t1) break;
+      cx += stepX;
+      nextX += deltaX;
+    } else {
+      if (nextZ > t1) break;
+      cz += stepZ;
+      nextZ += deltaZ;
+    }
+    if (cx < 0 || cz < 0 || cx >= CountX || cz >= CountZ) break;
+  }
+}

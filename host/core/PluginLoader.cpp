@@ -1,0 +1,121 @@
+#include "PluginLoader.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Absolute(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer)) return buffer;
+  return path;
+}
+
+const char* OrEmpty(const char* s) { return s ? s : "(null)"; }
+
+}  // namespace
+
+std::string PluginFileForShortName(const std::string& name) {
+  if (name == "umbra") return "DLL_Umbra.so";
+  if (name == "genetic") return "DLL_Pelomar_Khepera2.so";
+  if (name == "survival") return "DLL_Pelomar_Khepera1.so";
+  return {};
+}
+
+std::string ExecutableDir() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,
+                   std::string& error) {
+  const std::string file = PluginFileForShortName(name);
+  if (!file.empty()) {
+    const std::string dir = ExecutableDir();
+    const std::string candidates[] = {dir + "/../plugins/" + file,
+                                      dir + "/../lib/trivane/plugins/" + file};
+    for (const std::string& c : candidates) {
+      if (IsFile(c)) {
+        path = Absolute(c);
+        return true;
+      }
+    }
+    error = "plug-in \"" + name + "\": " + file + " is in neither " + Absolute(dir) +
+            "/../plugins/ nor " + Absolute(dir) + "/../lib/trivane/plugins/";
+    return false;
+  }
+  std::string candidate = name;
+  if (!base.empty() && !name.empty() && name[0] != '/') candidate = base + "/" + name;
+  if (!IsFile(candidate)) {
+    error = "plug-in \"" + name + "\": no such file (" + candidate +
+            "), and not one of the short names umbra, genetic, survival";
+    return false;
+  }
+  path = Absolute(candidate);
+  return true;
+}
+
+bool CPluginLibrary::Open(const std::string& path, std::string& error) {
+  File = path;
+  ::dlerror();
+  Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!Handle) {
+    const char* why = ::dlerror();
+    error = path + ": cannot load the library: " + OrEmpty(why);
+    return false;
+  }
+  ::dlerror();
+  void* symbol = ::dlsym(Handle, kTrivaneExportName);
+  if (!symbol) {
+    error = path + ": not a plug-in: the library has no " + kTrivaneExportName + " export";
+    ::dlclose(Handle);
+    Handle = nullptr;
+    return false;
+  }
+  Entry = reinterpret_cast<GetTrivaneInterfaceFn>(symbol);
+  return true;
+}
+
+TrivaneInterface* CPluginLibrary::Create(std::string& error) {
+  TrivaneInterface* object = Entry ? Entry() : nullptr;
+  if (!object) error = File + ": " + kTrivaneExportName + " returned no object (null)";
+  return object;
+}
+
+std::string IdentityLine(TrivaneInterface* p) {
+  return std::string(OrEmpty(p->GetName())) + " " + OrEmpty(p->GetVersion()) + " by " +
+         OrEmpty(p->GetAuthor()) + ": " + OrEmpty(p->GetDescription());
+}
+
+TrivaneInterface* CPluginObjects::Create(const std::string& path, std::string& error) {
+  CPluginLibrary* library = nullptr;
+  for (const auto& l : Libraries)
+    if (l->Path() == path) library = l.get();
+  if (!library) {
+    auto opened = std::make_unique<CPluginLibrary>();
+    if (!opened->Open(path, error)) return nullptr;
+    Libraries.push_back(std::move(opened));
+    library = Libraries.back().get();
+  }
+  TrivaneInterface* object = library->Create(error);
+  if (object) Objects.push_back(object);
+  return object;
+}
+
+void CPluginObjects::ReleaseAll() {
+  for (TrivaneInterface* o : Objects) o->Release();
+  Objects.clear();
+}

@@ -1,0 +1,68 @@
+// Loads plug-in libraries with dlopen and creates their objects. A plug-in
+// is named by a path or by a short name (umbra, genetic, survival) looked up
+// beside the executable: <exe dir>/../plugins/, then
+// <exe dir>/../lib/trivane/plugins/. Every failure names its one cause.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TrivaneInterface.h"
+
+// The library file of a short name, e.g. "umbra" -> "DLL_Umbra.so"; empty
+// for anything else.
+std::string PluginFileForShortName(const std::string& name);
+
+// Folder of the running executable.
+std::string ExecutableDir();
+
+// Turns a plug-in argument into an absolute library path. Short names are
+// looked up in the plug-in folders; anything else is a path (relative to
+// `base` when it is not absolute and base is given). False with a message
+// when there is no such file.
+bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,
+                   std::string& error);
+
+// One loaded library. The library stays loaded for the rest of the process
+// (plug-ins with windows leave code behind in the shared window layer).
+class CPluginLibrary {
+ public:
+  // Opens the library and finds GetTrivaneInterface; false with a message
+  // naming the file and what is wrong.
+  bool Open(const std::string& path, std::string& error);
+
+  // Calls GetTrivaneInterface once; null with a message when it returns null.
+  TrivaneInterface* Create(std::string& error);
+
+  const std::string& Path() const { return File; }
+
+ private:
+  std::string File;
+  void* Handle = nullptr;
+  GetTrivaneInterfaceFn Entry = nullptr;
+};
+
+// The four identity strings of an object, as one line:
+// "NAME VERSION by AUTHOR: DESCRIPTION".
+std::string IdentityLine(TrivaneInterface* plugin);
+
+// The plug-in objects of a run, released once each, in creation order, when
+// the set is destroyed or Release is called.
+class CPluginObjects {
+ public:
+  CPluginObjects() = default;
+  CPluginObjects(const CPluginObjects&) = delete;
+  CPluginObjects& operator=(const CPluginObjects&) = delete;
+  ~CPluginObjects() { ReleaseAll(); }
+
+  // Loads (once per distinct path) and creates one object.
+  TrivaneInterface* Create(const std::string& path, std::string& error);
+  void ReleaseAll();
+  std::size_t Count() const { return Objects.size(); }
+  TrivaneInterface* Object(std::size_t i) const { return Objects[i]; }
+
+ private:
+  std::vector<std::unique_ptr<CPluginLibrary>> Libraries;
+  std::vector<TrivaneInterface*> Objects;
+};

@@ -1,0 +1,38 @@
+#include "SensorLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+CSensorLayout MakeSensorLayout(const CRobotModel& model) {
+  CSensorLayout layout;
+  layout.RaysPerSensor = model.SensorRays;
+  layout.Range = model.SensorRange;
+  layout.Radius = model.Radius;
+  // Body frame: forward is +z, left is +x, so angle a looks along (sin a, cos a).
+  auto unit = [](double degrees) {
+    const double r = degrees * 0.017453292519943295;
+    return CVec2{std::sin(r), std::cos(r)};
+  };
+  for (int i = 0; i < kSensorCount; ++i) {
+    layout.Direction[i] = unit(kSensorAngles[i]);
+    layout.Rim[i] = layout.Direction[i] * model.Radius;
+    for (int k = 0; k < model.SensorRays; ++k) {
+      const double offset =
+          model.SensorRays == 1
+              ? 0.0
+              : model.SensorSpread * (static_cast<double>(k) / (model.SensorRays - 1) - 0.5);
+      layout.Rays.push_back(offset == 0.0 ? layout.Direction[i] : unit(kSensorAngles[i] + offset));
+    }
+  }
+  return layout;
+}
+
+double LightContribution(const CLight& light, CVec2 sensor, CVec2 direction) {
+  const CVec2 v = light.Position - sensor;
+  const double d = Length(v);
+  if (d == 0.0) return light.Intensity;
+  const double cosTheta = Dot(direction, v) / d;
+  if (!(cosTheta > 0.0)) return 0.0;
+  const double q = d / light.Reach;
+  return light.Intensity * cosTheta / (1.0 + q * q);
+}

@@ -1,0 +1,197 @@
+#include "Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Raycast.h"
+
+namespace {
+
+// A stopped body keeps this gap to what it touched, so that rounding never
+// leaves it overlapping.
+constexpr double kSkin = 1.0e-9;
+// Longer moves are swept over this length in their direction: nothing of the
+// world lies farther away.
+constexpr double kLongestSweep = 1.0e7;
+
+double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
+  return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
+}
+
+}  // namespace
+
+CSimulation::CSimulation(const CWorld& world, int tickMs)
+    : WorldData(world), Ms(tickMs), Sensors(MakeSensorLayout(world.Robot)) {
+  Obstacles.Build(WorldPrimitives(world), world.Robot.Radius * 1.000001 + kSkin,
+                  world.Robot.Radius + world.Robot.SensorRange);
+}
+
+void CSimulation::UpdateFrame(CRobot& r) {
+  r.Heading = CRotation::FromDegrees(r.Start.Heading + r.Body.rotY);
+  r.Center = r.Start.Position + r.StartRotation.Apply({r.Body.x, r.Body.z});
+}
+
+CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin) {
+  auto robot = std::make_unique<CRobot>();
+  robot->Plugin = plugin;
+  robot->Start = start;
+  robot->StartRotation = CRotation::FromDegrees(start.Heading);
+  for (SensorRecord& s : robot->Sensors) s.distance = kNoObstacle;
+  UpdateFrame(*robot);
+  Robots.push_back(std::move(robot));
+  CRobot& r = *Robots.back();
+  RefreshSensors(r);
+  if (plugin) {
+    plugin->SetSensors(r.Sensors.data(), kSensorCount);
+    plugin->SetBody(&r.Body);
+  }
+  return r;
+}
+
+void CSimulation::RefreshSensors(CRobot& r) {
+  const double radius = Sensors.Radius;
+  const double range = Sensors.Range;
+  Obstacles.GatherNear(r.Center, radius + range, Near);
+  NearRobots.clear();
+  const double robotReach = radius + range + radius;
+  for (const auto& other : Robots) {
+    if (other.get() == &r) continue;
+    const CVec2 d = other->Center - r.Center;
+    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(other.get());
+  }
+  const std::vector<CPrimitive>& items = Obstacles.Primitives();
+  const int n = Sensors.RaysPerSensor;
+  for (int i = 0; i < kSensorCount; ++i) {
+    const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
+    double best = kNoHit;
+    EObstacleKind kind = EObstacleKind::None;
+    if (!Near.empty() || !NearRobots.empty()) {
+      for (int k = 0; k < n; ++k) {
+        const CVec2 dir = r.Heading.Apply(Sensors.Rays[i * n + k]);
+        for (std::uint32_t id : Near) {
+          const double t = RayTo(items[id], origin, dir);
+          if (t < best) best = t, kind = items[id].Kind;
+        }
+        for (const CRobot* o : NearRobots) {
+          const double t = RayToCircle(origin, dir, o->Center, radius);
+          if (t < best) best = t, kind = EObstacleKind::Robot;
+        }
+      }
+    }
+    if (best <= range) {
+      r.Sensors[i].distance = best;
+      r.Seen[i] = kind;
+    } else {
+      r.Sensors[i].distance = kNoObstacle;
+      r.Seen[i] = EObstacleKind::None;
+    }
+    r.Sensors[i].light = 0.0;
+  }
+  for (const CLight& light : WorldData.Lights) {
+    if (Occluded(r, light.Position)) continue;
+    for (int i = 0; i < kSensorCount; ++i) {
+      const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
+      r.Sensors[i].light += LightContribution(light, origin, r.Heading.Apply(Sensors.Direction[i]));
+    }
+  }
+  for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
+}
+
+bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
+  const CVec2 d = p - r.Center;
+  Obstacles.GatherAlong(r.Center, p, Along);
+  const std::vector<CPrimitive>& items = Obstacles.Primitives();
+  for (std::uint32_t id : Along)
+    if (RayTo(items[id], r.Center, d) < 1.0) return true;
+  for (const auto& other : Robots)
+    if (other.get() != &r && RayToCircle(r.Center, d, other->Center, Sensors.Radius) < 1.0)
+      return true;
+  return false;
+}
+
+double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
+  const double length = std::hypot(d.X, d.Z);
+  double scale = 1.0;
+  if (length > kLongestSweep) {
+    scale = kLongestSweep / length;
+    d = d * scale;
+  }
+  const double radius = Sensors.Radius;
+  Obstacles.GatherAlong(r.Center, r.Center + d, Along);
+  const std::vector<CPrimitive>& items = Obstacles.Primitives();
+  double best = kNoHit;
+  for (std::uint32_t id : Along) {
+    const CPrimitive& p = items[id];
+    const double t = p.IsCircle ? SweepDiscToCircle(r.Center, d, radius, p.A, p.Radius)
+                                : SweepDiscToSegment(r.Center, d, radius, p.A, p.B);
+    best = std::min(best, t);
+  }
+  for (const auto& other : Robots)
+    if (other.get() != &r)
+      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, other->Center, radius));
+  return best > 1.0 ? kNoHit : best * scale;
+}
+
+void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
+  r.Events = 0;
+  r.Delta = delta;
+  BodyRecord& b = r.Body;
+  const double next[6] = {b.x + delta[0],    b.y + delta[1],    b.z + delta[2],
+                          b.rotX + delta[3], b.rotY + delta[4], b.rotZ + delta[5]};
+  bool finite = true, zero = true, wasZero = true;
+  const double now[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
+  for (int k = 0; k < 6; ++k) {
+    finite = finite && std::isfinite(delta[k]) && std::isfinite(next[k]);
+    zero = zero && next[k] == 0.0;
+    wasZero = wasZero && now[k] == 0.0;
+  }
+  if (!finite) {
+    r.Events |= kEventNonFinite;
+    ++r.NonFinite;
+    return;
+  }
+  if (zero) {
+    b = {next[0], next[1], next[2], next[3], next[4], next[5]};
+    if (!wasZero) {
+      r.Events |= kEventReturn;
+      ++r.Returns;
+    }
+    UpdateFrame(r);
+    return;
+  }
+  const CVec2 local{delta[0], delta[2]};
+  if (local.X != 0.0 || local.Z != 0.0) {
+    const CVec2 d = r.StartRotation.Apply(local);
+    const double length = std::hypot(d.X, d.Z);
+    const double t = SweepFraction(r, d);
+    if (t <= 1.0) {
+      const double f = std::max(0.0, t - kSkin / length);
+      r.Events |= kEventBump;
+      ++r.Bumps;
+      b.x = b.x + f * delta[0];
+      b.z = b.z + f * delta[2];
+      r.Travelled += f * length;
+    } else {
+      b.x = next[0];
+      b.z = next[2];
+      r.Travelled += length;
+    }
+  }
+  b.y = next[1];
+  b.rotX = next[3];
+  b.rotY = next[4];
+  b.rotZ = next[5];
+  UpdateFrame(r);
+}
+
+void CSimulation::Tick() {
+  ++TickCount;
+  for (const auto& robot : Robots) {
+    CRobot& r = *robot;
+    RefreshSensors(r);
+    TrivaneInterface* p = r.Plugin;
+    p->Step(Ms);
+    ApplyMove(r, {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(), p->GetTurnX(), p->GetTurnY(),
+                  p->GetTurnZ()});
+  }
+}

@@ -1,0 +1,91 @@
+// The simulation loop: robots in a world of fixed obstacles, one plug-in
+// object each. A tick, robot by robot in creation order: the sensor records
+// are refreshed for the current pose, the plug-in's Step runs, and its six
+// outputs are added to the body record. Moves are swept: a body stops at
+// its first contact (a bump) and never passes through an obstacle or
+// another robot. A tick after which all six pose values are exactly 0 is a
+// return to the start and is applied as it is; a pose change that is not a
+// finite number is refused, so the pose is never lost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ObstacleIndex.h"
+#include "SensorLayout.h"
+#include "TrivaneInterface.h"
+#include "World.h"
+
+enum ERobotEvent : std::uint32_t {
+  kEventBump = 1,       // the move stopped at a contact
+  kEventReturn = 2,     // the pose went back to all zeros
+  kEventNonFinite = 4,  // the pose change was refused: not a finite number
+};
+
+// One robot: the records lent to its plug-in (at fixed addresses for its
+// whole life), where it is in the world, and its counters.
+struct CRobot {
+  std::array<SensorRecord, kSensorCount> Sensors{};
+  BodyRecord Body{};
+  TrivaneInterface* Plugin = nullptr;
+  CRobotStart Start;
+  CRotation StartRotation;                         // start frame to world
+  CVec2 Center;                                    // world position of the body's centre
+  CRotation Heading;                               // world heading
+  std::array<EObstacleKind, kSensorCount> Seen{};  // what each sensor's distance came from
+  std::array<double, 6> Delta{};                   // the last pose change read from the plug-in
+  std::uint32_t Events = 0;                        // ERobotEvent bits of the last tick
+  double Travelled = 0.0;
+  std::uint64_t Bumps = 0;
+  std::uint64_t Returns = 0;
+  std::uint64_t NonFinite = 0;
+};
+
+class CSimulation {
+ public:
+  CSimulation(const CWorld& world, int tickMs);
+  CSimulation(const CSimulation&) = delete;
+  CSimulation& operator=(const CSimulation&) = delete;
+
+  // Adds a robot at `start` driven by `plugin` and lends it its records
+  // (SetSensors with 8 records, SetBody). The sensors are filled at once.
+  CRobot& AddRobot(const CRobotStart& start, TrivaneInterface* plugin);
+
+  // One tick of every robot, in creation order.
+  void Tick();
+
+  // The parts of a tick, for tests and benchmarks.
+  void RefreshSensors(CRobot& robot);
+  void ApplyMove(CRobot& robot, const std::array<double, 6>& delta);
+  // Fraction of world displacement d the robot can travel before a contact
+  // (kNoHit when none within the whole move).
+  double SweepFraction(const CRobot& robot, CVec2 d);
+  // Whether an obstacle or another robot lies between the robot's centre and p.
+  bool Occluded(const CRobot& robot, CVec2 p);
+
+  const CWorld& World() const { return WorldData; }
+  int TickMs() const { return Ms; }
+  std::uint64_t Ticks() const { return TickCount; }
+  double SimulatedSeconds() const { return static_cast<double>(TickCount) * Ms * 0.001; }
+  std::size_t RobotCount() const { return Robots.size(); }
+  CRobot& Robot(std::size_t i) { return *Robots[i]; }
+  const CRobot& Robot(std::size_t i) const { return *Robots[i]; }
+  const CSensorLayout& Layout() const { return Sensors; }
+  const CObstacleIndex& Index() const { return Obstacles; }
+
+ private:
+  void UpdateFrame(CRobot& robot);
+
+  CWorld WorldData;
+  int Ms;
+  CSensorLayout Sensors;
+  CObstacleIndex Obstacles;
+  std::vector<std::unique_ptr<CRobot>> Robots;
+  std::uint64_t TickCount = 0;
+  // Scratch lists reused by every query.
+  std::vector<std::uint32_t> Near;
+  std::vector<std::uint32_t> Along;
+  std::vector<const CRobot*> NearRobots;
+};

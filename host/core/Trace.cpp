@@ -1,0 +1,102 @@
+#include "Trace.h"
+
+#include <charconv>
+#include <cmath>
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  // Whole numbers as integers (1000000, not 1e+06), others in their shortest form.
+  if (value == std::trunc(value) && std::fabs(value) < 1.0e15 &&
+      !(value == 0.0 && std::signbit(value))) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    out.append(buffer, result.ptr);
+    return;
+  }
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+std::string EventText(std::uint32_t events) {
+  std::string s;
+  auto add = [&s](const char* word) { s += (s.empty() ? "" : " ") + std::string(word); };
+  if (events & kEventBump) add("bump");
+  if (events & kEventReturn) add("return");
+  if (events & kEventNonFinite) add("nonfinite");
+  return s;
+}
+
+CTraceWriter::~CTraceWriter() { Close(); }
+
+bool CTraceWriter::Open(const std::string& path, int every, std::string& error) {
+  Every = every < 1 ? 1 : every;
+  if (!path.empty()) {
+    File = std::fopen(path.c_str(), "wb");
+    if (!File) {
+      error = path + ": cannot create the trace file";
+      return false;
+    }
+  }
+  std::string header = "tick,robot,time,x,y,z,rot_x,rot_y,rot_z";
+  for (int i = 0; i < kSensorCount; ++i) header += ",d" + std::to_string(i);
+  header += ",events\n";
+  Put(header);
+  return true;
+}
+
+void CTraceWriter::Put(const std::string& text) {
+  for (unsigned char c : text) {
+    Fnv ^= c;
+    Fnv *= 1099511628211ull;
+  }
+  if (!File) return;
+  Buffer += text;
+  if (Buffer.size() >= (1u << 20)) Flush();
+}
+
+void CTraceWriter::Flush() {
+  if (File && !Buffer.empty() &&
+      std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size())
+    Failed = true;
+  Buffer.clear();
+}
+
+void CTraceWriter::Record(const CSimulation& sim) {
+  const std::uint64_t tick = sim.Ticks();
+  const bool due = tick % static_cast<std::uint64_t>(Every) == 0;
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    const CRobot& r = sim.Robot(i);
+    if (!due && r.Events == 0) continue;
+    Row.clear();
+    Row += std::to_string(tick);
+    Row += ',';
+    Row += std::to_string(i);
+    Row += ',';
+    // Simulated seconds in exact decimal: whole milliseconds over 1000.
+    const std::uint64_t ms = tick * static_cast<std::uint64_t>(sim.TickMs());
+    const std::string frac = std::to_string(1000 + ms % 1000);
+    Row += std::to_string(ms / 1000) + "." + frac.substr(1);
+    const double pose[6] = {r.Body.x, r.Body.y, r.Body.z, r.Body.rotX, r.Body.rotY, r.Body.rotZ};
+    for (double v : pose) {
+      Row += ',';
+      AppendNumber(Row, v);
+    }
+    for (const SensorRecord& s : r.Sensors) {
+      Row += ',';
+      AppendNumber(Row, s.distance);
+    }
+    Row += ',';
+    Row += EventText(r.Events);
+    Row += '\n';
+    Put(Row);
+    ++RowCount;
+  }
+}
+
+bool CTraceWriter::Close() {
+  if (!File) return !Failed;
+  Flush();
+  const bool ok = std::fclose(File) == 0 && !Failed;
+  File = nullptr;
+  return ok;
+}

@@ -1,0 +1,73 @@
+// The world as plain data: a walled arena, walls, boxes, cylinders, lights
+// and the robots' start poses. Positions are [x, z] in the ground plane,
+// angles are degrees about the vertical y axis (positive turns left).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vec2.h"
+
+struct CArena {
+  CVec2 Center;
+  CVec2 Size{20.0, 20.0};  // extent along x and z
+  bool Walled = true;      // four walls on the border
+};
+
+// Body and sensor geometry shared by every robot of the world.
+struct CRobotModel {
+  double Radius = 0.25;
+  double SensorRange = 1.0;  // farther obstacles read 1000000.0
+  int SensorRays = 3;        // rays per sensor, spread evenly over SensorSpread
+  double SensorSpread = 20.0;
+};
+
+struct CWall {
+  CVec2 From;
+  CVec2 To;
+};
+
+// A box with Size along its own x and z axes, turned by Angle about y.
+struct CBox {
+  CVec2 Center;
+  CVec2 Size;
+  double Angle = 0.0;
+};
+
+struct CCylinder {
+  CVec2 Center;
+  double Radius = 0.0;
+};
+
+// A point light. Reach is the distance at which its brightness has halved.
+struct CLight {
+  CVec2 Position;
+  double Intensity = 1.0;
+  double Reach = 5.0;
+};
+
+// A robot's start pose: its body record's origin. Plugin is empty when the
+// command line chooses the plug-in.
+struct CRobotStart {
+  CVec2 Position;
+  double Heading = 0.0;
+  std::string Plugin;
+};
+
+struct CWorld {
+  std::string Name = "default";
+  CArena Arena;
+  CRobotModel Robot;
+  std::vector<CWall> Walls;
+  std::vector<CBox> Boxes;
+  std::vector<CCylinder> Cylinders;
+  std::vector<CLight> Lights;
+  std::vector<CRobotStart> Robots;
+};
+
+// The four corners of a box in world coordinates, counter-clockwise seen
+// from its own frame: (-x,-z), (+x,-z), (+x,+z), (-x,+z).
+void BoxCorners(const CBox& box, CVec2 corners[4]);
+
+// The four border walls of a walled arena.
+std::vector<CWall> ArenaWalls(const CArena& arena);

@@ -1,0 +1,137 @@
+#include "ArenaPainter.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPointF P(CVec2 v) { return {v.X, v.Z}; }
+
+}  // namespace
+
+QRectF WorldBounds(const CWorld& w) {
+  double x0 = w.Arena.Center.X - w.Arena.Size.X * 0.5, x1 = w.Arena.Center.X + w.Arena.Size.X * 0.5;
+  double z0 = w.Arena.Center.Z - w.Arena.Size.Z * 0.5, z1 = w.Arena.Center.Z + w.Arena.Size.Z * 0.5;
+  auto grow = [&](CVec2 p, double r) {
+    x0 = std::min(x0, p.X - r), x1 = std::max(x1, p.X + r);
+    z0 = std::min(z0, p.Z - r), z1 = std::max(z1, p.Z + r);
+  };
+  for (const CWall& wall : w.Walls) grow(wall.From, 0), grow(wall.To, 0);
+  for (const CBox& b : w.Boxes) {
+    CVec2 c[4];
+    BoxCorners(b, c);
+    for (CVec2 p : c) grow(p, 0);
+  }
+  for (const CCylinder& c : w.Cylinders) grow(c.Center, c.Radius);
+  for (const CLight& l : w.Lights) grow(l.Position, 0.3);
+  for (const CRobotStart& r : w.Robots) grow(r.Position, w.Robot.Radius);
+  const double border = 0.03 * std::max(x1 - x0, z1 - z0) + 0.1;
+  return QRectF(x0 - border, z0 - border, x1 - x0 + 2 * border, z1 - z0 + 2 * border);
+}
+
+QTransform WorldToView(const QRectF& b, double width, double height) {
+  const double scale = std::min(width / b.width(), height / b.height());
+  // Seen from above with the start heading up: x and z both grow towards the
+  // picture's top left, a half turn of the plain (x right, z down) drawing.
+  QTransform t;
+  t.translate(width * 0.5, height * 0.5);
+  t.scale(-scale, -scale);
+  t.translate(-b.center().x(), -b.center().y());
+  return t;
+}
+
+QColor RunColour(std::size_t run) {
+  const double hue = std::fmod(0.6 + 0.61803398875 * static_cast<double>(run), 1.0);
+  return QColor::fromHsvF(static_cast<float>(hue), 0.85f, 0.8f);
+}
+
+void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double scale = std::sqrt(std::fabs(view.determinant()));
+  QPen wallPen(QColor(40, 40, 40), std::max(2.0, 0.08 * scale));
+  wallPen.setCapStyle(Qt::RoundCap);
+  const QRectF arena(w.Arena.Center.X - w.Arena.Size.X * 0.5,
+                     w.Arena.Center.Z - w.Arena.Size.Z * 0.5, w.Arena.Size.X, w.Arena.Size.Z);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(250, 250, 245));
+  painter.drawPolygon(view.map(QPolygonF(arena)));
+  for (const CLight& l : w.Lights) {
+    const QPointF c = view.map(P(l.Position));
+    const double r = l.Reach * scale;
+    QRadialGradient glow(c, r);
+    glow.setColorAt(0.0, QColor(255, 230, 90, static_cast<int>(std::min(1.0, l.Intensity) * 150)));
+    glow.setColorAt(1.0, QColor(255, 230, 90, 0));
+    painter.setBrush(glow);
+    painter.drawEllipse(c, r, r);
+  }
+  if (w.Arena.Walled) {
+    painter.setPen(wallPen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(view.map(QPolygonF(arena)));
+  }
+  painter.setPen(wallPen);
+  for (const CWall& wall : w.Walls) painter.drawLine(view.map(P(wall.From)), view.map(P(wall.To)));
+  painter.setPen(QPen(QColor(60, 60, 80), 1.5));
+  painter.setBrush(QColor(150, 155, 175));
+  for (const CBox& b : w.Boxes) {
+    CVec2 c[4];
+    BoxCorners(b, c);
+    QPolygonF poly;
+    for (CVec2 p : c) poly << view.map(P(p));
+    painter.drawPolygon(poly);
+  }
+  painter.setBrush(QColor(140, 170, 140));
+  for (const CCylinder& c : w.Cylinders)
+    painter.drawEllipse(view.map(P(c.Center)), c.Radius * scale, c.Radius * scale);
+  painter.setPen(QPen(QColor(150, 110, 0), 1.5));
+  painter.setBrush(QColor(255, 210, 40));
+  for (const CLight& l : w.Lights) painter.drawEllipse(view.map(P(l.Position)), 6.0, 6.0);
+  painter.setPen(QPen(QColor(0, 0, 0), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  for (const CRobotStart& r : w.Robots) {
+    const QPointF c = view.map(P(r.Position));
+    painter.drawLine(c + QPointF(-5, 0), c + QPointF(5, 0));
+    painter.drawLine(c + QPointF(0, -5), c + QPointF(0, 5));
+  }
+  painter.restore();
+}
+
+void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const QTransform& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  std::size_t run = 0;
+  for (const CRobotPath& path : paths) {
+    for (const std::vector<CVec2>& points : path.Runs) {
+      QPen pen(RunColour(run++), 1.3);
+      pen.setJoinStyle(Qt::RoundJoin);
+      painter.setPen(pen);
+      if (points.size() < 2) continue;
+      QPolygonF line;
+      line.reserve(static_cast<qsizetype>(points.size()));
+      for (CVec2 p : points) line << view.map(P(p));
+      painter.drawPolyline(line);
+    }
+  }
+  painter.restore();
+}
+
+void PaintRobot(QPainter& painter, CVec2 center, double headingDegrees, double radius,
+                const QTransform& view, const QColor& colour) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double scale = std::sqrt(std::fabs(view.determinant()));
+  const CRotation h = CRotation::FromDegrees(headingDegrees);
+  const QPointF c = view.map(P(center));
+  painter.setPen(QPen(colour.darker(160), 1.5));
+  QColor fill = colour;
+  fill.setAlpha(160);
+  painter.setBrush(fill);
+  painter.drawEllipse(c, radius * scale, radius * scale);
+  painter.drawLine(c, view.map(P(center + h.Apply({0.0, radius}))));
+  painter.restore();
+}

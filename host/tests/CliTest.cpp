@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "GenerationLog.h"
+#include "ProgramRunner.h"
+#include "TestPaths.h"
+#include "WorldFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(TRIVANE_BIN_DIR) + "/trivane-sim";
+
+std::string WorkDir(const std::string& name) {
+  const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/host-cli-tests/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+struct CUsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  const char* Message;
+};
+
+TEST(Cli, UsageErrorsExitWithCode2) {
+  const CUsageCase cases[] = {
+      {"no command", {}, "trivane-sim: which command?"},
+      {"unknown command", {"fly"}, "trivane-sim: unknown command \"fly\""},
+      {"unknown option", {"run", "--fast"}, "trivane-sim run: unknown option --fast"},
+      {"missing value", {"run", "--ticks"}, "trivane-sim run: --ticks needs a value"},
+      {"bad number",
+       {"run", "--ticks", "ten"},
+       "trivane-sim run: --ticks needs a whole number, not \"ten\""},
+      {"two limits",
+       {"run", "--ticks", "5", "--seconds", "1"},
+       "trivane-sim run: give only one of --ticks, --seconds and --generations"},
+      {"tick length out of range",
+       {"run", "--tick-ms", "0"},
+       "trivane-sim run: --tick-ms needs a whole number from 1 to 60000, not \"0\""},
+      {"two plug-ins",
+       {"run", "umbra", "genetic"},
+       "trivane-sim run: unexpected argument \"genetic\" (one plug-in only)"},
+      {"info without plug-in", {"info"}, "trivane-sim info: which plug-in?"},
+      {"world with arguments", {"world", "x"}, "trivane-sim world: takes no arguments"},
+      {"plot without log", {"plot"}, "trivane-sim plot: which generation log?"},
+  };
+  const std::string dir = WorkDir("usage");
+  for (const CUsageCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProgramResult r = RunProgram(kProgram, c.Args, dir);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << r.Err;
+  }
+}
+
+TEST(Cli, HelpEverywhere) {
+  const std::string dir = WorkDir("help");
+  for (const char* command : {"run", "gui", "info", "world", "plot"}) {
+    SCOPED_TRACE(command);
+    const CProgramResult r = RunProgram(kProgram, {command, "--help"}, dir);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out.rfind(std::string("Usage: trivane-sim ") + command, 0), 0u) << r.Out;
+  }
+  const CProgramResult r = RunProgram(kProgram, {"--help"}, dir);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_NE(r.Out.find("Commands:"), std::string::npos);
+}
+
+TEST(Cli, WorldPrintsTheDefaultWorldAsAValidWorldFile) {
+  const std::string dir = WorkDir("world");
+  const CProgramResult r = RunProgram(kProgram, {"world"}, dir);
+  ASSERT_EQ(r.ExitCode, 0);
+  CWorld w;
+  std::string error;
+  EXPECT_TRUE(LoadWorldFromBuffer(r.Out, "printed", w, error)) << error;
+  EXPECT_EQ(r.Out, DefaultWorldText());
+}
+
+TEST(Cli, BadWorldsAndBadPluginsExitWithCode1AndOneMessage) {
+  const std::string dir = WorkDir("bad");
+  Write(dir + "/syntax.json",
+        "{\n  \"boxes\": [\n    { \"center\": [1, 2] \"size\": [1, 1] }\n  ]\n}\n");
+  Write(dir + "/negative.json", "{\"cylinders\": [{\"center\": [3, 3], \"radius\": -1}]}");
+  Write(dir + "/inside.json", "{\"boxes\": [{\"center\": [0, 0.2], \"size\": [1, 1]}]}");
+  struct CCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {"syntax",
+       {"run", TestPlugin("straight"), "--world", "syntax.json"},
+       "trivane-sim: syntax.json:3:29: syntax error while parsing object - unexpected string "
+       "literal; expected '}'\n"},
+      {"negative radius",
+       {"run", TestPlugin("straight"), "--world", "negative.json"},
+       "trivane-sim: negative.json: at /cylinders/0/radius: must be greater than 0, found -1\n"},
+      {"start inside",
+       {"run", TestPlugin("straight"), "--world", "inside.json"},
+       "trivane-sim: inside.json: at /robots/0/start: the robot's start overlaps box 0 "
+       "(/boxes/0)\n"},
+      {"missing world",
+       {"run", "--world", "nope.json"},
+       "trivane-sim: nope.json: cannot open the world file\n"},
+      {"missing plug-in",
+       {"run", "nope.so"},
+       "trivane-sim: plug-in \"nope.so\": no such file (nope.so), and not one of the short names "
+       "umbra, genetic, survival\n"},
+      {"no export",
+       {"run", TestPlugin("noexport")},
+       "trivane-sim: " + TestPlugin("noexport") +
+           ": not a plug-in: the library has no GetTrivaneInterface export\n"},
+      {"null object",
+       {"run", TestPlugin("null"), "--out", "null-run"},
+       "trivane-sim: " + TestPlugin("null") + ": GetTrivaneInterface returned no object (null)\n"},
+      {"info of a null object",
+       {"info", TestPlugin("null")},
+       "trivane-sim: " + TestPlugin("null") + ": GetTrivaneInterface returned no object (null)\n"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProgramResult r = RunProgram(kProgram, c.Args, dir);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/runs")) << "a refused run made no folder";
+}
+
+TEST(Cli, ARunWritesItsFilesIntoItsOwnFolderAndSummarises) {
+  const std::string dir = WorkDir("run");
+  const CProgramResult r = RunProgram(
+      kProgram, {"run", TestPlugin("homing"), "--ticks", "500", "--trace-every", "10"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<fs::path> runs;
+  for (const auto& e : fs::directory_iterator(dir + "/runs")) runs.push_back(e.path());
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string name = runs[0].filename().string();
+  EXPECT_NE(name.find("-HostTest_homing"), std::string::npos) << name;
+  EXPECT_TRUE(fs::exists(runs[0] / "trace.csv"));
+  EXPECT_TRUE(fs::exists(runs[0] / "arena.png"));
+  EXPECT_FALSE(fs::exists(runs[0] / "fitness.png"));
+  EXPECT_NE(r.Out.find("plug-in:      HostTest 0.1 by host tests"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("ticks:        500 of 10 ms"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("returns to the start 10"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("output:       " + fs::canonical(runs[0]).string()), std::string::npos);
+  EXPECT_NE(r.Out.find("world:        default (built-in)"), std::string::npos);
+  // Not a terminal: progress is a line every few seconds at most, and none with --quiet.
+  const CProgramResult q = RunProgram(
+      kProgram, {"run", TestPlugin("straight"), "--quiet", "--seconds", "2", "--out", "q"}, dir);
+  ASSERT_EQ(q.ExitCode, 0) << q.Err;
+  EXPECT_EQ(q.Err, "");
+  EXPECT_NE(q.Out.find("ticks:        200 of 10 ms"), std::string::npos) << q.Out;
+}
+
+TEST(Cli, GenerationsNeedAGenerationLog) {
+  const std::string dir = WorkDir("generations");
+  const CProgramResult r = RunProgram(
+      kProgram, {"run", TestPlugin("straight"), "--generations", "2", "--out", "g"}, dir);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("--generations needs a plug-in that writes a generation log"),
+            std::string::npos)
+      << r.Err;
+}
+
+TEST(Cli, PlotDrawsAGenerationLog) {
+  const std::string dir = WorkDir("plot");
+  Write(
+      dir + "/1700000000.csv",
+      "\"Generation\",\"Average\",\"SDev\",\"Max\",\"sec\"\n1, 0.500000, 0.250000, 1.000000, 42 \n"
+      "2, 0.700000, 0.200000, 1.500000, 40 \n");
+  const CProgramResult r = RunProgram(kProgram, {"plot", "1700000000.csv"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(dir + "/1700000000.png"));
+  Write(dir + "/empty.csv", "\"Generation\",\"Average\",\"SDev\",\"Max\",\"sec\"\n");
+  EXPECT_EQ(RunProgram(kProgram, {"plot", "empty.csv"}, dir).ExitCode, 1);
+}
+
+struct CRealPlugin {
+  const char* Short;
+  const char* Name;
+  std::vector<std::string> Limit;
+};
+
+std::vector<CRealPlugin> RealPlugins() {
+  std::vector<CRealPlugin> out;
+#ifdef HAVE_DLL_Umbra
+  out.push_back({"umbra", "UMBRAM 1.0 by QVL-MARBECK: Khepera Simulator", {"--ticks", "3000"}});
+#endif
+#ifdef HAVE_DLL_Pelomar_Khepera2
+  out.push_back({"genetic",
+                 "Brutgarten 1.0 by Kolbrixen: Roboter, mit Genetischem Lernalgorithmus.",
+                 {"--generations", "1"}});
+#endif
+#ifdef HAVE_DLL_Pelomar_Khepera1
+  out.push_back({"survival",
+                 "GA_VIGIL 1.0 by Zaphrel: a generic algorithm to keep alive.",
+                 {"--ticks", "5000"}});
+#endif
+  return out;
+}
+
+TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
+  const std::vector<CRealPlugin> plugins = RealPlugins();
+  if (plugins.empty()) GTEST_SKIP() << "no real plug-ins in this build";
+  for (const CRealPlugin& p : plugins) {
+    SCOPED_TRACE(p.Short);
+    const std::string dir = WorkDir(std::string("real-") + p.Short);
+    std::vector<std::string> args = {"run", p.Short, "--out", "out", "--quiet"};
+    args.insert(args.end(), p.Limit.begin(), p.Limit.end());
+    const CProgramResult r = RunProgram(kProgram, args, dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(std::string("plug-in:      ") + p.Name), std::string::npos) << r.Out;
+    EXPECT_TRUE(fs::exists(dir + "/out/trace.csv"));
+    EXPECT_TRUE(fs::exists(dir + "/out/arena.png"));
+    const CProgramResult info = RunProgram(kProgram, {"info", p.Short}, dir);
+    EXPECT_EQ(info.ExitCode, 0);
+    if (std::string(p.Short) == "genetic") {
+      EXPECT_EQ(ReadGenerationLogs(dir + "/out").size(), 1u);
+      EXPECT_TRUE(fs::exists(dir + "/out/log"));
+      EXPECT_TRUE(fs::exists(dir + "/out/fitness.png"));
+      EXPECT_NE(r.Out.find("generations:  1; last (1): average fitness"), std::string::npos)
+          << r.Out;
+    }
+  }
+}
+
+TEST(Cli, TwoUmbraRunsWithTheSameArgumentsGiveIdenticalTraces) {
+#ifndef HAVE_DLL_Umbra
+  GTEST_SKIP() << "DLL_Umbra is not part of this build";
+#else
+  const std::string dir = WorkDir("umbra-twice");
+  for (const char* out : {"a", "b"})
+    ASSERT_EQ(
+        RunProgram(kProgram, {"run", "umbra", "--ticks", "20000", "--out", out, "--quiet"}, dir)
+            .ExitCode,
+        0);
+  const std::string a = ReadAll(dir + "/a/trace.csv");
+  EXPECT_GT(a.size(), 20000u * 50);
+  EXPECT_TRUE(a == ReadAll(dir + "/b/trace.csv"));
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "PluginLoader.h"
+#include "ProbeRecord.h"
+#include "Raycast.h"
+#include "Simulation.h"
+#include "TestPaths.h"
+#include "WorldFile.h"
+
+namespace {
+
+CProbeRecord* ProbeOf(const std::string& path) {
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return nullptr;
+  auto fn = reinterpret_cast<HostTestProbeFn>(::dlsym(handle, "HostTestProbe"));
+  ::dlclose(handle);
+  return fn ? fn() : nullptr;
+}
+
+// An open world (no walls) with just what a test puts in it.
+CWorld Empty() {
+  CWorld w;
+  w.Arena.Walled = false;
+  w.Robot.SensorRays = 1;
+  w.Robots.push_back({});
+  return w;
+}
+
+class SimulationTest : public ::testing::Test {
+ protected:
+  TrivaneInterface* Make(const std::string& mode) {
+    std::string error;
+    TrivaneInterface* p = Objects.Create(TestPlugin(mode), error);
+    EXPECT_NE(p, nullptr) << error;
+    return p;
+  }
+  CPluginObjects Objects;
+};
+
+TEST_F(SimulationTest, RecordsAreLaidOutAsThePluginReadsThem) {
+  CWorld w = Empty();
+  w.Walls.push_back({{-5, 0.75}, {5, 0.75}});  // 0.5 ahead of the front rim
+  CSimulation sim(w, 25);
+  TrivaneInterface* p = Make("probe");
+  CProbeRecord* probe = ProbeOf(TestPlugin("probe"));
+  ASSERT_NE(probe, nullptr);
+  CRobot& r = sim.AddRobot(w.Robots[0], p);
+  EXPECT_EQ(probe->SensorAddress, r.Sensors.data());
+  EXPECT_EQ(probe->SensorCount, 8);
+  EXPECT_EQ(probe->BodyAddress, &r.Body);
+  sim.Tick();
+  EXPECT_EQ(probe->Ms, 25);
+  EXPECT_STREQ(probe->Calls, "SetSensors,SetBody,Step,");
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(probe->Distance[i], r.Sensors[i].distance);
+    EXPECT_EQ(probe->Light[i], r.Sensors[i].light);
+  }
+  // Sensors 2 and 3 look 10 degrees off the heading from the rim.
+  const double rimZ = 0.25 * std::cos(10.0 * 0.017453292519943295);
+  EXPECT_NEAR(probe->Distance[2], (0.75 - rimZ) / std::cos(10.0 * 0.017453292519943295), 1e-15);
+  EXPECT_EQ(probe->Distance[5], kNoObstacle);
+  EXPECT_EQ(probe->Distance[6], kNoObstacle);
+}
+
+TEST_F(SimulationTest, OutputsAreAddedExactlyAndTheNegatedPoseReturnsToTheStart) {
+  CWorld w = Empty();
+  w.Robots[0] = {{3, -2}, 40.0, ""};
+  CSimulation sim(w, 10);
+  CProbeRecord* probe = nullptr;
+  CRobot& r = sim.AddRobot(w.Robots[0], Make("probe"));
+  probe = ProbeOf(TestPlugin("probe"));
+  const double moves[3][6] = {{0.1, 0.0, 0.3, 0.0, 7.5, 0.0},
+                              {0.7, 0.01, -0.2, 1.0, 100.25, -3.0},
+                              {1.0 / 3.0, 0.0, 0.1, 0.0, -0.1, 0.0}};
+  double expect[6] = {0, 0, 0, 0, 0, 0};
+  for (const auto& m : moves) {
+    std::memcpy(probe->Next, m, sizeof probe->Next);
+    sim.Tick();
+    for (int k = 0; k < 6; ++k) expect[k] = expect[k] + m[k];
+    const double* pose = &r.Body.x;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(pose[k], expect[k]) << k;
+    EXPECT_EQ(r.Events, 0u);
+  }
+  for (int k = 0; k < 6; ++k) probe->Next[k] = -(&r.Body.x)[k];
+  sim.Tick();
+  for (int k = 0; k < 6; ++k) EXPECT_EQ((&r.Body.x)[k], 0.0) << k;
+  EXPECT_EQ(r.Events, kEventReturn);
+  EXPECT_EQ(r.Returns, 1u);
+  // The start pose in the world: the body record's origin.
+  EXPECT_EQ(r.Center.X, 3.0);
+  EXPECT_EQ(r.Center.Z, -2.0);
+  // The record's frame is the start's: +z of the record is the start heading.
+  for (int k = 0; k < 6; ++k) probe->Next[k] = k == 2 ? 1.0 : 0.0;
+  sim.Tick();
+  EXPECT_NEAR(r.Center.X, 3.0 + std::sin(40.0 * 0.017453292519943295), 1e-15);
+  EXPECT_NEAR(r.Center.Z, -2.0 + std::cos(40.0 * 0.017453292519943295), 1e-15);
+}
+
+TEST_F(SimulationTest, ReturnIsAppliedThroughObstacles) {
+  CWorld w = Empty();
+  w.Walls.push_back({{-5, 2}, {5, 2}});
+  CSimulation sim(w, 10);
+  CRobot& r = sim.AddRobot(w.Robots[0], Make("probe"));
+  CProbeRecord* probe = ProbeOf(TestPlugin("probe"));
+  // Put the robot beyond the wall by a return-free path around it is not
+  // possible here, so place it by hand and let the return jump back.
+  r.Body.z = 4.0;
+  sim.ApplyMove(r, {0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(r.Center.Z, 4.0);
+  for (int k = 0; k < 6; ++k) probe->Next[k] = -(&r.Body.x)[k];
+  sim.Tick();
+  EXPECT_EQ(r.Events, kEventReturn);
+  EXPECT_EQ(r.Body.z, 0.0);
+}
+
+TEST_F(SimulationTest, MovesStopAtTheFirstContactHoweverLarge) {
+  CWorld w = Empty();
+  w.Arena.Walled = true;  // 20 x 20 around the start
+  w.Boxes.push_back({{0, 5}, {2, 1}, 0.0});
+  CSimulation sim(w, 10);
+  CRobot& r = sim.AddRobot(w.Robots[0], Make("huge"));
+  sim.Tick();
+  EXPECT_EQ(r.Events, kEventBump);
+  EXPECT_EQ(r.Bumps, 1u);
+  // Box face at z = 4.5, body radius 0.25.
+  EXPECT_NEAR(r.Body.z, 4.25, 1e-8);
+  EXPECT_LT(r.Body.z, 4.25);
+  sim.Tick();  // pressing on: stays, bumps again, never passes
+  EXPECT_NEAR(r.Body.z, 4.25, 1e-8);
+  EXPECT_EQ(r.Bumps, 2u);
+  EXPECT_LT(r.Sensors[2].distance, 0.01);
+}
+
+TEST_F(SimulationTest, PoseChangesThatAreNotFiniteAreRefused) {
+  CWorld w = Empty();
+  CSimulation sim(w, 10);
+  CRobot& r = sim.AddRobot(w.Robots[0], Make("nan"));
+  sim.Tick();
+  sim.Tick();
+  const BodyRecord before = r.Body;
+  sim.Tick();
+  EXPECT_EQ(r.Events, kEventNonFinite);
+  EXPECT_EQ(r.NonFinite, 1u);
+  EXPECT_EQ(std::memcmp(&before, &r.Body, sizeof before), 0);
+  EXPECT_EQ(r.Body.z, 0.02);
+  const double inf = std::numeric_limits<double>::infinity();
+  sim.ApplyMove(r, {0, 0, 0, 0, inf, 0});
+  EXPECT_EQ(r.Events, kEventNonFinite);
+  sim.ApplyMove(r, {0, 0, 1.7e308, 0, 0, 0});
+  sim.ApplyMove(r, {0, 0, 1.7e308, 0, 0, 0});  // finite parts, infinite sum
+  EXPECT_EQ(r.Events, kEventNonFinite);
+  EXPECT_TRUE(std::isfinite(r.Body.z));
+}
+
+TEST_F(SimulationTest, RobotsSeeAndStopEachOther) {
+  CWorld w = Empty();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{0, 1.2}, 180.0, ""}};
+  CSimulation sim(w, 10);
+  CRobot& a = sim.AddRobot(w.Robots[0], Make("huge"));
+  CRobot& b = sim.AddRobot(w.Robots[1], Make("huge"));
+  // Each sees the other ahead, the same way round (a's records were filled
+  // before b existed; every tick refreshes them).
+  sim.RefreshSensors(a);
+  EXPECT_EQ(a.Seen[2], EObstacleKind::Robot);
+  EXPECT_NEAR(a.Sensors[2].distance, b.Sensors[2].distance, 1e-12);
+  sim.Tick();
+  EXPECT_EQ(a.Events, kEventBump);
+  EXPECT_NEAR(a.Body.z, 0.7, 1e-8);  // stopped against b
+  EXPECT_EQ(b.Events, kEventBump);   // b starts touching a
+  EXPECT_NEAR(b.Center.Z, 1.2, 1e-8);
+  EXPECT_GE(Length(a.Center - b.Center), 0.5);
+}
+
+struct CLightCase {
+  const char* Name;
+  CVec2 Light;
+  double Intensity;
+  double Reach;
+  bool Blocked;
+  int Sensor;
+  double Expected;
+};
+
+TEST_F(SimulationTest, LightFallsOffWithDistanceAngleAndOcclusion) {
+  const CLightCase cases[] = {
+      {"behind the right sensor", {0, 3}, 1.0, 5.0, false, 5, 0.0},
+      {"beside the left sensor at its reach", {5.25, 0}, 1.0, 5.0, false, 0, 0.5},
+      {"half as bright twice as far", {10.25, 0}, 1.0, 10.0, false, 0, 0.5},
+      {"bright and near is capped at 1", {1.25, 0}, 4.0, 1.0, false, 0, 1.0},
+      {"behind a box", {5.25, 0}, 1.0, 5.0, true, 0, 0.0},
+  };
+  for (const CLightCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CWorld w = Empty();
+    w.Lights.push_back({c.Light, c.Intensity, c.Reach});
+    if (c.Blocked) w.Boxes.push_back({{2.5, 0}, {0.2, 2}, 0.0});
+    CSimulation sim(w, 10);
+    CRobot& r = sim.AddRobot(w.Robots[0], nullptr);
+    EXPECT_NEAR(r.Sensors[c.Sensor].light, c.Expected, 1e-15);
+    for (const SensorRecord& s : r.Sensors) EXPECT_LE(s.light, 1.0);
+  }
+}
+
+TEST_F(SimulationTest, DistancesAreExactOnSmallFixturesAndOutOfRangeReads1e6) {
+  CWorld w = Empty();
+  w.Robot.SensorRange = 1.5;
+  w.Walls.push_back({{1.25, -5}, {1.25, 5}});     // 1.0 left of sensor 0's rim point
+  w.Cylinders.push_back({{-1.75, 0}, 0.5});       // 1.0 right of sensor 5
+  w.Boxes.push_back({{0, -4.25}, {4, 2}, 90.0});  // behind, beyond the range
+  CSimulation sim(w, 10);
+  CRobot& r = sim.AddRobot(w.Robots[0], nullptr);
+  EXPECT_EQ(r.Sensors[0].distance, 1.0);
+  EXPECT_EQ(r.Seen[0], EObstacleKind::Wall);
+  EXPECT_EQ(r.Sensors[5].distance, 1.0);
+  EXPECT_EQ(r.Seen[5], EObstacleKind::Cylinder);
+  EXPECT_EQ(r.Sensors[6].distance, kNoObstacle);
+  EXPECT_EQ(r.Sensors[7].distance, kNoObstacle);
+  // Nearer and turned by 90 degrees, the box's face lies at z = -1.5.
+  w.Boxes[0].Center = {0, -2.5};
+  w.Boxes[0].Size = {2, 4};
+  w.Boxes[0].Angle = 90.0;
+  w.Robots[0].Heading = 180.0;  // sensor 2 and 3 now look backwards at the box
+  CSimulation turned(w, 10);
+  CRobot& t = turned.AddRobot(w.Robots[0], nullptr);
+  EXPECT_EQ(t.Seen[2], EObstacleKind::Box);
+  EXPECT_NEAR(
+      t.Sensors[2].distance,
+      (1.5 - 0.25 * std::cos(10.0 * 0.017453292519943295)) / std::cos(10.0 * 0.017453292519943295),
+      1e-12);
+}
+
+}  // namespace

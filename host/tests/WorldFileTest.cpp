@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "WorldFile.h"
+
+namespace {
+
+struct CBadWorld {
+  const char* Name;
+  const char* Text;
+  const char* Message;  // the whole message after "w.json"
+};
+
+TEST(WorldFile, BadWorldsAreRefusedWithPlaceAndReason) {
+  const CBadWorld cases[] = {
+      {"syntax: missing value", "{\n  \"name\": \n}", ":3:1: syntax error while parsing value"},
+      {"syntax: trailing comma", "{\"boxes\": [1,]}", ":1:14: syntax error while parsing value"},
+      {"empty file", "", ":1:1: syntax error while parsing value"},
+      {"unknown top-level key", "{\"colour\": 1}",
+       ": at /colour: unknown key \"colour\" (known keys: name, arena, robot, walls, boxes, "
+       "cylinders, lights, robots)"},
+      {"unknown key in a box", "{\"boxes\": [{\"center\": [1, 1], \"size\": [1, 1], \"spin\": 3}]}",
+       ": at /boxes/0/spin: unknown key \"spin\" (known keys: center, size, angle)"},
+      {"wrong type", "{\"name\": 7}", ": at /name: expected a string, found number 7"},
+      {"wrong type in a pair", "{\"cylinders\": [{\"center\": [1, \"x\"], \"radius\": 1}]}",
+       ": at /cylinders/0/center/1: expected a number, found string \"x\""},
+      {"pair of three", "{\"lights\": [{\"position\": [1, 2, 3]}]}",
+       ": at /lights/0/position: expected an array of two numbers [x, z], found array [1,2,3]"},
+      {"negative size", "{\"boxes\": [{\"center\": [3, 3], \"size\": [-2, 1]}]}",
+       ": at /boxes/0/size/0: must be greater than 0, found -2"},
+      {"zero radius", "{\"cylinders\": [{\"center\": [3, 3], \"radius\": 0}]}",
+       ": at /cylinders/0/radius: must be greater than 0, found 0"},
+      {"missing field", "{\"boxes\": [{\"center\": [3, 3]}]}",
+       ": at /boxes/0: missing key \"size\""},
+      {"not an object", "[1, 2]", ": at /: expected an object, found array [1,2]"},
+      {"rays not whole", "{\"robot\": {\"sensor_rays\": 2.5}}",
+       ": at /robot/sensor_rays: expected a whole number from 1 to 15, found number 2.5"},
+      {"absurd coordinate", "{\"walls\": [{\"from\": [0, 1e300], \"to\": [1, 1]}]}",
+       ": at /walls/0/from/1: must lie between -1e6 and 1e6, found 1e+300"},
+      {"no robots", "{\"robots\": []}", ": at /robots: a world needs at least one robot"},
+      {"start inside a box", "{\"boxes\": [{\"center\": [0, 0], \"size\": [4, 4]}]}",
+       ": at /robots/0/start: the robot's start overlaps box 0 (/boxes/0)"},
+      {"start touching a cylinder", "{\"cylinders\": [{\"center\": [0, 0.5], \"radius\": 0.3}]}",
+       ": at /robots/0/start: the robot's start overlaps cylinder 0 (/cylinders/0)"},
+      {"start across a wall", "{\"walls\": [{\"from\": [-1, 0.1], \"to\": [1, 0.1]}]}",
+       ": at /robots/0/start: the robot's start overlaps wall 0 (/walls/0)"},
+      {"start on another robot", "{\"robots\": [{\"start\": [0, 0]}, {\"start\": [0.3, 0]}]}",
+       ": at /robots/1/start: the robot's start overlaps robot 0 (/robots/0)"},
+      {"start outside the arena", "{\"robots\": [{\"start\": [9.9, 0]}]}",
+       ": at /robots/0/start: the robot's start is not inside the arena's walls with room for "
+       "the body (radius 0.250000)"},
+  };
+  for (const CBadWorld& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CWorld w;
+    std::string error;
+    EXPECT_FALSE(LoadWorldFromBuffer(c.Text, "w.json", w, error));
+    const std::string expected = std::string("w.json") + c.Message;
+    EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+  }
+}
+
+TEST(WorldFile, DefaultWorldIsValidAndRoundTrips) {
+  CWorld w;
+  std::string error;
+  ASSERT_TRUE(LoadWorldFromBuffer(DefaultWorldText(), "default", w, error)) << error;
+  EXPECT_EQ(w.Arena.Size.X, 20.0);
+  EXPECT_EQ(w.Boxes.size() + w.Cylinders.size(), 5u);
+  EXPECT_EQ(w.Lights.size(), 1u);
+  ASSERT_EQ(w.Robots.size(), 1u);
+  CWorld back;
+  ASSERT_TRUE(LoadWorldFromBuffer(WorldToJson(w), "again", back, error)) << error;
+  EXPECT_EQ(WorldToJson(back), WorldToJson(w));
+  EXPECT_EQ(back.Boxes[1].Angle, 30.0);
+}
+
+TEST(WorldFile, MinimalWorldGetsDefaultsAndOneRobot) {
+  CWorld w;
+  std::string error;
+  ASSERT_TRUE(LoadWorldFromBuffer("{}", "m.json", w, error)) << error;
+  EXPECT_TRUE(w.Arena.Walled);
+  ASSERT_EQ(w.Robots.size(), 1u);
+  EXPECT_EQ(w.Robot.SensorRange, 1.0);
+}
+
+TEST(WorldFile, MissingFileIsNamed) {
+  CWorld w;
+  std::string error;
+  EXPECT_FALSE(LoadWorldFile("/nonexistent/world.json", w, error));
+  EXPECT_EQ(error, "/nonexistent/world.json: cannot open the world file");
+}
+
+TEST(WorldFile, ArbitraryBytesNeverEscape) {
+  // The loader is a function of bytes: truncations of a valid file and a few
+  // binary strings must all come back as errors or worlds, never throw.
+  const std::string text = DefaultWorldText();
+  for (std::size_t n = 0; n < text.size(); n += 7) {
+    CWorld w;
+    std::string error;
+    const bool ok = LoadWorldFromBuffer(std::string_view(text).substr(0, n), "cut", w, error);
+    EXPECT_TRUE(ok || error.rfind("cut:", 0) == 0) << error;
+  }
+  const std::string binary("\xff\xfe\x00{\"a\x80\":1}", 12);
+  CWorld w;
+  std::string error;
+  EXPECT_FALSE(LoadWorldFromBuffer(binary, "bin", w, error));
+  EXPECT_EQ(error.rfind("bin:", 0), 0u);
+}
+
+}  // namespace

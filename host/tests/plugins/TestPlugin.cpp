@@ -1,0 +1,130 @@
+// Small plug-ins that exercise the host: each build of this file with a
+// different HOST_TEST_MODE behaves in one plain, predictable way.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "ProbeRecord.h"
+#include "TrivaneInterface.h"
+
+#define MODE_STRAIGHT 1  // forward 0.01 a tick along the heading
+#define MODE_NULL 2      // the export returns null
+#define MODE_HOMING 3    // forward and turning, back to the start every 50th tick
+#define MODE_NAN 4       // every third tick returns a pose change that is not a number
+#define MODE_HUGE 5      // forward 1e6 a tick
+#define MODE_WANDER 6    // steers away from what its sensors see
+#define MODE_PROBE 7     // records what it is given and sees
+
+namespace {
+
+CProbeRecord Probe;
+
+void Log(const char* what) {
+  if (std::strlen(Probe.Calls) + std::strlen(what) + 2 < sizeof Probe.Calls) {
+    std::strcat(Probe.Calls, what);
+    std::strcat(Probe.Calls, ",");
+  }
+}
+
+class CTestPlugin final : public TrivaneInterface {
+ public:
+  const char* GetName() override { return "HostTest"; }
+  const char* GetVersion() override { return "0.1"; }
+  const char* GetAuthor() override { return "host tests"; }
+  const char* GetDescription() override { return "a plug-in for the host's tests"; }
+  void SetParameter(int) override {}
+  void SetSensors(SensorRecord* sensors, int count) override {
+    Sensors = sensors;
+    Log("SetSensors");
+    Probe.SensorAddress = sensors;
+    Probe.SensorCount = count;
+  }
+  void SetBody(BodyRecord* body) override {
+    Body = body;
+    Log("SetBody");
+    Probe.BodyAddress = body;
+  }
+  void Reserved1() override {}
+  int GetStatus() override { return 0; }
+  void Step(int ms) override {
+    ++Ticks;
+    for (double& v : Out) v = 0.0;
+    const double h = Body->rotY * 0.017453292519943295;
+    auto forward = [&](double v) {
+      Out[0] = std::sin(h) * v;
+      Out[2] = std::cos(h) * v;
+    };
+    (void)forward;
+#if HOST_TEST_MODE == MODE_STRAIGHT
+    forward(0.01);
+#elif HOST_TEST_MODE == MODE_HOMING
+    if (Ticks % 50 == 0) {
+      const double* pose = &Body->x;
+      for (int i = 0; i < 6; ++i) Out[i] = -pose[i];
+    } else {
+      forward(0.05);
+      Out[4] = 3.0;
+    }
+#elif HOST_TEST_MODE == MODE_NAN
+    forward(0.01);
+    if (Ticks % 3 == 0) Out[0] = std::numeric_limits<double>::quiet_NaN();
+#elif HOST_TEST_MODE == MODE_HUGE
+    forward(1.0e6);
+#elif HOST_TEST_MODE == MODE_WANDER
+    const double left = std::fmin(Sensors[1].distance, Sensors[2].distance);
+    const double right = std::fmin(Sensors[3].distance, Sensors[4].distance);
+    if (std::fmin(left, right) < 0.6) {
+      Out[4] = left < right ? -9.0 : 9.0;
+      forward(0.002);
+    } else {
+      forward(0.03);
+      Out[4] = std::sin(Ticks * 0.01) * 2.0 + Sensors[0].light;
+    }
+#elif HOST_TEST_MODE == MODE_PROBE
+    Log("Step");
+    Probe.Ms = ms;
+    const char* base = reinterpret_cast<const char*>(Sensors);
+    for (int i = 0; i < 8; ++i) {
+      std::memcpy(&Probe.Distance[i], base + 128 * i, sizeof(double));
+      std::memcpy(&Probe.Light[i], base + 128 * i + 96, sizeof(double));
+    }
+    std::memcpy(Probe.Pose, Body, sizeof Probe.Pose);
+    for (int i = 0; i < 6; ++i) Out[i] = Probe.Next[i];
+#endif
+    (void)ms;
+  }
+  double GetMoveX() override { return Out[0]; }
+  double GetMoveY() override { return Out[1]; }
+  double GetMoveZ() override { return Out[2]; }
+  double GetTurnX() override { return Out[3]; }
+  double GetTurnY() override { return Out[4]; }
+  double GetTurnZ() override { return Out[5]; }
+  void ShowPanel() override { Log("ShowPanel"); }
+  void Reserved2() override {}
+  void Release() override {
+    Log("Release");
+    ++Probe.Releases;
+    delete this;
+  }
+
+ private:
+  SensorRecord* Sensors = nullptr;
+  BodyRecord* Body = nullptr;
+  double Out[6] = {0, 0, 0, 0, 0, 0};
+  long Ticks = 0;
+};
+
+}  // namespace
+
+TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
+#if HOST_TEST_MODE == MODE_NULL
+  return nullptr;
+#else
+  ++Probe.Created;
+  return new (std::nothrow) CTestPlugin;
+#endif
+}
+
+// What the probe plug-in saw; the tests read and steer it through this.
+TRIVANE_EXPORT CProbeRecord* HostTestProbe() { return &Probe; }
