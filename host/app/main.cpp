@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "GuiApplication.h"
 
 int main(int argc, char** argv) {
+  // Before any plug-in loads: a plug-in may open the shared application
+  // (for a beep, say), and without a display it must be the offscreen one.
+  SelectPlatformForDisplay();
   std::vector<std::string> args(argv + 1, argv + argc);
   return MainCommand(args, stdout, stderr);
 }

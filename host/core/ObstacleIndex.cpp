@@ -34,16 +34,6 @@ std::vector<CPrimitive> WorldPrimitives(const CWorld& world) {
   return out;
 }
 
-int CObstacleIndex::CellX(double x) const {
-  const double c = std::floor((x - Origin.X) / Cell);
-  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(CountX - 1)));
-}
-
-int CObstacleIndex::CellZ(double z) const {
-  const double c = std::floor((z - Origin.Z) / Cell);
-  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(CountZ - 1)));
-}
-
 void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, double cellSize) {
   Items = std::move(primitives);
   Stamp.assign(Items.size(), 0);
@@ -92,22 +82,17 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
   for (const auto& e : entries) CellItems[fill[e.first]++] = e.second;
 }
 
-bool CObstacleIndex::Mark(std::uint32_t item) {
-  if (Stamp[item] == Query) return false;
-  Stamp[item] = Query;
-  return true;
-}
-
-void CObstacleIndex::AddCell(int cx, int cz, std::vector<std::uint32_t>& out) {
-  const std::size_t c = static_cast<std::size_t>(cz) * CountX + cx;
-  for (std::uint32_t k = CellStart[c]; k < CellStart[c + 1]; ++k)
-    if (Mark(CellItems[k])) out.push_back(CellItems[k]);
+void CObstacleIndex::NewQuery() {
+  if (++Query == 0) {
+    std::fill(Stamp.begin(), Stamp.end(), 0);
+    Query = 1;
+  }
 }
 
 void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uint32_t>& out) {
   out.clear();
   if (Items.empty()) return;
-  if (++Query == 0) std::fill(Stamp.begin(), Stamp.end(), 0), Query = 1;
+  NewQuery();
   const double x0 = center.X - reach, x1 = center.X + reach;
   const double z0 = center.Z - reach, z1 = center.Z + reach;
   // Nothing to collect when the square lies wholly outside the grid.
@@ -115,57 +100,18 @@ void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uin
       z0 > Origin.Z + CountZ * Cell)
     return;
   const int cx0 = CellX(x0), cx1 = CellX(x1), cz0 = CellZ(z0), cz1 = CellZ(z1);
+  auto collect = [&out](std::uint32_t id) {
+    out.push_back(id);
+    return false;
+  };
   for (int cz = cz0; cz <= cz1; ++cz)
-    for (int cx = cx0; cx <= cx1; ++cx) AddCell(cx, cz, out);
+    for (int cx = cx0; cx <= cx1; ++cx) VisitCell(cx, cz, collect);
 }
 
 void CObstacleIndex::GatherAlong(CVec2 p0, CVec2 p1, std::vector<std::uint32_t>& out) {
   out.clear();
-  if (Items.empty()) return;
-  if (++Query == 0) std::fill(Stamp.begin(), Stamp.end(), 0), Query = 1;
-  // Clip the segment to the grid's rectangle (slab method).
-  const CVec2 d = p1 - p0;
-  double t0 = 0.0, t1 = 1.0;
-  const double lo[2] = {Origin.X, Origin.Z};
-  const double hi[2] = {Origin.X + CountX * Cell, Origin.Z + CountZ * Cell};
-  const double s[2] = {p0.X, p0.Z};
-  const double v[2] = {d.X, d.Z};
-  for (int k = 0; k < 2; ++k) {
-    if (v[k] == 0.0) {
-      if (s[k] < lo[k] || s[k] > hi[k]) return;
-      continue;
-    }
-    double a = (lo[k] - s[k]) / v[k], b = (hi[k] - s[k]) / v[k];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    if (t0 > t1) return;
-  }
-  // Walk the cells from t0 to t1 (Amanatides and Woo).
-  const CVec2 start = p0 + d * t0;
-  int cx = CellX(start.X), cz = CellZ(start.Z);
-  const int endX = CellX(p0.X + d.X * t1), endZ = CellZ(p0.Z + d.Z * t1);
-  const int stepX = d.X > 0.0 ? 1 : -1, stepZ = d.Z > 0.0 ? 1 : -1;
-  const double inf = kNoHit;
-  const double deltaX = d.X != 0.0 ? Cell / std::fabs(d.X) : inf;
-  const double deltaZ = d.Z != 0.0 ? Cell / std::fabs(d.Z) : inf;
-  const double edgeX = Origin.X + (cx + (stepX > 0 ? 1 : 0)) * Cell;
-  const double edgeZ = Origin.Z + (cz + (stepZ > 0 ? 1 : 0)) * Cell;
-  double nextX = d.X != 0.0 ? (edgeX - p0.X) / d.X : inf;
-  double nextZ = d.Z != 0.0 ? (edgeZ - p0.Z) / d.Z : inf;
-  const int maxSteps = CountX + CountZ + 2;
-  for (int n = 0; n < maxSteps; ++n) {
-    AddCell(cx, cz, out);
-    if (cx == endX && cz == endZ) break;
-    if (nextX < nextZ) {
-      if (nextX > t1) break;
-      cx += stepX;
-      nextX += deltaX;
-    } else {
-      if (nextZ > t1) break;
-      cz += stepZ;
-      nextZ += deltaZ;
-    }
-    if (cx < 0 || cz < 0 || cx >= CountX || cz >= CountZ) break;
-  }
+  VisitAlong(p0, p1, [&out](std::uint32_t id) {
+    out.push_back(id);
+    return false;
+  });
 }

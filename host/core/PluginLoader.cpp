@@ -53,8 +53,9 @@ bool ResolvePlugin(const std::string& name, const std::string& base, std::string
         return true;
       }
     }
-    error = "plug-in \"" + name + "\": " + file + " is in neither " + Absolute(dir) +
-            "/../plugins/ nor " + Absolute(dir) + "/../lib/trivane/plugins/";
+    const std::string parent = Absolute(dir + "/..");
+    error = "plug-in \"" + name + "\": " + file + " is in neither " + parent + "/plugins/ nor " +
+            parent + "/lib/trivane/plugins/";
     return false;
   }
   std::string candidate = name;

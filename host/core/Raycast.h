@@ -2,8 +2,11 @@
 // world: segments (walls, box edges) and circles (cylinders, robots).
 // Rays are p + t d with d of any length; results are the parameter t of the
 // first contact (t = distance when d is a unit vector), or kNoHit.
+// Inline: every sensor ray of every tick goes through them.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Vec2.h"
@@ -11,20 +14,86 @@
 inline constexpr double kNoHit = std::numeric_limits<double>::infinity();
 
 // First t >= 0 where the ray crosses segment ab; rays parallel to it miss.
-double RayToSegment(CVec2 p, CVec2 d, CVec2 a, CVec2 b);
+inline double RayToSegment(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
+  const CVec2 e = b - a;
+  const double den = Cross(d, e);
+  if (den == 0.0) return kNoHit;
+  const CVec2 w = a - p;
+  const double t = Cross(w, e) / den;
+  const double u = Cross(w, d) / den;
+  if (t >= 0.0 && u >= 0.0 && u <= 1.0) return t;
+  return kNoHit;
+}
+
+namespace raycast_detail {
+
+// Entering root of |m + t d|^2 = r^2 for a point m outside the circle.
+inline double EnterCircle(CVec2 m, CVec2 d, double r) {
+  const double b = Dot(m, d);
+  if (b >= 0.0) return kNoHit;
+  const double a = Dot(d, d);
+  const double c = Dot(m, m) - r * r;
+  const double disc = b * b - a * c;
+  if (disc < 0.0) return kNoHit;
+  const double t = (-b - std::sqrt(disc)) / a;
+  return t < 0.0 ? 0.0 : t;
+}
+
+}  // namespace raycast_detail
 
 // First t >= 0 where the ray meets the circle; 0 when p lies inside it.
-double RayToCircle(CVec2 p, CVec2 d, CVec2 center, double radius);
-
-// First t >= 0 at which a disc of the given radius, centred at p and moving
-// by d, touches segment ab. A disc that already overlaps gets 0 when it moves
-// closer and kNoHit when it moves away (distance along a line is convex, so a
-// disc moving away never comes back).
-double SweepDiscToSegment(CVec2 p, CVec2 d, double radius, CVec2 a, CVec2 b);
-
-// The same for a circle: the disc touches it when the centres are
-// radius + circleRadius apart.
-double SweepDiscToCircle(CVec2 p, CVec2 d, double radius, CVec2 center, double circleRadius);
+inline double RayToCircle(CVec2 p, CVec2 d, CVec2 center, double radius) {
+  const CVec2 m = p - center;
+  if (Dot(m, m) <= radius * radius) return 0.0;
+  return raycast_detail::EnterCircle(m, d, radius);
+}
 
 // Distance from p to segment ab and the closest point on it.
-double DistanceToSegment(CVec2 p, CVec2 a, CVec2 b, CVec2* closest = nullptr);
+inline double DistanceToSegment(CVec2 p, CVec2 a, CVec2 b, CVec2* closest = nullptr) {
+  const CVec2 e = b - a;
+  const double len2 = Dot(e, e);
+  double u = len2 > 0.0 ? Dot(p - a, e) / len2 : 0.0;
+  u = std::clamp(u, 0.0, 1.0);
+  const CVec2 q = a + e * u;
+  if (closest) *closest = q;
+  return Length(p - q);
+}
+
+// First t >= 0 at which a disc of the given radius, centred at p and moving
+// by d, touches a circle: when the centres are radius + circleRadius apart.
+// A disc that already overlaps gets 0 when it moves closer and kNoHit when it
+// moves away (distance along a line is convex: a disc moving away never
+// comes back).
+inline double SweepDiscToCircle(CVec2 p, CVec2 d, double radius, CVec2 center,
+                                double circleRadius) {
+  const CVec2 m = p - center;
+  const double r = radius + circleRadius;
+  if (Dot(m, m) < r * r) return Dot(m, d) < 0.0 ? 0.0 : kNoHit;
+  if (Dot(d, d) == 0.0) return kNoHit;
+  return raycast_detail::EnterCircle(m, d, r);
+}
+
+// The same for segment ab: the disc against the capsule of that radius.
+inline double SweepDiscToSegment(CVec2 p, CVec2 d, double radius, CVec2 a, CVec2 b) {
+  if (Dot(d, d) == 0.0) return kNoHit;
+  CVec2 q;
+  if (DistanceToSegment(p, a, b, &q) < radius) return Dot(p - q, d) < 0.0 ? 0.0 : kNoHit;
+  double best = std::min(raycast_detail::EnterCircle(p - a, d, radius),
+                         raycast_detail::EnterCircle(p - b, d, radius));
+  const CVec2 e = b - a;
+  const double len2 = Dot(e, e);
+  if (len2 == 0.0) return best;
+  // The two long sides of the capsule: lines at +-radius along the normal.
+  const double len = std::sqrt(len2);
+  const CVec2 n{-e.Z / len, e.X / len};
+  const double s0 = Dot(n, p - a);
+  const double side = s0 >= 0.0 ? 1.0 : -1.0;
+  const double gap = side * s0;
+  const double closing = -side * Dot(n, d);
+  if (closing > 0.0 && gap >= radius) {
+    const double t = (gap - radius) / closing;
+    const double u = Dot(p + d * t - a, e) / len2;
+    if (u >= 0.0 && u <= 1.0) best = std::min(best, t);
+  }
+  return best;
+}

@@ -14,8 +14,14 @@ constexpr double kSkin = 1.0e-9;
 // world lies farther away.
 constexpr double kLongestSweep = 1.0e7;
 
-double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
+inline double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
+}
+
+// Length of a move without overflow for huge components.
+double MoveLength(CVec2 d) {
+  const double l = Length(d);
+  return std::isfinite(l) && l > 1.0e-150 ? l : std::hypot(d.X, d.Z);
 }
 
 }  // namespace
@@ -51,7 +57,17 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
 void CSimulation::RefreshSensors(CRobot& r) {
   const double radius = Sensors.Radius;
   const double range = Sensors.Range;
+  const std::vector<CPrimitive>& items = Obstacles.Primitives();
   Obstacles.GatherNear(r.Center, radius + range, Near);
+  // Keep only what a ray from the rim can reach: within radius + range of the centre.
+  std::size_t kept = 0;
+  for (std::uint32_t id : Near) {
+    const CPrimitive& p = items[id];
+    const double gap =
+        p.IsCircle ? Length(p.A - r.Center) - p.Radius : DistanceToSegment(r.Center, p.A, p.B);
+    if (gap <= radius + range) Near[kept++] = id;
+  }
+  Near.resize(kept);
   NearRobots.clear();
   const double robotReach = radius + range + radius;
   for (const auto& other : Robots) {
@@ -59,7 +75,6 @@ void CSimulation::RefreshSensors(CRobot& r) {
     const CVec2 d = other->Center - r.Center;
     if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(other.get());
   }
-  const std::vector<CPrimitive>& items = Obstacles.Primitives();
   const int n = Sensors.RaysPerSensor;
   for (int i = 0; i < kSensorCount; ++i) {
     const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
@@ -99,10 +114,10 @@ void CSimulation::RefreshSensors(CRobot& r) {
 
 bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   const CVec2 d = p - r.Center;
-  Obstacles.GatherAlong(r.Center, p, Along);
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
-  for (std::uint32_t id : Along)
-    if (RayTo(items[id], r.Center, d) < 1.0) return true;
+  if (Obstacles.VisitAlong(r.Center, p,
+                           [&](std::uint32_t id) { return RayTo(items[id], r.Center, d) < 1.0; }))
+    return true;
   for (const auto& other : Robots)
     if (other.get() != &r && RayToCircle(r.Center, d, other->Center, Sensors.Radius) < 1.0)
       return true;
@@ -110,22 +125,22 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
 }
 
 double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
-  const double length = std::hypot(d.X, d.Z);
+  const double length = MoveLength(d);
   double scale = 1.0;
   if (length > kLongestSweep) {
     scale = kLongestSweep / length;
     d = d * scale;
   }
   const double radius = Sensors.Radius;
-  Obstacles.GatherAlong(r.Center, r.Center + d, Along);
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
   double best = kNoHit;
-  for (std::uint32_t id : Along) {
+  Obstacles.VisitAlong(r.Center, r.Center + d, [&](std::uint32_t id) {
     const CPrimitive& p = items[id];
     const double t = p.IsCircle ? SweepDiscToCircle(r.Center, d, radius, p.A, p.Radius)
                                 : SweepDiscToSegment(r.Center, d, radius, p.A, p.B);
     best = std::min(best, t);
-  }
+    return false;
+  });
   for (const auto& other : Robots)
     if (other.get() != &r)
       best = std::min(best, SweepDiscToCircle(r.Center, d, radius, other->Center, radius));
@@ -162,7 +177,7 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   const CVec2 local{delta[0], delta[2]};
   if (local.X != 0.0 || local.Z != 0.0) {
     const CVec2 d = r.StartRotation.Apply(local);
-    const double length = std::hypot(d.X, d.Z);
+    const double length = MoveLength(d);
     const double t = SweepFraction(r, d);
     if (t <= 1.0) {
       const double f = std::max(0.0, t - kSkin / length);

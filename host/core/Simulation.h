@@ -86,6 +86,5 @@ class CSimulation {
   std::uint64_t TickCount = 0;
   // Scratch lists reused by every query.
   std::vector<std::uint32_t> Near;
-  std::vector<std::uint32_t> Along;
   std::vector<const CRobot*> NearRobots;
 };

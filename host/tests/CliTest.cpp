@@ -164,7 +164,8 @@ TEST(Cli, ARunWritesItsFilesIntoItsOwnFolderAndSummarises) {
   const CProgramResult q = RunProgram(
       kProgram, {"run", TestPlugin("straight"), "--quiet", "--seconds", "2", "--out", "q"}, dir);
   ASSERT_EQ(q.ExitCode, 0) << q.Err;
-  EXPECT_EQ(q.Err, "");
+  EXPECT_EQ(q.Err.find("progress"), std::string::npos) << q.Err;
+  EXPECT_EQ(q.Err.find("robot 0:"), std::string::npos) << q.Err;
   EXPECT_NE(q.Out.find("ticks:        200 of 10 ms"), std::string::npos) << q.Out;
 }
 

@@ -1,0 +1,140 @@
+// Ticks per second of the host with the real plug-ins, and the host's own
+// cost per tick (sensors and the swept move) as robots and obstacles grow.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "PluginLoader.h"
+#include "Simulation.h"
+#include "WorldFile.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Runs in a scratch folder: the learning plug-in writes its logs there.
+void EnterScratch() {
+  static bool done = false;
+  if (done) return;
+  const std::string dir = "/tmp/trivane-host-bench";
+  ::mkdir(dir.c_str(), 0755);
+  if (::chdir(dir.c_str()) == 0) done = true;
+  // The learning plug-in beeps through the shared Qt application.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+void BM_HeadlessTick(benchmark::State& state, const char* file) {
+  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/" + file;
+  if (!Exists(path)) {
+    state.SkipWithError("plug-in not built");
+    return;
+  }
+  EnterScratch();
+  const CWorld world = DefaultWorld();
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(world, 10);
+  sim.AddRobot(world.Robots[0], objects.Create(path, error));
+  for (auto _ : state) sim.Tick();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["bumps"] = static_cast<double>(sim.Robot(0).Bumps);
+}
+BENCHMARK_CAPTURE(BM_HeadlessTick, umbra, "DLL_Umbra.so");
+BENCHMARK_CAPTURE(BM_HeadlessTick, genetic, "DLL_Pelomar_Khepera2.so");
+BENCHMARK_CAPTURE(BM_HeadlessTick, survival, "DLL_Pelomar_Khepera1.so");
+
+// The host's part of a tick without any plug-in: the sensors refreshed and a
+// move applied (forward and turning, so the robot circles near obstacles).
+void HostTicks(benchmark::State& state, CSimulation& sim) {
+  const std::array<double, 6> turn = {0.0, 0.0, 0.0, 0.0, 0.4, 0.0};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+      CRobot& r = sim.Robot(i);
+      sim.RefreshSensors(r);
+      const double h = r.Body.rotY * 0.017453292519943295;
+      std::array<double, 6> d = turn;
+      d[0] = std::sin(h) * 0.01;
+      d[2] = std::cos(h) * 0.01;
+      sim.ApplyMove(r, d);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_HostCostPerTick(benchmark::State& state) {
+  const CWorld world = DefaultWorld();
+  CSimulation sim(world, 10);
+  CRobotStart start = world.Robots[0];
+  start.Position = {-2.5, 1.5};  // circling round the cylinder at (-4, 1.5)
+  sim.AddRobot(start, nullptr);
+  HostTicks(state, sim);
+}
+BENCHMARK(BM_HostCostPerTick);
+
+// Twenty robots in the default world: the cost of one tick of all of them.
+void BM_TwentyRobots(benchmark::State& state) {
+  const bool withUmbra = state.range(0) == 1;
+  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
+  if (withUmbra && !Exists(path)) {
+    state.SkipWithError("DLL_Umbra not built");
+    return;
+  }
+  CWorld world = DefaultWorld();
+  world.Robots.clear();
+  for (int i = 0; i < 20; ++i)
+    world.Robots.push_back({{-8.0 + (i % 5) * 4.0 + 0.5, -7.5 + (i / 5) * 4.0}, i * 37.0, ""});
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(world, 10);
+  for (const CRobotStart& s : world.Robots)
+    sim.AddRobot(s, withUmbra ? objects.Create(path, error) : nullptr);
+  if (withUmbra) {
+    for (auto _ : state) sim.Tick();
+    state.SetItemsProcessed(state.iterations());
+  } else {
+    HostTicks(state, sim);
+  }
+}
+BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
+
+// A square world with N obstacles at a constant density (one per 16 square
+// units), the robot at its centre: the cost should follow what is near.
+void BM_ObstacleCount(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const double side = std::sqrt(16.0 * n) + 6.0;
+  CWorld world;
+  world.Arena.Size = {side, side};
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  while (static_cast<int>(world.Boxes.size() + world.Cylinders.size()) < n) {
+    const CVec2 c{(next() - 0.5) * (side - 2.0), (next() - 0.5) * (side - 2.0)};
+    if (Length(c) < 2.5) continue;
+    if (world.Cylinders.size() < world.Boxes.size())
+      world.Cylinders.push_back({c, 0.2 + next() * 0.5});
+    else
+      world.Boxes.push_back({c, {0.3 + next(), 0.3 + next()}, next() * 180.0});
+  }
+  world.Robots.push_back({{0.0, 0.0}, 0.0, ""});
+  world.Robots[0].Position = {0.0, 0.0};
+  CSimulation sim(world, 10);
+  CRobotStart start = world.Robots[0];
+  sim.AddRobot(start, nullptr);
+  HostTicks(state, sim);
+  state.counters["primitives"] = static_cast<double>(sim.Index().Primitives().size());
+}
+BENCHMARK(BM_ObstacleCount)->Arg(10)->Arg(1000)->Arg(100000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
