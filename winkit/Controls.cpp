@@ -22,12 +22,11 @@ QWidget* MakeStatic(QWidget* parent, const SControlTemplate& c) {
   if ((c.Style & 0x3u) == SS_RIGHT) horizontal = Qt::AlignRight;
   const bool centreVertically = (c.Style & SS_CENTERIMAGE) != 0;
   label->setAlignment(horizontal | (centreVertically ? Qt::AlignVCenter : Qt::AlignTop));
-  label->setWordWrap(!centreVertically);
   label->setIndent(0);
   if ((c.Style & WS_BORDER) != 0) {
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
-    label->setContentsMargins(1, 0, 1, 0);
+    label->setMargin(1);
   }
   return label;
 }
@@ -64,6 +63,19 @@ QWidget* MakeCheckBox(QWidget* parent, const SControlTemplate& c,
   return box;
 }
 
+// Texts wrap where the rectangle holds two lines. A one-line left-aligned
+// label without border may grow to the right up to the window's edge: the
+// fonts at hand are a little wider than the one the layout was drawn for.
+void FitStatic(QLabel* label, const SControlTemplate& c, const SBaseUnits& units) {
+  const bool centreVertically = (c.Style & SS_CENTERIMAGE) != 0;
+  const bool twoLines = label->height() >= 2 * units.Height;
+  label->setWordWrap(!centreVertically && twoLines);
+  if (twoLines || (c.Style & 0x3u) != SS_LEFT || (c.Style & WS_BORDER) != 0) return;
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+  const int room = label->parentWidget()->width() - label->x();
+  if (needed > label->width()) label->resize(std::min(needed, room), label->height());
+}
+
 }  // namespace
 
 bool TakesFocus(const SControlTemplate& c) {
@@ -96,6 +108,7 @@ QWidget* CreateControl(QWidget* parent, const SControlTemplate& c, const SBaseUn
   }
   const CRect r = MapDialogUnits(units, {c.X, c.Y, c.X + c.Cx, c.Y + c.Cy});
   widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+  if (c.Kind == EControlKind::Static) FitStatic(static_cast<QLabel*>(widget), c, units);
   widget->setEnabled((c.Style & WS_DISABLED) == 0);
   if (!TakesFocus(c)) widget->setFocusPolicy(Qt::NoFocus);
   widget->show();
