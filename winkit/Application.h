@@ -14,9 +14,10 @@ class QApplication;
 namespace winkit {
 
 // The widget application: the existing one, or a new one when none exists
-// (at process exit every window is closed; the application itself stays). Null when a
-// non-widget application exists. Numbers are formatted and read with the C
-// locale's decimal point whatever the environment says.
+// (on the offscreen platform when there is no display and QT_QPA_PLATFORM is
+// unset; at process exit every window is closed, the application itself
+// stays). Null when a non-widget application exists. Numbers are formatted
+// and read with the C locale's decimal point whatever the environment says.
 WINKIT_API QApplication* EnsureApplication();
 // Closes every open window (OnForcedClose) and deletes the windows whose
 // deletion was deferred. Call before destroying the application.

@@ -31,6 +31,14 @@ SState& State() {
 
 void UseCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
 
+bool Headless() {
+  auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+  };
+  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
 // Marks the end of the application the windows live in, so that nothing
 // touches widgets afterwards.
 void Watch(QApplication* app) {
@@ -95,9 +103,13 @@ QApplication* EnsureApplication() {
     if (app != nullptr) Watch(app);
     return app;
   }
-  static int argc = 1;
+  // Without a display and without a chosen platform, windows are drawn
+  // offscreen rather than failing the whole process.
   static char name[] = "trivane";
-  static char* argv[] = {name, nullptr};
+  static char platform[] = "-platform";
+  static char offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
+  static int argc = Headless() ? 3 : 1;
   auto* app = new QApplication(argc, argv);
   UseCNumbers();
   Watch(app);

@@ -138,6 +138,25 @@ TEST_F(WinkitLifetimeTest, ModuleRegistersItsTemplatesWhileItLives) {
   EXPECT_EQ(CountTopLevel("Module"), 0);
 }
 
+TEST_F(WinkitLifetimeTest, HostApplicationClosesWindowsWhenItGoes) {
+  int argc = 1;
+  char name[] = "host";
+  char* argv[] = {name, nullptr};
+  QApplication* app = QApplication::instance() != nullptr
+                          ? qobject_cast<QApplication*>(QApplication::instance())
+                          : nullptr;
+  CSelfClosingDialog* closing = nullptr;
+  {
+    CApplication host(argc, argv);
+    EXPECT_EQ(host.GetQApplication(), app) << "an existing application is shared";
+    closing = new CSelfClosingDialog(&closing);
+    ASSERT_TRUE(closing->Create());
+  }
+  EXPECT_EQ(closing, nullptr);
+  EXPECT_EQ(winkit::OpenWindowCount(), 0);
+  EXPECT_EQ(QApplication::instance(), app) << "one the host did not make stays";
+}
+
 TEST_F(WinkitLifetimeTest, LatestRegistrationOfAnIdWins) {
   static constexpr SDialogTemplate kOther = {kBlankTemplate, "Other", 10, 10, "MS Sans Serif", 8, 0,
                                              nullptr,        0,       0};
