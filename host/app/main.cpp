@@ -5,11 +5,17 @@
 
 #include "Commands.h"
 #include "GuiApplication.h"
+#ifdef TRIVANE_HAVE_WINDOW
+#include "GuiCommand.h"
+#endif
 
 int main(int argc, char** argv) {
   // Before any plug-in loads: a plug-in may open the shared application
   // (for a beep, say), and without a display it must be the offscreen one.
   SelectPlatformForDisplay();
+#ifdef TRIVANE_HAVE_WINDOW
+  SetGuiCommand(&GuiCommand);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   return MainCommand(args, stdout, stderr);
 }

@@ -1,0 +1,58 @@
+#include "GuiCommand.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "Application.h"
+#include "CommandLine.h"
+#include "GuiApplication.h"
+#include "SimWindow.h"
+
+int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  CGuiOptions options;
+  bool help = false;
+  std::string error;
+  if (!ParseGuiOptions(args, options, help, error)) {
+    std::fprintf(err, "trivane-sim gui: %s\nTry 'trivane-sim gui --help'.\n", error.c_str());
+    return 2;
+  }
+  if (help) return std::fputs(kGuiHelp, out), 0;
+  SelectPlatformForDisplay();
+  std::string cwd;
+  if (char* c = ::getcwd(nullptr, 0)) cwd = c, std::free(c);
+  static int argc = 1;
+  static char name[] = "trivane-sim";
+  static char* argv[] = {name, nullptr};
+  CApplication app(argc, argv);
+  int status = 0;
+  {
+    CSimWindow window(options);
+    if (!window.Load(options.WorldFile, options.Plugin, error)) {
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+      status = 1;
+    } else if (!options.Screenshot.empty()) {
+      window.show();
+      window.RunTicks(options.Ticks);
+      const QImage image = window.Snapshot();
+      const std::string path = options.Screenshot[0] == '/' || cwd.empty()
+                                   ? options.Screenshot
+                                   : cwd + "/" + options.Screenshot;
+      if (!image.save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(err, "trivane-sim: %s: cannot write the screenshot\n", path.c_str());
+        status = 1;
+      } else {
+        std::fprintf(out, "screenshot after %lld ticks: %s\nrun folder: %s\n", options.Ticks,
+                     path.c_str(), window.RunFolder().c_str());
+      }
+      window.ReleaseAll();
+    } else {
+      window.show();
+      status = app.Exec();
+    }
+  }
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+  }
+  return status;
+}

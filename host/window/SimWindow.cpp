@@ -1,0 +1,295 @@
+#include "SimWindow.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+#include "Application.h"
+#include "ArenaView.h"
+
+namespace {
+
+// Multiples of real time; the last step has no limit.
+constexpr double kSpeeds[] = {1, 2, 5, 10, 30, 100, 1000, 0};
+constexpr int kSpeedCount = sizeof kSpeeds / sizeof kSpeeds[0];
+// A batch of ticks at full speed runs this long before the loop gets events.
+constexpr qint64 kBatchNanoseconds = 8000000;
+
+std::string MakeRunFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  fs::create_directories("runs", ec);
+  for (int n = 1; n < 1000; ++n) {
+    const std::string d =
+        std::string("runs/") + stamp + "-gui" + (n == 1 ? "" : "-" + std::to_string(n));
+    if (fs::create_directory(d, ec)) return fs::absolute(d, ec).lexically_normal().string();
+  }
+  return fs::current_path(ec).string();
+}
+
+}  // namespace
+
+CSimWindow::CSimWindow(const CGuiOptions& o)
+    : WorldFile(o.WorldFile), Plugin(o.Plugin), TickMs(o.TickMs) {
+  BuildUi();
+  TickTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&TickTimer, &QTimer::timeout, this, [this] { OnTickTimer(); });
+  QObject::connect(&FrameTimer, &QTimer::timeout, this, [this] { OnFrame(); });
+  FrameTimer.start(33);
+  RateClock.start();
+}
+
+CSimWindow::~CSimWindow() { ReleaseAll(); }
+
+int CSimWindow::SpeedSteps() { return kSpeedCount; }
+
+void CSimWindow::BuildUi() {
+  setWindowTitle("trivane-sim");
+  resize(1000, 820);
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Identity = new QLabel(central);
+  Identity->setObjectName("identity");
+  Identity->setContentsMargins(8, 4, 8, 4);
+  Identity->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(Identity);
+  View = new CArenaView(central);
+  layout->addWidget(View, 1);
+  setCentralWidget(central);
+  Status = new QLabel(this);
+  Status->setObjectName("status");
+  statusBar()->addPermanentWidget(Status, 1);
+
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Open World...", this, [this] { OpenWorld(); });
+  file->addAction("&Load Plug-in...", this, [this] { LoadPlugin(); });
+  file->addSeparator();
+  file->addAction("&Quit", this, [this] { close(); });
+
+  QToolBar* bar = addToolBar("Simulation");
+  bar->setMovable(false);
+  PlayButton = new QPushButton("Play", bar);
+  PlayButton->setObjectName("play");
+  QObject::connect(PlayButton, &QPushButton::clicked, this, [this] { SetPlaying(!Playing()); });
+  bar->addWidget(PlayButton);
+  auto* step = new QPushButton("Step", bar);
+  QObject::connect(step, &QPushButton::clicked, this, [this] { RunTicks(1); });
+  bar->addWidget(step);
+  auto* reset = new QPushButton("Reset", bar);
+  QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+  bar->addWidget(reset);
+  bar->addSeparator();
+  Speed = new QSlider(Qt::Horizontal, bar);
+  Speed->setRange(0, kSpeedCount - 1);
+  Speed->setFixedWidth(160);
+  Speed->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(Speed, &QSlider::valueChanged, this, [this](int v) { SetSpeed(v); });
+  bar->addWidget(Speed);
+  SpeedLabel = new QLabel(bar);
+  SpeedLabel->setMinimumWidth(70);
+  bar->addWidget(SpeedLabel);
+  bar->addSeparator();
+  auto* panel = new QPushButton("Show Panel", bar);
+  panel->setObjectName("showPanel");
+  QObject::connect(panel, &QPushButton::clicked, this, [this] { ShowPanels(); });
+  bar->addWidget(panel);
+  for (QPushButton* b : {PlayButton, step, reset, panel}) b->setFocusPolicy(Qt::NoFocus);
+  SetSpeed(0);
+  Status->setText("no simulation");
+}
+
+bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, std::string& error) {
+  auto session = std::make_unique<CSession>();
+  if (!PrepareSession(worldFile, plugin, *session, error)) return false;
+  const bool wasPlaying = Playing();
+  SetPlaying(false);
+  ReleaseAll();
+  if (RunDir.empty()) RunDir = MakeRunFolder();
+  // The learning plug-ins write their logs into the current directory.
+  if (::chdir(RunDir.c_str()) != 0) {
+    error = RunDir + ": cannot enter the run folder";
+    return false;
+  }
+  auto sim = std::make_unique<CSimulation>(session->World, TickMs);
+  if (!CreateRobots(*session, *sim, error)) return false;
+  Session = std::move(session);
+  Sim = std::move(sim);
+  WorldFile = worldFile;
+  Plugin = plugin;
+  View->SetSimulation(Sim.get());
+  QStringList names;
+  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
+    TrivaneInterface* p = Sim->Robot(i).Plugin;
+    const QString line = QString::fromLocal8Bit(IdentityLine(p).c_str());
+    if (!names.contains(line)) names << line;
+  }
+  Identity->setText(names.join("; "));
+  setWindowTitle(QString("trivane-sim: %1").arg(QString::fromStdString(Session->WorldLabel)));
+  UpdateStatus();
+  if (wasPlaying) SetPlaying(true);
+  return true;
+}
+
+void CSimWindow::ReleaseAll() {
+  if (Session) Session->Objects.ReleaseAll();
+  Session.reset();
+  if (View) View->SetSimulation(nullptr);
+  Sim.reset();
+}
+
+void CSimWindow::RunTicks(long long count) {
+  if (!Sim || Sim->RobotCount() == 0) return;
+  for (long long i = 0; i < count; ++i) {
+    Sim->Tick();
+    View->RecordTrails();
+  }
+  RateTicks += count;
+}
+
+void CSimWindow::SetPlaying(bool playing) {
+  if (playing && Sim) {
+    TicksDue = 0.0;
+    PlayClock.start();
+    TickTimer.start(kSpeeds[Speed->value()] == 0 ? 0 : 4);
+  } else {
+    TickTimer.stop();
+  }
+  PlayButton->setText(Playing() ? "Pause" : "Play");
+}
+
+void CSimWindow::SetSpeed(int step) {
+  step = std::clamp(step, 0, kSpeedCount - 1);
+  if (Speed->value() != step) Speed->setValue(step);
+  const double s = kSpeeds[step];
+  SpeedLabel->setText(s == 0 ? "full speed" : QString("%1x real time").arg(s));
+  if (Playing()) SetPlaying(true);
+}
+
+void CSimWindow::OnTickTimer() {
+  if (!Sim) return;
+  const double speed = kSpeeds[Speed->value()];
+  if (speed == 0) {
+    // As fast as possible, in batches short enough to keep the window live.
+    QElapsedTimer batch;
+    batch.start();
+    long long n = 0;
+    while (batch.nsecsElapsed() < kBatchNanoseconds) {
+      RunTicks(64);
+      n += 64;
+    }
+    (void)n;
+    return;
+  }
+  const double due = PlayClock.nsecsElapsed() * 1e-6 * speed / TickMs;
+  long long n = static_cast<long long>(due - TicksDue);
+  if (n <= 0) return;
+  // Never fall further behind than a second's worth of ticks.
+  const long long cap = static_cast<long long>(std::ceil(1000.0 * speed / TickMs));
+  if (n > cap) {
+    TicksDue = due - cap;
+    n = cap;
+  }
+  RunTicks(n);
+  TicksDue += static_cast<double>(n);
+}
+
+void CSimWindow::OnFrame() {
+  View->update();
+  UpdateStatus();
+}
+
+void CSimWindow::UpdateStatus() {
+  const qint64 ms = RateClock.elapsed();
+  if (ms >= 500) {
+    Rate = RateTicks * 1000.0 / ms;
+    RateTicks = 0;
+    RateClock.restart();
+  }
+  if (!Sim) return;
+  Status->setText(QString("tick %1   time %2 s   %3 ticks/s")
+                      .arg(static_cast<qulonglong>(Sim->Ticks()))
+                      .arg(Sim->SimulatedSeconds(), 0, 'f', 2)
+                      .arg(Rate, 0, 'f', 0));
+}
+
+void CSimWindow::ShowPanels() {
+  if (!Sim) return;
+  std::vector<TrivaneInterface*> shown;
+  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
+    TrivaneInterface* p = Sim->Robot(i).Plugin;
+    if (std::find(shown.begin(), shown.end(), p) != shown.end()) continue;
+    shown.push_back(p);
+    p->ShowPanel();
+  }
+}
+
+void CSimWindow::Reset() {
+  std::string error;
+  if (!Load(WorldFile, Plugin, error))
+    QMessageBox::warning(this, "trivane-sim", QString::fromStdString(error));
+}
+
+void CSimWindow::OpenWorld() {
+  const QString file = QFileDialog::getOpenFileName(this, "Open World", QString(),
+                                                    "World files (*.json);;All files (*)");
+  if (file.isEmpty()) return;
+  std::string error;
+  if (!Load(file.toStdString(), Plugin, error))
+    QMessageBox::warning(this, "trivane-sim", QString::fromStdString(error));
+}
+
+void CSimWindow::LoadPlugin() {
+  const QString file = QFileDialog::getOpenFileName(this, "Load Plug-in", QString(),
+                                                    "Plug-ins (*.so);;All files (*)");
+  if (file.isEmpty()) return;
+  std::string error;
+  if (!Load(WorldFile, file.toStdString(), error))
+    QMessageBox::warning(this, "trivane-sim", QString::fromStdString(error));
+}
+
+QImage CSimWindow::Snapshot() {
+  OnFrame();
+  return grab().toImage();
+}
+
+void CSimWindow::closeEvent(QCloseEvent* event) {
+  SetPlaying(false);
+  FrameTimer.stop();
+  ReleaseAll();
+  // Windows a plug-in keeps after Release (the survival monitor) go too.
+  winkit::DestroyAllWindows();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void CSimWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) {
+    SetPlaying(!Playing());
+  } else if (event->key() == Qt::Key_Right) {
+    RunTicks(1);
+    View->update();
+  } else {
+    QMainWindow::keyPressEvent(event);
+  }
+}

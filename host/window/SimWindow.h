@@ -1,0 +1,82 @@
+// The simulation's main window: the arena view, play and pause (Space),
+// one step (Right), a speed from real time to as fast as the machine goes,
+// reset, the plug-in's identity and "Show Panel", File menu entries to open a
+// world and load a plug-in, and a status bar with tick, time and rate.
+// Ticks run on this (the user-interface) thread in timer-driven batches, so
+// the plug-ins' windows and Step interleave; drawing has its own steady
+// frame timer.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Session.h"
+#include "Simulation.h"
+
+class CArenaView;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+class CSimWindow : public QMainWindow {
+ public:
+  explicit CSimWindow(const CGuiOptions& options);
+  ~CSimWindow() override;
+
+  // Loads the world and plug-in and creates the robots (in the run folder);
+  // false with a message. The window keeps its previous simulation then.
+  bool Load(const std::string& worldFile, const std::string& plugin, std::string& error);
+
+  void RunTicks(long long count);
+  void SetPlaying(bool playing);
+  bool Playing() const { return TickTimer.isActive(); }
+  // Speed step: 0 is real time, the last one as fast as possible.
+  void SetSpeed(int step);
+  static int SpeedSteps();
+  // ShowPanel on every robot's plug-in object.
+  void ShowPanels();
+  // Releases every plug-in object (their windows close with them).
+  void ReleaseAll();
+
+  CSimulation* Simulation() const { return Sim.get(); }
+  const std::string& RunFolder() const { return RunDir; }
+  // Draws the window now and returns the picture.
+  QImage Snapshot();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildUi();
+  void OnTickTimer();
+  void OnFrame();
+  void UpdateStatus();
+  void Reset();
+  void OpenWorld();
+  void LoadPlugin();
+
+  std::string WorldFile;
+  std::string Plugin;
+  int TickMs;
+  std::string RunDir;
+  std::unique_ptr<CSession> Session;
+  std::unique_ptr<CSimulation> Sim;
+  CArenaView* View = nullptr;
+  QLabel* Identity = nullptr;
+  QLabel* SpeedLabel = nullptr;
+  QLabel* Status = nullptr;
+  QPushButton* PlayButton = nullptr;
+  QSlider* Speed = nullptr;
+  QTimer TickTimer;
+  QTimer FrameTimer;
+  QElapsedTimer PlayClock;
+  double TicksDue = 0.0;
+  long long RateTicks = 0;
+  QElapsedTimer RateClock;
+  double Rate = 0.0;
+};
