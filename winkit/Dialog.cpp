@@ -79,6 +79,8 @@ bool CDialog::Create(int templateId, CDialog* parent) {
   Window->setWindowTitle(Latin1(t->Caption));
   Window->setFont(winkit::detail::DialogFont(t->FontName, t->FontPoints));
   Window->setSizeGripEnabled(false);
+  // A plug-in's window closing never ends the host's event loop.
+  Window->setAttribute(Qt::WA_QuitOnClose, false);
   const SBaseUnits units = winkit::DialogBaseUnits(t->FontName, t->FontPoints);
   const CRect size = winkit::MapDialogUnits(units, {0, 0, t->Cx, t->Cy});
   Window->setFixedSize(size.Width(), size.Height());

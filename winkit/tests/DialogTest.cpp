@@ -78,6 +78,7 @@ TEST_F(WinkitDialogTest, CreatesWindowFromTemplate) {
   EXPECT_EQ(Dialog.GetWindowText(), "Sample");
   EXPECT_TRUE(QApplication::topLevelWidgets().contains(Dialog.GetWidget()));
   EXPECT_FALSE(Dialog.Create()) << "a second window for the same object";
+  EXPECT_FALSE(Dialog.GetWidget()->testAttribute(Qt::WA_QuitOnClose));
 
   CDialog unknown(4242);
   EXPECT_FALSE(unknown.Create());
