@@ -37,7 +37,9 @@ CArenaView::CArenaView(QWidget* parent) : QWidget(parent) {
 
 void CArenaView::SetSimulation(const CSimulation* sim) {
   Sim = sim;
+  Background = QImage();
   Trails.assign(sim ? sim->RobotCount() : 0, {});
+  TrailDrawn.assign(Trails.size(), 0);
   FitWorld();
 }
 
@@ -61,7 +63,35 @@ void CArenaView::RecordTrails() {
       if (Dot(d, d) < 0.0004) continue;
     }
     t.push_back(r.Center);
-    if (t.size() > kTrailPoints) t.erase(t.begin(), t.begin() + kTrailPoints / 4);
+    if (t.size() > kTrailPoints) {
+      // Points already in the picture stay there; the list forgets them.
+      const std::size_t drop = kTrailPoints / 4;
+      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(drop));
+      if (i < TrailDrawn.size()) TrailDrawn[i] = TrailDrawn[i] > drop ? TrailDrawn[i] - drop : 0;
+    }
+  }
+}
+
+void CArenaView::DrawNewTrails(const QTransform& view) {
+  QPainter painter(&Background);
+  painter.setRenderHint(QPainter::Antialiasing);
+  TrailDrawn.resize(Trails.size(), 0);
+  for (std::size_t i = 0; i < Trails.size(); ++i) {
+    const std::vector<CVec2>& t = Trails[i];
+    // Start from the last point drawn, so that the new piece joins the old.
+    std::size_t from = TrailDrawn[i] > 0 ? TrailDrawn[i] - 1 : 0;
+    painter.setPen(QPen(RunColour(i), 1.2));
+    QPolygonF line;
+    for (std::size_t k = from; k < t.size(); ++k) {
+      if (std::isnan(t[k].X)) {
+        painter.drawPolyline(line);
+        line.clear();
+        continue;
+      }
+      line << view.map(QPointF(t[k].X, t[k].Z));
+    }
+    painter.drawPolyline(line);
+    TrailDrawn[i] = t.size();
   }
 }
 
@@ -76,24 +106,24 @@ QTransform CArenaView::View() const {
 
 void CArenaView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(225, 225, 220));
-  if (!Sim) return;
-  const QTransform view = View();
-  PaintWorld(painter, Sim->World(), view);
-  painter.setRenderHint(QPainter::Antialiasing);
-  for (std::size_t i = 0; i < Trails.size(); ++i) {
-    painter.setPen(QPen(RunColour(i), 1.2));
-    QPolygonF line;
-    for (const CVec2& p : Trails[i]) {
-      if (std::isnan(p.X)) {
-        painter.drawPolyline(line);
-        line.clear();
-        continue;
-      }
-      line << view.map(QPointF(p.X, p.Z));
-    }
-    painter.drawPolyline(line);
+  if (!Sim) {
+    painter.fillRect(rect(), QColor(225, 225, 220));
+    return;
   }
+  const QTransform view = View();
+  const qreal dpr = devicePixelRatioF();
+  if (Background.size() != size() * dpr || BackgroundView != view) {
+    Background = QImage(size() * dpr, QImage::Format_RGB32);
+    Background.setDevicePixelRatio(dpr);
+    Background.fill(QColor(225, 225, 220));
+    QPainter world(&Background);
+    PaintWorld(world, Sim->World(), view);
+    BackgroundView = view;
+    TrailDrawn.assign(Trails.size(), 0);
+  }
+  DrawNewTrails(view);
+  painter.drawImage(0, 0, Background);
+  painter.setRenderHint(QPainter::Antialiasing);
   const CSensorLayout& layout = Sim->Layout();
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     const CRobot& r = Sim->Robot(i);

@@ -3,6 +3,8 @@
 // trail. The wheel zooms about the pointer, dragging pans.
 #pragma once
 
+#include <QImage>
+#include <QTransform>
 #include <QWidget>
 #include <vector>
 
@@ -28,6 +30,14 @@ class CArenaView : public QWidget {
 
  private:
   QTransform View() const;
+
+  void DrawNewTrails(const QTransform& view);
+
+  // The fixed world and the trails so far, drawn once per view (zoom, pan,
+  // size); each frame adds only the trail points that came since the last.
+  QImage Background;
+  QTransform BackgroundView;
+  std::vector<std::size_t> TrailDrawn;  // points of each trail already in Background
 
   const CSimulation* Sim = nullptr;
   std::vector<std::vector<CVec2>> Trails;  // a NaN point marks a return to the start

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+#include <filesystem>
+
+#include "Application.h"
+#include "ProgramRunner.h"
+#include "SimWindow.h"
+#include "TestPaths.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(winkit::EnsureApplication(), nullptr);
+    std::filesystem::create_directories(std::string(TRIVANE_BUILD_DIR) + "/host-window-tests");
+    std::filesystem::current_path(std::string(TRIVANE_BUILD_DIR) + "/host-window-tests");
+  }
+
+  static void Spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  static QWidget* TopLevel(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == title && w->isVisible()) return w;
+    return nullptr;
+  }
+
+  static CGuiOptions Options(const std::string& plugin) {
+    CGuiOptions o;
+    o.Plugin = plugin;
+    return o;
+  }
+};
+
+std::vector<std::string> Plugins() {
+  std::vector<std::string> out = {TestPlugin("wander")};
+#ifdef HAVE_DLL_Umbra
+  out.push_back("umbra");
+#endif
+#ifdef HAVE_DLL_Pelomar_Khepera2
+  out.push_back("genetic");
+#endif
+#ifdef HAVE_DLL_Pelomar_Khepera1
+  out.push_back("survival");
+#endif
+  return out;
+}
+
+TEST_F(WindowTest, OpensTicksAndDrawsWithEachPlugin) {
+  for (const std::string& plugin : Plugins()) {
+    SCOPED_TRACE(plugin);
+    CSimWindow window(Options(plugin));
+    std::string error;
+    ASSERT_TRUE(window.Load("", plugin, error)) << error;
+    window.show();
+    window.RunTicks(300);
+    EXPECT_EQ(window.Simulation()->Ticks(), 300u);
+    const QImage image = window.Snapshot();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 400);
+    // Playing at full speed ticks inside the event loop, which stays live.
+    window.SetSpeed(CSimWindow::SpeedSteps() - 1);
+    window.SetPlaying(true);
+    Spin(150);
+    window.SetPlaying(false);
+    EXPECT_GT(window.Simulation()->Ticks(), 1300u);
+    const std::uint64_t paused = window.Simulation()->Ticks();
+    Spin(50);
+    EXPECT_EQ(window.Simulation()->Ticks(), paused);
+    window.close();
+    EXPECT_EQ(window.Simulation(), nullptr) << "closing releases the plug-in objects";
+  }
+}
+
+TEST_F(WindowTest, RealTimeSpeedKeepsToTheClock) {
+  CGuiOptions o = Options(TestPlugin("wander"));
+  o.TickMs = 10;
+  CSimWindow window(o);
+  std::string error;
+  ASSERT_TRUE(window.Load("", o.Plugin, error)) << error;
+  window.SetSpeed(0);
+  window.SetPlaying(true);
+  Spin(300);
+  window.SetPlaying(false);
+  // About 30 ticks of 10 ms in 0.3 s; a loaded machine may lag, never run ahead.
+  EXPECT_LE(window.Simulation()->Ticks(), 32u);
+  EXPECT_GE(window.Simulation()->Ticks(), 5u);
+}
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+TEST_F(WindowTest, GeneticPanelOpensInTheSameLoopAndKillEndsTheRunAtTheNextTick) {
+  CSimWindow window(Options("genetic"));
+  std::string error;
+  ASSERT_TRUE(window.Load("", "genetic", error)) << error;
+  window.show();
+  window.RunTicks(5);
+  window.ShowPanels();
+  Spin(20);
+  QWidget* panel = TopLevel("Genetic Algorithm Control Panel");
+  ASSERT_NE(panel, nullptr);
+  QPushButton* kill = nullptr;
+  for (QPushButton* b : panel->findChildren<QPushButton*>())
+    if (b->text() == "Kill Current Individual !") kill = b;
+  ASSERT_NE(kill, nullptr);
+  const CRobot& robot = window.Simulation()->Robot(0);
+  ASSERT_NE(robot.Body.x, 0.0);
+  kill->click();
+  EXPECT_EQ(robot.Events & kEventReturn, 0u) << "nothing happens before the next tick";
+  window.RunTicks(1);
+  EXPECT_EQ(robot.Events & kEventReturn, kEventReturn);
+  EXPECT_EQ(robot.Body.x, 0.0);
+  EXPECT_EQ(robot.Body.z, 0.0);
+  window.close();
+  Spin(20);
+  EXPECT_EQ(TopLevel("Genetic Algorithm Control Panel"), nullptr)
+      << "the panel closes with the window";
+}
+#endif
+
+#ifdef HAVE_DLL_Pelomar_Khepera1
+TEST_F(WindowTest, SurvivalMonitorOpensAndFollowsTheTicks) {
+  CSimWindow window(Options("survival"));
+  std::string error;
+  ASSERT_TRUE(window.Load("", "survival", error)) << error;
+  window.show();
+  window.ShowPanels();
+  Spin(20);
+  EXPECT_NE(TopLevel("Khepera Surviving"), nullptr);
+  window.RunTicks(100);
+  Spin(20);
+  EXPECT_NE(TopLevel("Khepera Surviving"), nullptr);
+  window.close();
+  Spin(20);
+  EXPECT_EQ(TopLevel("Khepera Surviving"), nullptr) << "the monitor goes with the window";
+}
+#endif
+
+TEST_F(WindowTest, ScreenshotFromTheCommandLine) {
+  const std::string file = std::string(TRIVANE_BUILD_DIR) + "/host_gui_screenshot.png";
+  std::filesystem::remove(file);
+  const std::string plugin = Plugins().back();
+  const CProgramResult r = RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                                      {"gui", plugin, "--screenshot", file, "--ticks", "2000"},
+                                      std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/cli");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  QImage image(QString::fromStdString(file));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), 400);
+  const CProgramResult bad =
+      RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim", {"gui", "--screenshot", file},
+                 std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/cli");
+  EXPECT_EQ(bad.ExitCode, 2);
+}
+
+}  // namespace
