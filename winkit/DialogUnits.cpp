@@ -19,7 +19,7 @@ int FontPixelSize(int points) { return MulDiv(points, 96, 72); }
 
 SBaseUnits DialogBaseUnits(const char* fontName, int points) {
   const QFontMetrics metrics(detail::DialogFont(fontName, points));
-  // Average width over the 52 letters, rounded, as the platform computes it.
+  // Average width over the 52 letters, rounded to the nearest pixel.
   const int extent = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return {(extent / 26 + 1) / 2, metrics.height()};

@@ -1,5 +1,5 @@
-// Dialog units to pixels: a dialog font's average character size, as the
-// original platform measures it, and the mapping of template rectangles.
+// Dialog units to pixels: a dialog font's average character size, measured
+// over the 52 letters, and the mapping of template rectangles.
 #pragma once
 
 #include "WinkitTypes.h"
