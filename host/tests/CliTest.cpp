@@ -169,6 +169,29 @@ TEST(Cli, ARunWritesItsFilesIntoItsOwnFolderAndSummarises) {
   EXPECT_NE(q.Out.find("ticks:        200 of 10 ms"), std::string::npos) << q.Out;
 }
 
+TEST(Cli, AWorldNamesEachRobotsPluginAndRobotsShareIt) {
+  const std::string dir = WorkDir("robots");
+  Write(dir + "/two.json", "{\"robots\": [{\"start\": [0, 0], \"plugin\": \"" +
+                               TestPlugin("wander") +
+                               "\"}, {\"start\": [3, 3], \"heading\": 90}]}");
+  const CProgramResult r = RunProgram(
+      kProgram,
+      {"run", TestPlugin("straight"), "--world", "two.json", "--ticks", "100", "--out", "o"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("world:        two.json (default, 2 robots)"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("robot 1:      distance 1.000"), std::string::npos) << r.Out;
+  std::ifstream trace(dir + "/o/trace.csv");
+  std::string line;
+  int rows = 0;
+  while (std::getline(trace, line)) ++rows;
+  EXPECT_EQ(rows, 1 + 2 * 100);
+  const CProgramResult info = RunProgram(kProgram, {"info", TestPlugin("wander")}, dir);
+  EXPECT_EQ(info.ExitCode, 0);
+  EXPECT_NE(info.Out.find("name:         HostTest\nversion:      0.1\nauthor:       host tests\n"),
+            std::string::npos)
+      << info.Out;
+}
+
 TEST(Cli, GenerationsNeedAGenerationLog) {
   const std::string dir = WorkDir("generations");
   const CProgramResult r = RunProgram(
