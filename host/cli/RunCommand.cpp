@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -69,6 +70,18 @@ std::string Fixed(double v, int digits) {
   return b;
 }
 
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) { Interrupted = 1; }
+
+// Ctrl-C ends the run after the current tick, so that the trace, the
+// pictures and the summary are still written.
+struct CInterruptGuard {
+  void (*Previous)(int);
+  CInterruptGuard() : Previous(std::signal(SIGINT, OnInterrupt)) { Interrupted = 0; }
+  ~CInterruptGuard() { std::signal(SIGINT, Previous); }
+};
+
 }  // namespace
 
 int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
@@ -123,9 +136,10 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   CProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, total,
                      generations ? "generations" : "ticks");
   const auto start = std::chrono::steady_clock::now();
+  CInterruptGuard interrupt;
   std::size_t rows = 0;
   const std::uint64_t tickLimit = static_cast<std::uint64_t>(total);
-  while (generations ? rows < tickLimit : sim.Ticks() < tickLimit) {
+  while ((generations ? rows < tickLimit : sim.Ticks() < tickLimit) && !Interrupted) {
     sim.Tick();
     trace.Record(sim);
     paths.Record(sim);
@@ -177,8 +191,8 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
       std::fprintf(out, "plug-in %zu:    %s\n", i, identities[i].c_str());
   std::fprintf(out, "world:        %s (%s, %zu robot%s)\n", session.WorldLabel.c_str(),
                session.World.Name.c_str(), sim.RobotCount(), sim.RobotCount() == 1 ? "" : "s");
-  std::fprintf(out, "ticks:        %llu of %d ms\n", static_cast<unsigned long long>(sim.Ticks()),
-               o.TickMs);
+  std::fprintf(out, "ticks:        %llu of %d ms%s\n", static_cast<unsigned long long>(sim.Ticks()),
+               o.TickMs, Interrupted ? " (interrupted)" : "");
   std::fprintf(out, "simulated:    %s s\n", Fixed(sim.SimulatedSeconds(), 3).c_str());
   std::fprintf(out, "wall:         %s s\n", Fixed(wall, 3).c_str());
   std::fprintf(out, "rate:         %s ticks/s\n",
@@ -202,5 +216,5 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   std::fprintf(out, "trace:        %s/trace.csv\n", dir.c_str());
   std::fprintf(out, "pictures:     %s\n", pictures.c_str());
   std::fflush(out);
-  return status;
+  return Interrupted ? 130 : status;
 }
