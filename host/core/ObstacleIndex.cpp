@@ -55,23 +55,40 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
   CountX = std::max(1, static_cast<int>(std::ceil((hi.X - lo.X) / Cell)));
   CountZ = std::max(1, static_cast<int>(std::ceil((hi.Z - lo.Z) / Cell)));
 
-  // Two passes over the same cell lists: count, then fill.
+  // Each primitive's cells: a circle's box; a segment's cells along its
+  // line and their neighbours within the margin (a long diagonal wall
+  // touches few of the cells in its box).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (cell, item)
+  std::vector<std::uint32_t> cellsOfItem;
+  const double halfDiagonal = Cell * 0.7071067811865476;
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const CPrimitive& p = Items[i];
     const double r = p.Radius + margin;
-    const int x0 = CellX(std::min(p.A.X, p.B.X) - r), x1 = CellX(std::max(p.A.X, p.B.X) + r);
-    const int z0 = CellZ(std::min(p.A.Z, p.B.Z) - r), z1 = CellZ(std::max(p.A.Z, p.B.Z) + r);
-    const double halfDiagonal = Cell * 0.7071067811865476;
-    for (int cz = z0; cz <= z1; ++cz) {
-      for (int cx = x0; cx <= x1; ++cx) {
-        // A long diagonal segment's box covers many cells it never comes near.
-        const CVec2 mid{Origin.X + (cx + 0.5) * Cell, Origin.Z + (cz + 0.5) * Cell};
-        if (!p.IsCircle && DistanceToSegment(mid, p.A, p.B) > r + halfDiagonal) continue;
-        entries.emplace_back(static_cast<std::uint32_t>(cz * CountX + cx),
-                             static_cast<std::uint32_t>(i));
-      }
+    cellsOfItem.clear();
+    if (p.IsCircle) {
+      const int x0 = CellX(p.A.X - r), x1 = CellX(p.A.X + r);
+      const int z0 = CellZ(p.A.Z - r), z1 = CellZ(p.A.Z + r);
+      for (int cz = z0; cz <= z1; ++cz)
+        for (int cx = x0; cx <= x1; ++cx)
+          cellsOfItem.push_back(static_cast<std::uint32_t>(cz * CountX + cx));
+    } else {
+      const int k = static_cast<int>(std::ceil(r / Cell));
+      WalkCells(p.A, p.B, [&](int cx, int cz) {
+        for (int dz = -k; dz <= k; ++dz) {
+          for (int dx = -k; dx <= k; ++dx) {
+            const int x = cx + dx, z = cz + dz;
+            if (x < 0 || z < 0 || x >= CountX || z >= CountZ) continue;
+            const CVec2 mid{Origin.X + (x + 0.5) * Cell, Origin.Z + (z + 0.5) * Cell};
+            if (DistanceToSegment(mid, p.A, p.B) > r + halfDiagonal) continue;
+            cellsOfItem.push_back(static_cast<std::uint32_t>(z * CountX + x));
+          }
+        }
+        return false;
+      });
+      std::sort(cellsOfItem.begin(), cellsOfItem.end());
+      cellsOfItem.erase(std::unique(cellsOfItem.begin(), cellsOfItem.end()), cellsOfItem.end());
     }
+    for (std::uint32_t c : cellsOfItem) entries.emplace_back(c, static_cast<std::uint32_t>(i));
   }
   const std::size_t cells = static_cast<std::size_t>(CountX) * static_cast<std::size_t>(CountZ);
   CellStart.assign(cells + 1, 0);

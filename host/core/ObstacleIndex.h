@@ -57,6 +57,10 @@ class CObstacleIndex {
     return true;
   }
   void NewQuery();
+  // Calls onCell(cx, cz) for each cell that segment p0-p1 passes through,
+  // from p0 on, until it returns true; returns whether one did.
+  template <class F>
+  bool WalkCells(CVec2 p0, CVec2 p1, F&& onCell) const;
   template <class F>
   bool VisitCell(int cx, int cz, F& visit) {
     const std::size_t c = static_cast<std::size_t>(cz) * CountX + cx;
@@ -88,6 +92,11 @@ template <class F>
 bool CObstacleIndex::VisitAlong(CVec2 p0, CVec2 p1, F&& visit) {
   if (Items.empty()) return false;
   NewQuery();
+  return WalkCells(p0, p1, [&](int cx, int cz) { return VisitCell(cx, cz, visit); });
+}
+
+template <class F>
+bool CObstacleIndex::WalkCells(CVec2 p0, CVec2 p1, F&& onCell) const {
   // Clip the segment to the grid's rectangle (slab method).
   const CVec2 d = p1 - p0;
   double t0 = 0.0, t1 = 1.0;
@@ -120,7 +129,7 @@ bool CObstacleIndex::VisitAlong(CVec2 p0, CVec2 p1, F&& visit) {
   double nextZ = d.Z != 0.0 ? (edgeZ - p0.Z) / d.Z : inf;
   const int maxSteps = CountX + CountZ + 2;
   for (int n = 0; n < maxSteps; ++n) {
-    if (VisitCell(cx, cz, visit)) return true;
+    if (onCell(cx, cz)) return true;
     if (cx == endX && cz == endZ) break;
     if (nextX < nextZ) {
       if (nextX > t1) break;
