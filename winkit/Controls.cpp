@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 namespace winkit::detail {
 namespace {
@@ -63,17 +64,34 @@ QWidget* MakeCheckBox(QWidget* parent, const SControlTemplate& c,
   return box;
 }
 
-// Texts wrap where the rectangle holds two lines. A one-line left-aligned
-// label without border may grow to the right up to the window's edge: the
-// fonts at hand are a little wider than the one the layout was drawn for.
-void FitStatic(QLabel* label, const SControlTemplate& c, const SBaseUnits& units) {
+// Texts wrap where the rectangle holds two lines.
+void WrapStatic(QLabel* label, const SControlTemplate& c, const SBaseUnits& units) {
   const bool centreVertically = (c.Style & SS_CENTERIMAGE) != 0;
-  const bool twoLines = label->height() >= 2 * units.Height;
-  label->setWordWrap(!centreVertically && twoLines);
-  if (twoLines || (c.Style & 0x3u) != SS_LEFT || (c.Style & WS_BORDER) != 0) return;
-  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
-  const int room = label->parentWidget()->width() - label->x();
-  if (needed > label->width()) label->resize(std::min(needed, room), label->height());
+  label->setWordWrap(!centreVertically && label->height() >= 2 * units.Height);
+}
+
+// The horizontal span a label may take: inside the group box around it and
+// clear of the controls beside it on its lines, never less than its own.
+void FreeSpan(const QWidget* label, const std::vector<QWidget*>& widgets, const SDialogTemplate& t,
+              int inset, int& lo, int& hi) {
+  const QRect own = label->geometry();
+  lo = inset;
+  hi = label->parentWidget()->width() - inset;
+  for (int j = 0; j < t.ControlCount; ++j) {
+    const QWidget* other = widgets[static_cast<std::size_t>(j)];
+    if (other == label) continue;
+    const QRect g = other->geometry();
+    if (t.Controls[j].Kind == EControlKind::GroupBox && g.contains(own)) {
+      lo = std::max(lo, g.left() + inset);
+      hi = std::min(hi, g.right() + 1 - inset);
+      continue;
+    }
+    if (g.top() > own.bottom() || own.top() > g.bottom()) continue;
+    if (g.left() > own.right()) hi = std::min(hi, g.left() - inset);
+    if (g.right() < own.left()) lo = std::max(lo, g.right() + 1 + inset);
+  }
+  lo = std::min(lo, own.left());
+  hi = std::max(hi, own.right() + 1);
 }
 
 }  // namespace
@@ -108,11 +126,47 @@ QWidget* CreateControl(QWidget* parent, const SControlTemplate& c, const SBaseUn
   }
   const CRect r = MapDialogUnits(units, {c.X, c.Y, c.X + c.Cx, c.Y + c.Cy});
   widget->setGeometry(r.left, r.top, r.Width(), r.Height());
-  if (c.Kind == EControlKind::Static) FitStatic(static_cast<QLabel*>(widget), c, units);
+  if (c.Kind == EControlKind::Static) WrapStatic(static_cast<QLabel*>(widget), c, units);
   widget->setEnabled((c.Style & WS_DISABLED) == 0);
   if (!TakesFocus(c)) widget->setFocusPolicy(Qt::NoFocus);
   widget->show();
   return widget;
+}
+
+void FitStatics(const SDialogTemplate& t, const std::vector<QWidget*>& widgets,
+                const SBaseUnits& units) {
+  if (static_cast<int>(widgets.size()) != t.ControlCount) return;
+  const int inset = std::max(1, units.Width / 2);
+  for (int i = 0; i < t.ControlCount; ++i) {
+    const SControlTemplate& c = t.Controls[i];
+    auto* label = qobject_cast<QLabel*>(widgets[static_cast<std::size_t>(i)]);
+    if (label == nullptr || c.Kind != EControlKind::Static || label->wordWrap() ||
+        (c.Style & WS_BORDER) != 0)
+      continue;
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    const QRect own = label->geometry();
+    if (needed <= own.width()) continue;
+    int lo = 0;
+    int hi = 0;
+    FreeSpan(label, widgets, t, inset, lo, hi);
+    int left = own.left();
+    int right = own.right() + 1;
+    switch (c.Style & 0x3u) {
+      case SS_RIGHT:  // keeps its right edge, the column it lines up with
+        left = std::max(lo, right - needed);
+        break;
+      case SS_CENTER:
+        left = std::max(lo, left - (needed - own.width()) / 2);
+        right = std::min(hi, left + needed);
+        left = std::max(lo, right - needed);
+        break;
+      default:  // keeps its left edge unless there is no room to the right
+        right = std::min(hi, left + needed);
+        left = std::max(lo, right - needed);
+        break;
+    }
+    label->setGeometry(left, own.top(), right - left, own.height());
+  }
 }
 
 }  // namespace winkit::detail

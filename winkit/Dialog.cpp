@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "Application.h"
 #include "Controls.h"
@@ -89,6 +90,7 @@ bool CDialog::Create(int templateId, CDialog* parent) {
   }
 
   QWidget* firstFocus = nullptr;
+  std::vector<QWidget*> controls;
   for (int i = 0; i < t->ControlCount; ++i) {
     const SControlTemplate& c = t->Controls[i];
     QPointer<CDialogWidget> window(Window);
@@ -98,10 +100,12 @@ bool CDialog::Create(int templateId, CDialog* parent) {
       window->Owner()->OnCommand(controlId, code);
     };
     QWidget* item = winkit::detail::CreateControl(Window, c, units, notify);
+    controls.push_back(item);
     if (c.Id != IDC_STATIC) Items.emplace(c.Id, item);
     if (firstFocus == nullptr && winkit::detail::TakesFocus(c) && item->isEnabled())
       firstFocus = item;
   }
+  winkit::detail::FitStatics(*t, controls, units);
 
   const bool focus = OnInitDialog();
   if (Window == nullptr) return false;  // destroyed while initialising

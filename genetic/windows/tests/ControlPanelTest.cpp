@@ -1,7 +1,12 @@
 // The control panel with real widgets: what a new panel shows, editing and
 // applying the parameters, the population commands, kill and ping, closing.
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <cstring>
@@ -60,6 +65,51 @@ TEST_F(GeneticControlPanelTest, NewPanelShowsTheRobotsState) {
   EXPECT_EQ(client.Width(), winkit::MulDiv(301, units.Width, 4));
   EXPECT_EQ(client.Height(), winkit::MulDiv(169, units.Height, 8));
   ASSERT_TRUE(Panel->SaveImage(PictureDir() + "/control-panel.png"));
+}
+
+// Every text is shown whole, and no control overlaps another or crosses the
+// frame of a group box: the fonts at hand are wider than the layout's own.
+TEST_F(GeneticControlPanelTest, EveryTextFitsAndNothingOverlaps) {
+  struct SShownControl {
+    QWidget* Widget;
+    QString Text;
+    bool Group;
+  };
+  std::vector<SShownControl> controls;
+  for (QWidget* w : Panel->GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      controls.push_back({w, group->title(), true});
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      controls.push_back({w, label->text(), false});
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      controls.push_back({w, button->text(), false});
+    } else if (qobject_cast<QLineEdit*>(w) != nullptr) {
+      controls.push_back({w, QString(), false});
+    }
+  }
+  ASSERT_EQ(controls.size(), static_cast<std::size_t>(ControlPanelTemplate().ControlCount));
+  const QRect client = Panel->GetWidget()->rect();
+  for (const SShownControl& c : controls) {
+    SCOPED_TRACE(c.Text.toStdString());
+    const QRect g = c.Widget->geometry();
+    EXPECT_TRUE(client.contains(g));
+    const int room = qobject_cast<QCheckBox*>(c.Widget) != nullptr
+                         ? g.width() - (c.Widget->sizeHint().width() -
+                                        c.Widget->fontMetrics().horizontalAdvance(c.Text))
+                     : qobject_cast<QPushButton*>(c.Widget) != nullptr ? g.width() - 2
+                                                                       : g.width();
+    EXPECT_LE(c.Widget->fontMetrics().horizontalAdvance(c.Text), room) << "text clipped";
+    if (c.Group) continue;
+    for (const SShownControl& other : controls) {
+      if (other.Widget == c.Widget || !other.Widget->geometry().intersects(g)) continue;
+      SCOPED_TRACE(other.Text.toStdString());
+      if (other.Group) {
+        EXPECT_TRUE(other.Widget->geometry().contains(g)) << "crosses a group box's frame";
+      } else {
+        ADD_FAILURE() << "overlaps another control";
+      }
+    }
+  }
 }
 
 TEST_F(GeneticControlPanelTest, ShowPanelAgainShowsTheSameWindow) {
