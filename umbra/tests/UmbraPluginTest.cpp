@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -160,6 +161,59 @@ TEST_F(UmbraPlugin, EveryStepDrivesInSpeedMode) {
   const PoseChange6 d = robot->Step(10);
   EXPECT_EQ(Inside(*robot).GetRegisters().Mode, MODE_SPEED);
   EXPECT_EQ(d, Expected(50, 50, 60, 0.01));
+}
+
+TEST_F(UmbraPlugin, StepMeetingAnotherModeDrivesByIt) {
+  // The library's own Step meets a mode other than MODE_SPEED only when the
+  // behaviour cannot read its sensors: with the command set unbound it sets no
+  // speeds, and the mode of the last command stays in the block.
+  using Setup = std::function<void(CRegisterKhepera&)>;
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::int32_t mode, left, right;
+    bool moves;
+  };
+  auto position = [](std::int32_t tl, std::int32_t tr, std::int32_t cl, std::int32_t cr) {
+    return Setup([=](CRegisterKhepera& k) {
+      k.SetPositionCounter(cl, cr);
+      k.SetPositionTarget(tl, tr);
+    });
+  };
+  const Case cases[] = {
+      {"position ahead", position(100, 50, 0, 0), MODE_POSITION, 60, 30, true},
+      {"position back-left", position(-30, 90, 0, 0), MODE_POSITION, -20, 60, true},
+      {"position tie goes right", position(7, -7, 0, 0), MODE_POSITION, 60, -60, true},
+      {"position truncated", position(1, -7, 0, 0), MODE_POSITION, 8, -60, true},
+      {"position reached", position(5, 6, 5, 6), MODE_POSITION, 0, 0, true},
+      {"counter", [](CRegisterKhepera& k) { k.SetPositionCounter(3, 4); }, MODE_COUNTER, 50, 50,
+       false},
+      {"profile", [](CRegisterKhepera& k) { k.ConfigureSpeedProfile(60, 10, 60, 10); },
+       MODE_PROFILE, 50, 50, false},
+      {"led", [](CRegisterKhepera& k) { k.SetLed(1, 1); }, MODE_LED, 50, 50, false},
+  };
+  const motion::BodyAngles angles{0.0, 30.0, 0.0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto robot = NewRobot();
+    robot->SetPose({0.0, 0.0, 0.0, angles.X, angles.Y, angles.Z});
+    robot->Step(10);  // a tick that moved: speeds (50, 50)
+    ASSERT_NE(robot->Outputs(), kNoMotion);
+    CKheperaSimulator& inside = Inside(*robot);
+    c.setup(inside.GetCommands());
+    inside.GetCommands().SetRegisters(nullptr);
+    for (int tick = 0; tick < 2; ++tick) {
+      SCOPED_TRACE(tick);
+      robot->SetPose({0.0, 0.0, 0.0, angles.X, angles.Y, angles.Z});
+      const PoseChange6 d = robot->Step(10);
+      EXPECT_EQ(inside.GetRegisters().Mode, c.mode);
+      EXPECT_EQ(inside.GetRegisters().Speed[0], c.left);
+      EXPECT_EQ(inside.GetRegisters().Speed[1], c.right);
+      // The counters don't advance, so every tick drives the same way.
+      EXPECT_EQ(d, c.moves ? motion::MoveRobot(c.left, c.right, 60, 60, 0.01, angles) : kNoMotion);
+    }
+    inside.GetCommands().SetRegisters(&inside.GetRegisters());
+  }
 }
 
 TEST_F(UmbraPlugin, HeadingOf90DegreesMovesAlongWorldX) {
