@@ -5,6 +5,7 @@
 
 #include "GeneticRobot.h"
 #include "GenomeMapDlg.h"
+#include "IndividualFile.h"
 #include "PanelResources.h"
 
 CControlPanelDlg::CControlPanelDlg(CGeneticRobot* robot, CControlPanelDlg** ownerSlot)
@@ -84,7 +85,7 @@ void CControlPanelDlg::OnParameterChanged() {
 }
 
 bool CControlPanelDlg::ApplyRate(int id, double& target, const char* message) {
-  const double value = std::atof(GetDlgItemText(id).c_str());
+  const double value = DecimalAtof(GetDlgItemText(id).c_str());
   if (!(value >= 0.0 && value <= 1.0)) {
     MessageBox(message);
     return false;

@@ -1,8 +1,36 @@
 #include "IndividualFile.h"
 
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
 
 #include "WeightGenome.h"
+
+double DecimalAtof(const char* text) {
+  if (text == nullptr) return 0.0;
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* start = p;
+  auto digits = [&p] {
+    const char* from = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p - from;
+  };
+  if (*p == '+' || *p == '-') ++p;
+  std::ptrdiff_t mantissa = digits();
+  if (*p == '.') {
+    ++p;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0.0;
+  const char* end = p;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (digits() > 0) end = p;
+  }
+  return std::strtod(std::string(start, end).c_str(), nullptr);
+}
 
 std::string FormatGeneLine(double gene) {
   char text[64];
@@ -44,7 +72,7 @@ bool ReadIndividualFile(const std::string& path, CWeightGenome& genome) {
       complete = false;
       break;
     }
-    genome.SetGene(i, std::atof(line.c_str()));
+    genome.SetGene(i, DecimalAtof(line.c_str()));
   }
   std::fclose(file);
   return complete;

@@ -10,6 +10,11 @@ class CWeightGenome;
 // The longest part of a line that is read; the rest of a longer line is skipped.
 inline constexpr int kIndividualLineLength = 255;
 
+// The value of the longest beginning of text that forms a decimal number
+// (after leading white space: sign, digits with an optional point, optional
+// exponent), 0.0 when there is none; the rest is ignored. As atof, except that
+// hexadecimal numbers, infinities and NaNs are no numbers here.
+double DecimalAtof(const char* text);
 // One gene as written: "%g" and a comma, without the line end.
 std::string FormatGeneLine(double gene);
 // Writes every gene of genome to path, replacing the file; false when the

@@ -51,6 +51,33 @@ TEST(GeneticGeneLineTest, GeneralNotationWithSixDigitsAndAComma) {
   }
 }
 
+TEST(GeneticGeneLineTest, ReadsTheLongestDecimalBeginning) {
+  const struct {
+    const char* Text;
+    double Value;
+  } cases[] = {{"1,", 1.0},
+               {"  -0.5 and more", -0.5},
+               {"\t+2.5e-1x", 0.25},
+               {"1e3,", 1000.0},
+               {"1e,", 1.0},
+               {"1e+", 1.0},
+               {".5", 0.5},
+               {"5.", 5.0},
+               {".", 0.0},
+               {"-", 0.0},
+               {"", 0.0},
+               {"abc", 0.0},
+               {"0x10", 0.0},
+               {"inf", 0.0},
+               {"nan,", 0.0},
+               {"-infinity", -0.0},
+               {"1.23457e+06,", 1234570.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(DecimalAtof(c.Text), c.Value);
+  }
+}
+
 TEST(GeneticGeneLineTest, LinesEndWithLineFeedOrCarriageReturnAndLineFeed) {
   const std::string longLine(300, '7');
   const std::string text = "1,\r\n2,\n\n" + longLine + "\n-3.5 trailing\n4";
@@ -140,6 +167,7 @@ TEST_F(GeneticIndividualFileTest, LoadOneReadsUntilTheGenesOrTheFileEnd) {
       {"empty", "", false, 0, true, 1.0},
       {"missing", "", true, 0, true, 1.0},
       {"abc", Repeat("abc\n", 41), false, 41, false, 0.0},
+      {"hexadecimal is no decimal number", Repeat("0x10,\n", 41), false, 41, false, 0.0},
       {"numbers without comma", Repeat("  -0.5 and more\n", 41), false, 41, false, -0.5},
   };
   for (const SLoadCase& c : cases) {
