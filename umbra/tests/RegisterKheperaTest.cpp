@@ -87,6 +87,13 @@ TEST_F(UmbraRegisterKhepera, SensorsAreCopiedInRegisterOrder) {
     EXPECT_EQ(p[i], i + 1);
     EXPECT_EQ(a[i], 100 - i);
   }
+  // Words 32 and 33 are the first and fourth value, 34 and 35 the second and fifth.
+  const std::int32_t words[4] = {11, 12, 13, 14};
+  for (int i = 0; i < 4; ++i) R.MotionStatus[i] = words[i];
+  std::int32_t s[6] = {-1, -1, -1, -1, -1, -1};
+  EXPECT_TRUE(K.ReadMotionStatus(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5]));
+  const std::int32_t status[6] = {11, 13, 0, 12, 14, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i], status[i]) << i;
   R.Analog[5] = 9;
   std::int32_t v = 0;
   EXPECT_TRUE(K.ReadAnalog(5, &v));
