@@ -175,6 +175,54 @@ TEST_F(SurvivalLibraryTest, ExtremeOutputsNeverCrash) {
   EXPECT_FALSE(std::isfinite(Plugin->LeftWheelSpeed));
 }
 
+// Nothing in range (every distance 1000000.0, input 1.0), mixed sensor
+// weights and feedback weights near 1, as a random genome may hold: the speeds follow
+// y(j) = sum of w(i, j) x(i) with the previous speeds as inputs 9 and 10, tick
+// by tick, until they overflow within one trial. Nothing clears the outputs,
+// so the next individual's first tick is fed the overflowed values too.
+TEST_F(SurvivalLibraryTest, FedBackSpeedsFollowTheLinearSumUntilTheyOverflow) {
+  for (int k = 1; k <= 8; ++k) {
+    SetGene(k, 4099 * k);
+    SetGene(k + 10, 65535 - 5003 * k);
+  }
+  for (int g : {9, 10, 19, 20}) SetGene(g, 65535);
+  const CSurvivalIndividual genome = Plugin->Population.GetIndividual(0);
+  const auto weight = [&](int i, int j) {
+    return static_cast<double>(genome.GetGene(i + 10 * (j - 1))) / 32768.0 - 1.0;
+  };
+  const auto next = [&](double previous1, double previous2, int j) {
+    double sum = 0.0;
+    for (int i = 1; i <= 8; ++i) sum = sum + weight(i, j) * 1.0;
+    sum = sum + weight(9, j) * previous1;
+    return sum + weight(10, j) * previous2;
+  };
+  const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+  double y1 = 0.0;
+  double y2 = 0.0;
+  int tick = 0;
+  while (std::isfinite(y1) && std::isfinite(y2)) {
+    ASSERT_LT(tick, 2000) << "the speeds stayed finite for a whole trial";
+    const double n1 = next(y1, y2, 1);
+    const double n2 = next(y1, y2, 2);
+    y1 = n1;
+    y2 = n2;
+    Robot->Step(10);
+    ++tick;
+    ASSERT_TRUE(same(Plugin->LeftWheelSpeed, y1)) << "tick " << tick;
+    ASSERT_TRUE(same(Plugin->RightWheelSpeed, y2)) << "tick " << tick;
+    ASSERT_EQ(Plugin->Lifetime, tick);
+  }
+  EXPECT_GT(tick, 500);  // doubling from below 8 takes about a thousand ticks
+
+  Robot->SetDistance(0, 0.0);
+  Robot->Step(10);  // reset: individual 1 takes over, the outputs stay
+  ASSERT_EQ(Plugin->CurrentIndividual, 1);
+  EXPECT_TRUE(same(Plugin->Network.GetOutput(1), y1));
+  Robot->SetDistance(0, kNoObstacle);
+  Robot->Step(10);
+  EXPECT_FALSE(std::isfinite(Plugin->LeftWheelSpeed) && std::isfinite(Plugin->RightWheelSpeed));
+}
+
 TEST_F(SurvivalLibraryTest, ReleaseLeavesTheObjectWorking) {
   TrivaneInterface* object = Robot->Get();
   object->Release();

@@ -202,8 +202,14 @@ TEST_F(SurvivalMonitorTest, FirstShowBeforeAnyTick) {
 }
 
 TEST_F(SurvivalMonitorTest, EveryTickRewritesTheSeventyNineTexts) {
+  // Nothing in range reads as input 1.0; a distance of ten million scales to
+  // an input of exactly 1000000.0, which shows as a dash.
+  Sensors[3].distance = kNoObstacle;
+  Sensors[5].distance = 10000000.0;
   for (int tick = 0; tick < 3; ++tick) Tick();
   ASSERT_GT(Plugin->Lifetime, 0);
+  EXPECT_EQ(Monitor->GetDlgItemText(16007), "1.00000");
+  EXPECT_EQ(Monitor->GetDlgItemText(16009), "-");
   ExpectShown();
   const std::string pictures = std::string(TRIVANE_BUILD_DIR) + "/window-pictures";
   std::filesystem::create_directories(pictures);
