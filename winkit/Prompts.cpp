@@ -34,7 +34,10 @@ int CQtPrompts::ShowMessage(CDialog* owner, const std::string& text, const std::
   QWidget* parent = owner != nullptr ? owner->GetWidget() : nullptr;
   const QString title =
       caption.empty() ? QStringLiteral("Error") : QString::fromLatin1(caption.c_str());
-  QMessageBox::warning(parent, title, QString::fromLatin1(text.c_str()), QMessageBox::Ok);
+  // MB_OK asks for no icon.
+  QMessageBox box(QMessageBox::NoIcon, title, QString::fromLatin1(text.c_str()), QMessageBox::Ok,
+                  parent);
+  box.exec();
   return IDOK;
 }
 

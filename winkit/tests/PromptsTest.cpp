@@ -2,6 +2,12 @@
 // file dialog's request as the caller made it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "Application.h"
 #include "Dialog.h"
 #include "FileDialog.h"
@@ -59,6 +65,69 @@ TEST(WinkitPromptsTest, FileDialogsAnswerFromTheScript) {
   EXPECT_EQ(prompts.Shown[1].File.Flags, OFN_EXPLORER);
   EXPECT_EQ(prompts.Shown[2].File.DefaultExt, "csv");
   EXPECT_EQ(prompts.Shown[2].File.FileName, "name");
+}
+
+// The real prompts: what the user sees, answered by a timer inside the
+// dialog's own loop.
+TEST(WinkitPromptsTest, QtPromptsShowTheRequestedDialogs) {
+  winkit::EnsureApplication();
+  winkit::RegisterTemplate(&BlankTemplate());
+  CDialog owner(kBlankTemplate);
+  ASSERT_TRUE(owner.Create());
+  CQtPrompts prompts;
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      ADD_FAILURE() << "no message box";
+      if (modal != nullptr) modal->close();
+      return;
+    }
+    seen = true;
+    EXPECT_EQ(box->text(), "Error while reading file /tmp/x !");
+    EXPECT_EQ(box->windowTitle(), "Error") << "the default title";
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->parentWidget(), owner.GetWidget());
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(prompts.ShowMessage(&owner, "Error while reading file /tmp/x !", "", MB_OK), IDOK);
+  EXPECT_TRUE(seen);
+
+  const struct {
+    bool Open;
+    unsigned Flags;
+  } files[] = {{false, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT}, {true, 0}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Open ? "open" : "save");
+    seen = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "no file dialog";
+        if (modal != nullptr) modal->close();
+        return;
+      }
+      seen = true;
+      EXPECT_EQ(dialog->nameFilters(), QStringList({"CSV (*.csv)", "All Files (*.*)"}));
+      EXPECT_EQ(dialog->acceptMode(), f.Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+      EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile) << "a new name may be chosen";
+      EXPECT_EQ(dialog->defaultSuffix(), "") << "a name is used as typed";
+      EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+      EXPECT_EQ(dialog->parentWidget(), nullptr);
+      dialog->reject();
+    });
+    CPromptsScope scope(prompts);
+    CFileDialog dialog(f.Open, nullptr, nullptr, f.Flags, "CSV (*.csv)|*.csv|All Files (*.*)|*.*||",
+                       &owner);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(seen);
+  }
+  owner.DestroyWindow();
+  winkit::UnregisterTemplate(&BlankTemplate());
 }
 
 }  // namespace
