@@ -126,7 +126,10 @@ std::string CFakeKhepera::Answer(const std::string& line) {
       break;
     case 'N': {
       const Readings& r = Proximity[ProximityCount++ % Proximity.size()];
-      for (std::int32_t v : r) reply += "," + std::to_string(v);
+      for (std::int32_t v : r) {
+        reply += ',';
+        reply += std::to_string(v);
+      }
       break;
     }
     case 'O':

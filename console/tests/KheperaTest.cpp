@@ -300,12 +300,18 @@ TEST_F(ConsoleReplyLines, LongestLineFitsTheBuffer) {
 }
 
 TEST_F(ConsoleReplyLines, OverlongLineFailsAndIsDiscarded) {
+  // The field behind the text buffer shows any byte written past its end.
+  static std::int32_t word = 7;
+  K.SetBehaviourState(&word);
   for (std::size_t length : {1024u, 1025u, 5000u}) {
     SCOPED_TRACE(length);
-    Robot.Script("n" + std::string(length - 1, '1') + "\r\n");
+    std::string line(length, '1');
+    line[0] = 'n';
+    Robot.Script(line + "\r\n");
     std::int32_t values[8] = {};
     EXPECT_FALSE(K.ReadProximity(values));
-    EXPECT_LT(std::strlen(K.Text()), CKhepera::kTextSize);
+    EXPECT_EQ(std::string(K.Text()), line.substr(0, CKhepera::kTextSize - 1));
+    EXPECT_EQ(K.GetBehaviourState(), &word);
     Robot.Script("d\r\n");
     EXPECT_TRUE(K.SetSpeed(3, 4));
   }
