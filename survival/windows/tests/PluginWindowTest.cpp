@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <cstdlib>
+#include <string>
 
 #include "Application.h"
 #include "TrivaneInterface.h"
 
 namespace {
+
+const std::string kLibrary = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Pelomar_Khepera1.so";
 
 int CountWindows(const QString& title, bool visibleOnly) {
   int count = 0;
@@ -21,8 +25,7 @@ int CountWindows(const QString& title, bool visibleOnly) {
 
 TEST(SurvivalPluginWindowTest, ShowPanelOpensTheMonitorUntilTheLibraryGoes) {
   ASSERT_NE(winkit::EnsureApplication(), nullptr);
-  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Pelomar_Khepera1.so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   using Factory = TrivaneInterface* (*)();
   auto factory = reinterpret_cast<Factory>(dlsym(library, "GetTrivaneInterface"));
@@ -49,6 +52,39 @@ TEST(SurvivalPluginWindowTest, ShowPanelOpensTheMonitorUntilTheLibraryGoes) {
   EXPECT_EQ(dlclose(library), 0);
   winkit::FlushDestroyedWindows();
   EXPECT_EQ(CountWindows(title, false), 0);
+}
+
+// A host whose application ends before the process does, with the library
+// still loaded and its monitor open: the application closes the window, the
+// library's objects go at exit, and nothing is touched twice or left behind.
+void HostRunsAndExitsWithTheMonitorOpen() {
+  {
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    CApplication app(argc, argv);
+    void* library = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) std::_Exit(3);
+    using Factory = TrivaneInterface* (*)();
+    auto factory = reinterpret_cast<Factory>(dlsym(library, "GetTrivaneInterface"));
+    TrivaneInterface* plugin = factory != nullptr ? factory() : nullptr;
+    if (plugin == nullptr) std::_Exit(4);
+    SensorRecord sensors[8] = {};
+    for (SensorRecord& s : sensors) s.distance = kNoObstacle;
+    BodyRecord body = {};
+    plugin->SetSensors(sensors, 8);
+    plugin->SetBody(&body);
+    plugin->ShowPanel();
+    plugin->Step(100);
+    plugin->Release();
+    if (CountWindows(QStringLiteral("Khepera Surviving"), true) != 1) std::_Exit(5);
+  }
+  std::exit(0);
+}
+
+TEST(SurvivalPluginWindowExit, TheHostsApplicationEndsFirstAndTheProcessExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(HostRunsAndExitsWithTheMonitorOpen(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
