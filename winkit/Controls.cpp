@@ -4,8 +4,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <algorithm>
 
 namespace winkit::detail {
@@ -14,6 +16,33 @@ namespace {
 QString Text(const SControlTemplate& c) {
   return QString::fromLatin1(c.Text != nullptr ? c.Text : "");
 }
+
+// A group box as dialog templates draw it: an etched frame whose top line
+// runs through the middle of the title, so the controls placed just below
+// the title stay inside the frame.
+class CGroupBox : public QGroupBox {
+ public:
+  CGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int middle = metrics.height() / 2;
+    const QRect frame(0, middle, width() - 2, height() - middle - 2);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame);
+    if (title().isEmpty()) return;
+    const int x = metrics.averageCharWidth();
+    const QRect text(x, 0, std::min(metrics.horizontalAdvance(title()), width() - 2 * x),
+                     metrics.height());
+    painter.fillRect(text.adjusted(-2, 0, 2, 0), palette().color(QPalette::Window));
+    style()->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), title(), QPalette::WindowText);
+  }
+};
 
 QWidget* MakeStatic(QWidget* parent, const SControlTemplate& c) {
   auto* label = new QLabel(Text(c), parent);
@@ -109,7 +138,7 @@ QWidget* CreateControl(QWidget* parent, const SControlTemplate& c, const SBaseUn
       widget = MakeStatic(parent, c);
       break;
     case EControlKind::GroupBox: {
-      auto* group = new QGroupBox(Text(c), parent);
+      auto* group = new CGroupBox(Text(c), parent);
       group->setAttribute(Qt::WA_TransparentForMouseEvents);
       widget = group;
       break;

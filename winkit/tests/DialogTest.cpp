@@ -139,6 +139,24 @@ TEST_F(WinkitDialogTest, ControlsHaveTheirKindsAlignmentAndStates) {
   EXPECT_EQ(groups.front()->title(), "Group");
 }
 
+TEST_F(WinkitDialogTest, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
+  const auto groups = Dialog.GetWidget()->findChildren<QGroupBox*>();
+  ASSERT_EQ(groups.size(), 1);
+  QGroupBox* group = groups.front();
+  const QImage image = group->grab().toImage();
+  const int middle = group->fontMetrics().height() / 2;
+  const QRgb frame = group->palette().color(QPalette::Mid).rgb();
+  const int right = group->width() - 2;
+  const int bottom = group->height() - 2;
+  EXPECT_EQ(image.pixel(0, middle), frame) << "left edge";
+  EXPECT_NE(image.pixel(0, middle - 1), frame) << "nothing above the line";
+  EXPECT_EQ(image.pixel(right - 2, middle), frame) << "top line right of the title";
+  EXPECT_EQ(image.pixel(right, bottom / 2), frame) << "right edge";
+  EXPECT_EQ(image.pixel(right / 2, bottom), frame) << "bottom edge";
+  const int titleX = group->fontMetrics().averageCharWidth() + 1;
+  EXPECT_NE(image.pixel(titleX, middle), frame) << "the title interrupts the line";
+}
+
 TEST_F(WinkitDialogTest, TypingNotifiesAndDigitsOnlyEditRefusesOtherKeys) {
   QTest::keyClicks(Item<QLineEdit>(kEditDigits), "1a-2");
   EXPECT_EQ(Dialog.GetDlgItemText(kEditDigits), "12");

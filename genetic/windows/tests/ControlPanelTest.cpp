@@ -104,7 +104,10 @@ TEST_F(GeneticControlPanelTest, EveryTextFitsAndNothingOverlaps) {
       if (other.Widget == c.Widget || !other.Widget->geometry().intersects(g)) continue;
       SCOPED_TRACE(other.Text.toStdString());
       if (other.Group) {
-        EXPECT_TRUE(other.Widget->geometry().contains(g)) << "crosses a group box's frame";
+        const QRect frame = other.Widget->geometry();
+        EXPECT_TRUE(frame.contains(g)) << "crosses a group box's frame";
+        EXPECT_GT(g.top(), frame.top() + other.Widget->fontMetrics().height() / 2)
+            << "below the frame's top line";
       } else {
         ADD_FAILURE() << "overlaps another control";
       }
