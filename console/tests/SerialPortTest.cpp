@@ -24,9 +24,11 @@ TEST(ConsoleSerialPortOpen, SetupFailuresPrintTheStepAndErrno) {
     std::string Path;
     std::uint32_t Baud;
     std::string Printed;
+    // A port that opened stays open, unconfigured, until it is closed.
+    bool StaysOpen;
   } cases[] = {
-      {"missing device", "/dev/no-such-serial-port", 9600, "CreateFile: 2\n"},
-      {"not a terminal", "/dev/null", 9600, "GetCommState: " + std::to_string(ENOTTY) + "\n"},
+      {"missing device", "/dev/no-such-serial-port", 9600, "CreateFile: 2\n", false},
+      {"not a terminal", "/dev/null", 9600, "GetCommState: " + std::to_string(ENOTTY) + "\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -36,6 +38,7 @@ TEST(ConsoleSerialPortOpen, SetupFailuresPrintTheStepAndErrno) {
     std::fflush(stdout);
     EXPECT_EQ(GetCapturedStdout(), c.Printed);
     EXPECT_FALSE(opened);
+    EXPECT_EQ(port.IsOpen(), c.StaysOpen);
   }
 }
 
