@@ -49,7 +49,7 @@ TEST(GeneticPluginWindowTest, ShowPanelOpensTheControlPanelOnce) {
   winkit::FlushDestroyedWindows();
   EXPECT_EQ(CountWindows(title, false), 0);
 
-  // A panel left open goes when the library is unloaded.
+  // Released with its panel open: the panel goes, and the library unloads.
   TrivaneInterface* second = factory();
   second->SetSensors(sensors, 8);
   second->SetBody(&body);
