@@ -1,5 +1,5 @@
 // Individual files: one gene per line as "%g" followed by a comma; read back
-// line by line with atof, at most 255 characters of each line.
+// line by line as decimal numbers (atof), at most 255 characters of each line.
 #pragma once
 
 #include <cstdio>
