@@ -59,6 +59,13 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(250, 250, 245));
   painter.drawPolygon(view.map(QPolygonF(arena)));
+  // Light stays inside the arena's walls.
+  painter.save();
+  if (w.Arena.Walled) {
+    QPainterPath inside;
+    inside.addPolygon(view.map(QPolygonF(arena)));
+    painter.setClipPath(inside, Qt::IntersectClip);
+  }
   for (const CLight& l : w.Lights) {
     const QPointF c = view.map(P(l.Position));
     const double r = l.Reach * scale;
@@ -68,6 +75,7 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     painter.setBrush(glow);
     painter.drawEllipse(c, r, r);
   }
+  painter.restore();
   if (w.Arena.Walled) {
     painter.setPen(wallPen);
     painter.setBrush(Qt::NoBrush);

@@ -1,11 +1,13 @@
 #include "Pictures.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
@@ -18,14 +20,51 @@ bool Save(const QImage& image, const std::string& path, std::string& error) {
   return false;
 }
 
+// What the marks and colours mean, and a scale bar of a round length.
+void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& view,
+                      const std::vector<CRobotPath>& paths) {
+  std::size_t runs = 0;
+  for (const CRobotPath& p : paths) runs += p.Runs.size();
+  const double scale = std::sqrt(std::fabs(view.determinant()));
+  // The longest 1, 2 or 5 times a power of ten that fits in 120 pixels.
+  const double fits = 120.0 / scale;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(fits)));
+  const double length = 5.0 * magnitude <= fits   ? 5.0 * magnitude
+                        : 2.0 * magnitude <= fits ? 2.0 * magnitude
+                                                  : magnitude;
+  const double mid = area.center().y();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(QFont("DejaVu Sans", 10));
+  const QString text = QString(
+                           "+ start    \u25cf robot at the end    one colour per run (%1 run%2), "
+                           "a new run at each return to the start")
+                           .arg(runs)
+                           .arg(runs == 1 ? "" : "s");
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(area.left(), area.top(), area.width() - 200, area.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+  const double bar = length * scale, right = area.right();
+  painter.setPen(QPen(Qt::black, 2));
+  painter.drawLine(QPointF(right - bar, mid + 4), QPointF(right, mid + 4));
+  painter.drawLine(QPointF(right - bar, mid), QPointF(right - bar, mid + 8));
+  painter.drawLine(QPointF(right, mid), QPointF(right, mid + 8));
+  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(length) + 1e-9)));
+  painter.drawText(
+      QRectF(right - bar - 80, area.top(), 80 - 6, area.height()),
+      Qt::AlignRight | Qt::AlignVCenter,
+      QString::fromStdString(TickLabel(length, decimals)) + (length == 1.0 ? " unit" : " units"));
+  painter.restore();
+}
+
 }  // namespace
 
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::vector<CRobotMark>& robots, const std::string& title,
                       const std::string& path, std::string& error) {
   EnsureGuiApplication();
-  const int size = 900, header = 30;
-  QImage image(size, size + header, QImage::Format_RGB32);
+  const int size = 900, header = 30, footer = 28;
+  QImage image(size, size + header + footer, QImage::Format_RGB32);
   image.fill(QColor(225, 225, 220));
   QPainter painter(&image);
   painter.setPen(Qt::black);
@@ -39,84 +78,182 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   for (std::size_t i = 0; i < robots.size(); ++i)
     PaintRobot(painter, robots[i].Center, robots[i].Heading, world.Robot.Radius, view,
                QColor(200, 60, 40));
+  painter.resetTransform();
+  PaintArenaLegend(painter, QRectF(10, header + size, size - 20, footer), view, paths);
   painter.end();
   return Save(image, path, error);
+}
+
+namespace {
+
+constexpr int kPlotTitleHeight = 30;
+constexpr int kLegendHeight = 22;
+
+// The band's edges: average +- SDev, with a deviation that is not a number
+// taken as none.
+double Deviation(const CGenerationRow& r) { return std::isfinite(r.SDev) ? r.SDev : 0.0; }
+
+void GrowRange(double v, double& lo, double& hi) {
+  if (!std::isfinite(v)) return;
+  lo = std::min(lo, v);
+  hi = std::max(hi, v);
+}
+
+}  // namespace
+
+CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, const QFont& font,
+                                     int width, int height) {
+  CFitnessPlotLayout l;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  int g0 = rows.empty() ? 1 : rows.front().Generation, g1 = g0;
+  for (const CGenerationRow& r : rows) {
+    GrowRange(r.Average - Deviation(r), lo, hi);
+    GrowRange(r.Average + Deviation(r), lo, hi);
+    GrowRange(r.Max, lo, hi);
+    g0 = std::min(g0, r.Generation);
+    g1 = std::max(g1, r.Generation);
+  }
+  if (!(lo <= hi)) lo = 0.0, hi = 1.0;
+  // Fitness that is never negative gets an axis from 0: the band's lower
+  // edge is cut there rather than stretching the axis below.
+  bool negative = false;
+  for (const CGenerationRow& r : rows) negative = negative || r.Average < 0.0 || r.Max < 0.0;
+  if (!negative) lo = std::max(lo, 0.0);
+  l.Y = NiceTicks(lo, hi, 6);
+
+  const QFontMetricsF metrics(font);
+  double labelWidth = 0.0;
+  for (double v : l.Y.Values)
+    labelWidth = std::max(
+        labelWidth, metrics.horizontalAdvance(QString::fromStdString(TickLabel(v, l.Y.Decimals))));
+  // Room on the left for the axis title, then the widest label.
+  const double left = 10.0 + metrics.height() + 8.0 + labelWidth + 8.0;
+  const double top = kPlotTitleHeight + kLegendHeight + 12.0;
+  const double bottom = height - (2.0 * metrics.height() + 20.0);
+  l.Plot = QRectF(left, top, std::max(10.0, width - 25.0 - left), std::max(10.0, bottom - top));
+  l.Legend = QRectF(l.Plot.left(), kPlotTitleHeight, l.Plot.width(), kLegendHeight);
+  for (double v : l.Y.Values) {
+    const double y = l.Plot.bottom() - (v - l.Y.Lo) / (l.Y.Hi - l.Y.Lo) * l.Plot.height();
+    l.YLabels.push_back(
+        QRectF(left - 8.0 - labelWidth, y - metrics.height() * 0.5, labelWidth, metrics.height()));
+  }
+
+  if (g1 == g0) {
+    l.G0 = g0 - 0.5;
+    l.G1 = g0 + 0.5;
+    l.XTicks.push_back(g0);
+  } else {
+    l.G0 = g0;
+    l.G1 = g1;
+    const int step = static_cast<int>(NiceTicks(g0, g1, 10, true).Step);
+    l.XTicks.push_back(g0);
+    for (int g = (g0 / step + 1) * step; g <= g1; g += step)
+      if (g - l.XTicks.back() >= (step + 1) / 2) l.XTicks.push_back(g);
+  }
+  return l;
 }
 
 bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string& title,
                      const std::string& path, std::string& error) {
   EnsureGuiApplication();
   const int width = 900, height = 560;
-  const QRectF plot(70, 40, width - 100, height - 100);
+  const QFont font("DejaVu Sans", 10);
+  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, width, height);
+  const QRectF& plot = l.Plot;
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setFont(QFont("DejaVu Sans", 10));
-  painter.drawText(QRectF(0, 5, width, 30), Qt::AlignCenter, QString::fromStdString(title));
+  painter.setFont(font);
+  painter.drawText(QRectF(0, 5, width, kPlotTitleHeight - 5), Qt::AlignCenter,
+                   QString::fromStdString(title));
 
-  double lo = 0.0, hi = 1.0;
-  int g0 = rows.empty() ? 0 : rows.front().Generation, g1 = g0 + 1;
-  for (const CGenerationRow& r : rows) {
-    lo = std::min({lo, r.Average - r.SDev, r.Max});
-    hi = std::max({hi, r.Average + r.SDev, r.Max});
-    g0 = std::min(g0, r.Generation);
-    g1 = std::max(g1, r.Generation);
-  }
-  if (hi - lo <= 0.0) hi = lo + 1.0;
-  hi += (hi - lo) * 0.05;
-  auto X = [&](double g) { return plot.left() + (g - g0) / (g1 - g0) * plot.width(); };
-  auto Y = [&](double f) { return plot.bottom() - (f - lo) / (hi - lo) * plot.height(); };
+  auto X = [&](double g) { return plot.left() + (g - l.G0) / (l.G1 - l.G0) * plot.width(); };
+  auto Y = [&](double f) {
+    return plot.bottom() - (f - l.Y.Lo) / (l.Y.Hi - l.Y.Lo) * plot.height();
+  };
+  const QColor maxColour(200, 50, 40), averageColour(40, 80, 200), bandColour(70, 120, 220, 60);
 
-  painter.setPen(QPen(QColor(220, 220, 220), 1));
-  for (int k = 0; k <= 5; ++k) {
-    const double f = lo + (hi - lo) * k / 5.0;
-    painter.drawLine(QPointF(plot.left(), Y(f)), QPointF(plot.right(), Y(f)));
+  // Grid and fitness labels.
+  for (std::size_t k = 0; k < l.Y.Values.size(); ++k) {
+    const double y = Y(l.Y.Values[k]);
+    painter.setPen(QPen(QColor(225, 225, 225), 1));
+    painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, Y(f) - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(f, 'g', 4));
-    painter.setPen(QPen(QColor(220, 220, 220), 1));
+    painter.drawText(l.YLabels[k], Qt::AlignRight | Qt::AlignVCenter,
+                     QString::fromStdString(TickLabel(l.Y.Values[k], l.Y.Decimals)));
   }
-  painter.setPen(Qt::black);
-  painter.drawRect(plot);
-  const int step = std::max(1, (g1 - g0) / 10);
-  for (int g = g0; g <= g1; g += step)
-    painter.drawText(QRectF(X(g) - 30, plot.bottom() + 4, 60, 16), Qt::AlignCenter,
+  painter.save();
+  painter.translate(12.0, plot.center().y());
+  painter.rotate(-90.0);
+  painter.drawText(QRectF(-plot.height() * 0.5, 0, plot.height(), 20), Qt::AlignCenter, "fitness");
+  painter.restore();
+  const QFontMetricsF metrics(font);
+  for (int g : l.XTicks) {
+    painter.drawLine(QPointF(X(g), plot.bottom()), QPointF(X(g), plot.bottom() + 4));
+    painter.drawText(QRectF(X(g) - 40, plot.bottom() + 5, 80, metrics.height()), Qt::AlignCenter,
                      QString::number(g));
-  painter.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), 18), Qt::AlignCenter,
-                   "generation");
+  }
+  painter.drawText(
+      QRectF(plot.left(), plot.bottom() + 8 + metrics.height(), plot.width(), metrics.height()),
+      Qt::AlignCenter, "generation");
 
   if (!rows.empty()) {
-    QPainterPath band;
-    band.moveTo(X(rows.front().Generation), Y(rows.front().Average + rows.front().SDev));
-    for (const CGenerationRow& r : rows) band.lineTo(X(r.Generation), Y(r.Average + r.SDev));
+    painter.save();
+    painter.setClipRect(plot);
+    QPolygonF band;
+    for (const CGenerationRow& r : rows)
+      band << QPointF(X(r.Generation), Y(r.Average + Deviation(r)));
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-      band.lineTo(X(it->Generation), Y(it->Average - it->SDev));
-    band.closeSubpath();
+      band << QPointF(X(it->Generation), Y(it->Average - Deviation(*it)));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(70, 120, 220, 60));
-    painter.drawPath(band);
+    painter.setBrush(bandColour);
+    painter.drawPolygon(band);
+    painter.restore();
     auto line = [&](auto value, const QColor& colour) {
       QPolygonF poly;
-      for (const CGenerationRow& r : rows) poly << QPointF(X(r.Generation), Y(value(r)));
+      for (const CGenerationRow& r : rows)
+        if (std::isfinite(value(r))) poly << QPointF(X(r.Generation), Y(value(r)));
       painter.setPen(QPen(colour, 2));
-      painter.setBrush(Qt::NoBrush);
+      painter.setBrush(colour);
       painter.drawPolyline(poly);
-      for (const QPointF& p : poly) painter.drawEllipse(p, 2.5, 2.5);
+      if (poly.size() <= 60)
+        for (const QPointF& p : poly) painter.drawEllipse(p, 2.5, 2.5);
     };
-    line([](const CGenerationRow& r) { return r.Average; }, QColor(40, 80, 200));
-    line([](const CGenerationRow& r) { return r.Max; }, QColor(200, 50, 40));
+    line([](const CGenerationRow& r) { return r.Average; }, averageColour);
+    line([](const CGenerationRow& r) { return r.Max; }, maxColour);
   }
-  painter.setPen(QPen(QColor(200, 50, 40), 2));
-  painter.drawLine(QPointF(plot.right() - 190, plot.top() + 15),
-                   QPointF(plot.right() - 165, plot.top() + 15));
   painter.setPen(Qt::black);
-  painter.drawText(QPointF(plot.right() - 160, plot.top() + 19), "maximum");
-  painter.setPen(QPen(QColor(40, 80, 200), 2));
-  painter.drawLine(QPointF(plot.right() - 190, plot.top() + 33),
-                   QPointF(plot.right() - 165, plot.top() + 33));
-  painter.setPen(Qt::black);
-  painter.drawText(QPointF(plot.right() - 160, plot.top() + 37), "average \u00b1 SDev");
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(plot);
+
+  // The legend: one row above the data area, centred.
+  struct CEntry {
+    QString Text;
+    QColor Colour;
+    bool Band;
+  };
+  const CEntry entries[] = {{"maximum", maxColour, false},
+                            {"average", averageColour, false},
+                            {"average \u00b1 SDev", bandColour, true}};
+  double total = 0.0;
+  for (const CEntry& e : entries) total += 30.0 + metrics.horizontalAdvance(e.Text) + 24.0;
+  double x = l.Legend.center().x() - total * 0.5;
+  const double mid = l.Legend.center().y();
+  for (const CEntry& e : entries) {
+    if (e.Band) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(e.Colour);
+      painter.drawRect(QRectF(x, mid - 6, 24, 12));
+    } else {
+      painter.setPen(QPen(e.Colour, 2));
+      painter.drawLine(QPointF(x, mid), QPointF(x + 24, mid));
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(x + 30, l.Legend.top(), 400, l.Legend.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, e.Text);
+    x += 30.0 + metrics.horizontalAdvance(e.Text) + 24.0;
+  }
   painter.end();
   return Save(image, path, error);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 
 #include "Pictures.h"
 #include "WorldFile.h"
@@ -26,6 +28,78 @@ TEST(Pictures, ArenaPictureShowsObstaclesAndPaths) {
   EXPECT_GT(coloured, 1000);
   EXPECT_FALSE(SaveArenaPicture(w, {}, {}, "t", "/no/such/dir/a.png", error));
   EXPECT_EQ(error, "/no/such/dir/a.png: cannot write the picture");
+}
+
+struct CTickCase {
+  const char* Name;
+  double Lo, Hi;
+  bool Whole;
+  double First, Last, Step;
+  int Decimals;
+};
+
+TEST(Pictures, AxisTicksAreRoundNumbersThatCoverTheRange) {
+  const CTickCase cases[] = {
+      {"fitness in the ten thousands", 0.0, 42182.2, false, 0.0, 50000.0, 10000.0, 0},
+      {"a span that is not from zero", 1553.0, 15530.0, false, 0.0, 20000.0, 5000.0, 0},
+      {"below zero", -1670.0, 44000.0, false, -10000.0, 50000.0, 10000.0, 0},
+      {"small fractions", 0.013, 0.087, false, 0.0, 0.1, 0.02, 2},
+      {"one value", 5.0, 5.0, false, 4.4, 5.6, 0.2, 1},
+      {"nothing at all", 0.0, 0.0, false, -1.0, 1.0, 0.5, 1},
+      {"generations 1 to 3", 1.0, 3.0, true, 1.0, 3.0, 1.0, 0},
+      {"generations 1 to 60", 1.0, 60.0, true, 0.0, 60.0, 10.0, 0},
+  };
+  for (const CTickCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CAxisTicks t = NiceTicks(c.Lo, c.Hi, c.Whole ? 10 : 6, c.Whole);
+    EXPECT_DOUBLE_EQ(t.Step, c.Step);
+    EXPECT_DOUBLE_EQ(t.Lo, c.First);
+    EXPECT_DOUBLE_EQ(t.Hi, c.Last);
+    EXPECT_EQ(t.Decimals, c.Decimals);
+    ASSERT_FALSE(t.Values.empty());
+    EXPECT_DOUBLE_EQ(t.Values.front(), c.First);
+    EXPECT_DOUBLE_EQ(t.Values.back(), c.Last);
+    EXPECT_LE(t.Values.front(), c.Lo);
+    EXPECT_GE(t.Values.back(), c.Hi);
+  }
+  EXPECT_EQ(TickLabel(15000.0, 0), "15000");
+  EXPECT_EQ(TickLabel(-10000.0, 0), "-10000");
+  EXPECT_EQ(TickLabel(0.25, 2), "0.25");
+  EXPECT_EQ(TickLabel(0.0, 1), "0.0");
+  EXPECT_EQ(TickLabel(3.0e12, 0), "3e+12");
+  // Zero is written as zero, never as a rounding remainder of the steps.
+  const CAxisTicks t = NiceTicks(-0.3, 0.3, 6);
+  EXPECT_NE(std::find(t.Values.begin(), t.Values.end(), 0.0), t.Values.end());
+  for (double v : t.Values) EXPECT_NE(TickLabel(v, t.Decimals), "-0.0");
+}
+
+TEST(Pictures, FitnessPlotLabelsFitAndTheLegendStaysOffTheCurves) {
+  const std::vector<std::vector<CGenerationRow>> logs = {
+      {{1, 1553.0, 900.0, 15530.0, 1}, {2, 9000.0, 4000.0, 42182.2, 1}},
+      {{1, -2.5e7, 1.0e7, 1.0e8, 1}, {2, 3.0e7, 1.0e7, 2.0e8, 1}},
+      {{1, 0.01, 0.002, 0.05, 1}},
+  };
+  const QFont font("DejaVu Sans", 10);
+  const QFontMetricsF metrics(font);
+  for (const auto& rows : logs) {
+    SCOPED_TRACE(rows.front().Max);
+    const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, 900, 560);
+    EXPECT_FALSE(l.Legend.intersects(l.Plot));
+    ASSERT_EQ(l.YLabels.size(), l.Y.Values.size());
+    for (std::size_t k = 0; k < l.YLabels.size(); ++k) {
+      const QString text = QString::fromStdString(TickLabel(l.Y.Values[k], l.Y.Decimals));
+      EXPECT_GE(l.YLabels[k].width(), metrics.horizontalAdvance(text)) << text.toStdString();
+      EXPECT_GT(l.YLabels[k].left(), 20.0) << "room for the axis title";
+      EXPECT_LT(l.YLabels[k].right(), l.Plot.left());
+    }
+    for (const CGenerationRow& r : rows) {
+      EXPECT_LE(l.Y.Lo, r.Average);
+      EXPECT_GE(l.Y.Hi, r.Max);
+      EXPECT_GE(r.Generation, l.G0);
+      EXPECT_LE(r.Generation, l.G1);
+    }
+    EXPECT_EQ(l.XTicks.front(), rows.front().Generation);
+  }
 }
 
 TEST(Pictures, FitnessPlotOfAGenerationLog) {
