@@ -1,10 +1,34 @@
 #include "Progress.h"
 
+#include <chrono>
 #include <cmath>
 
-CProgress::CProgress(std::FILE* out, bool quiet, bool terminal, double total, std::string unit)
-    : Out(out), Quiet(quiet), Terminal(terminal), Total(total), Unit(std::move(unit)) {
-  Start = Last = std::chrono::steady_clock::now();
+CProgress::CProgress(std::FILE* out, bool quiet, bool terminal, double total, std::string unit,
+                     ClockFn clock)
+    : Out(out),
+      Quiet(quiet),
+      Terminal(terminal),
+      Total(total),
+      Unit(std::move(unit)),
+      Clock(std::move(clock)) {
+  if (!Clock)
+    Clock = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+  Start = Last = Clock();
+}
+
+std::string CProgress::Duration(double seconds) {
+  char b[48];
+  const long long s = std::llround(std::fmax(0.0, std::fmin(seconds, 3.6e9)));
+  if (s < 60)
+    std::snprintf(b, sizeof b, "%lld s", s);
+  else if (s < 3600)
+    std::snprintf(b, sizeof b, "%lld min %02lld s", s / 60, s % 60);
+  else
+    std::snprintf(b, sizeof b, "%lld h %02lld min", s / 3600, s / 60 % 60);
+  return b;
 }
 
 namespace {
@@ -36,15 +60,13 @@ std::string CProgress::Line(double done, double total, const std::string& unit, 
                 unit.c_str(), Rate(rate).c_str());
   s += b;
   if (fraction > 0.0 && fraction < 1.0) {
-    std::snprintf(b, sizeof b, ", %.0f s left", seconds * (1.0 - fraction) / fraction);
-    s += b;
+    s += ", " + Duration(seconds * (1.0 - fraction) / fraction) + " left";
   }
   return s;
 }
 
 void CProgress::Draw(double done, std::uint64_t ticks) {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  const double seconds = Clock() - Start;
   const std::string line = Line(done, Total, Unit, ticks, seconds, Terminal);
   if (Terminal)
     std::fprintf(Out, "\r%s\033[K", line.c_str());
@@ -56,8 +78,9 @@ void CProgress::Draw(double done, std::uint64_t ticks) {
 
 void CProgress::Update(double done, std::uint64_t ticks) {
   if (Quiet) return;
-  const auto now = std::chrono::steady_clock::now();
-  const auto every = Terminal ? std::chrono::milliseconds(150) : std::chrono::milliseconds(5000);
+  const double now = Clock();
+  // A bar is redrawn a few times a second; a log gets a line every 5 seconds.
+  const double every = Terminal ? 0.15 : 5.0;
   if (now - Last < every) return;
   Last = now;
   Draw(done, ticks);

@@ -3,15 +3,20 @@
 // line every few seconds; nothing when quiet.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class CProgress {
  public:
-  // total is in `unit`s ("ticks" or "generations").
-  CProgress(std::FILE* out, bool quiet, bool terminal, double total, std::string unit);
+  // Seconds on a monotonic clock; tests pass a fixed one.
+  using ClockFn = std::function<double()>;
+
+  // total is in `unit`s ("ticks" or "generations"). Without a clock the
+  // steady clock is used.
+  CProgress(std::FILE* out, bool quiet, bool terminal, double total, std::string unit,
+            ClockFn clock = {});
 
   // done units so far and ticks run; draws when it is time to.
   void Update(double done, std::uint64_t ticks);
@@ -21,6 +26,8 @@ class CProgress {
   // The text of one report (without line end), for tests.
   static std::string Line(double done, double total, const std::string& unit, std::uint64_t ticks,
                           double seconds, bool bar);
+  // A duration as "42 s", "3 min 05 s" or "2 h 07 min".
+  static std::string Duration(double seconds);
 
  private:
   void Draw(double done, std::uint64_t ticks);
@@ -30,7 +37,8 @@ class CProgress {
   bool Terminal;
   double Total;
   std::string Unit;
-  std::chrono::steady_clock::time_point Start;
-  std::chrono::steady_clock::time_point Last;
+  ClockFn Clock;
+  double Start = 0.0;
+  double Last = 0.0;
   bool Drawn = false;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "Progress.h"
 
 namespace {
@@ -28,6 +33,64 @@ TEST(Progress, ReportsCountRateAndTimeLeft) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(CProgress::Line(c.Done, c.Total, c.Unit, c.Ticks, c.Seconds, c.Bar), c.Expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Progress, DurationsReadAsSecondsMinutesOrHours) {
+  const struct {
+    double Seconds;
+    const char* Text;
+  } cases[] = {{0.4, "0 s"},          {42.0, "42 s"},         {59.6, "1 min 00 s"},
+               {185.0, "3 min 05 s"}, {7620.0, "2 h 07 min"}, {-3.0, "0 s"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Seconds);
+    EXPECT_EQ(CProgress::Duration(c.Seconds), c.Text);
+  }
+  EXPECT_EQ(CProgress::Line(1, 4, "ticks", 100, 600.0, false),
+            " 25% 1/4 ticks, 0 ticks/s, 30 min 00 s left");
+}
+
+// What a run shows on standard error over simulated wall-clock time.
+struct CShown {
+  std::string Text;
+  std::string Run(bool quiet, bool terminal, const std::vector<double>& updateTimes) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    double now = 100.0;
+    {
+      CProgress p(out, quiet, terminal, 1000, "ticks", [&now] { return now; });
+      double done = 0;
+      for (double t : updateTimes) {
+        now = 100.0 + t;
+        done += 100;
+        p.Update(done, static_cast<std::uint64_t>(done));
+      }
+      p.Finish(done, static_cast<std::uint64_t>(done));
+    }
+    std::fclose(out);
+    Text.assign(buffer, size);
+    std::free(buffer);
+    return Text;
+  }
+};
+
+TEST(Progress, ALogGetsALineEveryFewSecondsATerminalARedrawnBar) {
+  CShown shown;
+  // Not a terminal: nothing before 5 s, then one line per 5 s, none at the end.
+  EXPECT_EQ(shown.Run(false, false, {1.0, 4.9, 5.0, 6.0, 9.0, 10.5}),
+            "progress:  30% 300/1000 ticks, 60 ticks/s, 12 s left\n"
+            "progress:  60% 600/1000 ticks, 57 ticks/s, 7 s left\n");
+  // A terminal: the bar is redrawn in place, and the last draw ends the line.
+  EXPECT_EQ(
+      shown.Run(false, true, {0.1, 0.2, 0.25}),
+      "\r[######........................]  20% 200/1000 ticks, 1000 ticks/s, 1 s left\033[K"
+      "\r[#########.....................]  30% 300/1000 ticks, 1.2k ticks/s, 1 s left\033[K\n");
+  EXPECT_EQ(shown.Run(true, true, {1, 6, 11}), "");
+  EXPECT_EQ(shown.Run(true, false, {1, 6, 11}), "");
 }
 
 }  // namespace
