@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   // Before any plug-in loads: a plug-in may open the shared application
   // (for a beep, say), and without a display it must be the offscreen one.
   SelectPlatformForDisplay();
+  QuietQtNotes();
 #ifdef TRIVANE_HAVE_WINDOW
   SetGuiCommand(&GuiCommand);
 #endif

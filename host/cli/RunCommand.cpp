@@ -70,6 +70,16 @@ std::string Fixed(double v, int digits) {
   return b;
 }
 
+// Releases a run's plug-in objects when it goes out of scope.
+struct CReleaseGuard {
+  CPluginObjects& Objects;
+  ~CReleaseGuard() { Objects.ReleaseAll(); }
+};
+
+bool AtStart(const BodyRecord& b) {
+  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
+}
+
 volatile std::sig_atomic_t Interrupted = 0;
 
 void OnInterrupt(int) { Interrupted = 1; }
@@ -101,7 +111,10 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "trivane-sim: %s: cannot enter the output folder\n", dir.c_str());
     return 1;
   }
+  const CLogBaseline logsBefore = GenerationLogBaseline(".");
   CSimulation sim(session.World, o.TickMs);
+  // The objects go before the records they were lent, however the run ends.
+  CReleaseGuard release{session.Objects};
   if (!CreateRobots(session, sim, error)) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
@@ -114,7 +127,9 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
                    session.PluginPaths[i].c_str());
   }
   const bool generations = o.Limit == ELimit::Generations;
-  if (generations && FindGenerationLogs(".").empty()) {
+  bool logWritten = false;
+  NewGenerationRows(".", logsBefore, &logWritten);
+  if (generations && !logWritten) {
     std::fprintf(err,
                  "trivane-sim run: --generations needs a plug-in that writes a generation log "
                  "(such as genetic); %s wrote none\n",
@@ -143,11 +158,13 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     sim.Tick();
     trace.Record(sim);
     paths.Record(sim);
+    // A generation ends with a run, and a run with the robot at the start:
+    // back there (a return) or still there (a run over at its first tick).
     if (generations) {
-      bool returned = false;
-      for (std::size_t i = 0; i < sim.RobotCount(); ++i)
-        returned = returned || (sim.Robot(i).Events & kEventReturn);
-      if (returned) rows = ReadGenerationLogs(".").size();
+      bool atStart = false;
+      for (std::size_t i = 0; i < sim.RobotCount() && !atStart; ++i)
+        atStart = (sim.Robot(i).Events & kEventReturn) || AtStart(sim.Robot(i).Body);
+      if (atStart) rows = NewGenerationRows(".", logsBefore).size();
     }
     if ((sim.Ticks() & 255) == 0)
       progress.Update(generations ? static_cast<double>(rows) : static_cast<double>(sim.Ticks()),
@@ -174,9 +191,9 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     status = 1;
   }
-  const std::vector<CGenerationRow> log = ReadGenerationLogs(dir);
+  const std::vector<CGenerationRow> log = NewGenerationRows(dir, logsBefore, &logWritten);
   std::string pictures = arena;
-  if (!FindGenerationLogs(dir).empty()) {
+  if (logWritten) {
     const std::string fitness = dir + "/fitness.png";
     if (!SaveFitnessPlot(log, "fitness per generation: " + identities.front(), fitness, error)) {
       std::fprintf(err, "trivane-sim: %s\n", error.c_str());
@@ -211,6 +228,11 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     const CGenerationRow& last = log.back();
     std::fprintf(out, "generations:  %zu; last (%d): average fitness %s, best %s\n", log.size(),
                  last.Generation, Fixed(last.Average, 6).c_str(), Fixed(last.Max, 6).c_str());
+  } else if (logWritten) {
+    std::fprintf(out, "generations:  none completed yet\n");
+  } else {
+    // The survival plug-in, say, shows its generations in its window only.
+    std::fprintf(out, "generations:  not reported: the plug-in writes no generation log\n");
   }
   std::fprintf(out, "output:       %s\n", dir.c_str());
   std::fprintf(out, "trace:        %s/trace.csv\n", dir.c_str());

@@ -41,3 +41,42 @@ std::vector<CGenerationRow> ReadGenerationLogs(const std::string& dir) {
   for (const std::string& f : FindGenerationLogs(dir)) ReadGenerationLog(f, rows);
   return rows;
 }
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+CLogBaseline GenerationLogBaseline(const std::string& dir) {
+  CLogBaseline out;
+  for (const std::string& f : FindGenerationLogs(dir)) {
+    std::vector<CGenerationRow> rows;
+    ReadGenerationLog(f, rows);
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(f, ec);
+    out[FileName(f)] = {rows.size(), ec ? 0 : bytes};
+  }
+  return out;
+}
+
+std::vector<CGenerationRow> NewGenerationRows(const std::string& dir, const CLogBaseline& before,
+                                              bool* touched) {
+  std::vector<CGenerationRow> out;
+  bool changed = false;
+  for (const std::string& f : FindGenerationLogs(dir)) {
+    const auto old = before.find(FileName(f));
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(f, ec);
+    if (old != before.end() && !ec && bytes == old->second.Bytes) continue;
+    changed = true;
+    std::vector<CGenerationRow> rows;
+    ReadGenerationLog(f, rows);
+    const std::size_t skip = old == before.end() ? 0 : std::min(old->second.Rows, rows.size());
+    out.insert(out.end(), rows.begin() + static_cast<std::ptrdiff_t>(skip), rows.end());
+  }
+  if (touched) *touched = changed;
+  return out;
+}

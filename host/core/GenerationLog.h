@@ -3,6 +3,8 @@
 // "Generation, Average, SDev, Max, sec".
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,3 +28,17 @@ bool ReadGenerationLog(const std::string& path, std::vector<CGenerationRow>& row
 
 // All rows of all logs in a folder, in file order.
 std::vector<CGenerationRow> ReadGenerationLogs(const std::string& dir);
+
+// What a folder's logs held before a run: by file name, rows and bytes. A run
+// in a folder that already holds logs counts only what it adds.
+struct CLogState {
+  std::size_t Rows = 0;
+  std::uintmax_t Bytes = 0;
+};
+using CLogBaseline = std::map<std::string, CLogState>;
+CLogBaseline GenerationLogBaseline(const std::string& dir);
+
+// The rows added to a folder's logs since `before`, in file order; touched
+// tells whether a log was created or written to since.
+std::vector<CGenerationRow> NewGenerationRows(const std::string& dir, const CLogBaseline& before,
+                                              bool* touched = nullptr);

@@ -1,7 +1,29 @@
 #include "GuiApplication.h"
 
 #include <QGuiApplication>
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+QtMessageHandler PassOn = nullptr;
+
+void FilterNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+      message.startsWith("This plugin does not support propagateSizeHints"))
+    return;
+  if (PassOn)
+    PassOn(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+void QuietQtNotes() {
+  const QtMessageHandler previous = qInstallMessageHandler(FilterNotes);
+  if (previous != FilterNotes) PassOn = previous;
+}
 
 void SelectPlatformForDisplay() {
   const char* display = std::getenv("DISPLAY");

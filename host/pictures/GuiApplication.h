@@ -8,3 +8,7 @@ void EnsureGuiApplication();
 // Chooses the offscreen platform when there is no display; call before the
 // application is created.
 void SelectPlatformForDisplay();
+
+// Drops Qt's notes that say nothing about the run (a missing XDG_RUNTIME_DIR,
+// size hints the offscreen platform ignores); other messages pass on.
+void QuietQtNotes();

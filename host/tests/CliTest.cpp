@@ -260,8 +260,85 @@ TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
       EXPECT_TRUE(fs::exists(dir + "/out/fitness.png"));
       EXPECT_NE(r.Out.find("generations:  1; last (1): average fitness"), std::string::npos)
           << r.Out;
+    } else {
+      // Umbra has no generations; the survival plug-in keeps them in its window.
+      EXPECT_FALSE(fs::exists(dir + "/out/fitness.png"));
+      EXPECT_NE(r.Out.find("generations:  not reported: the plug-in writes no generation log\n"),
+                std::string::npos)
+          << r.Out;
     }
   }
+}
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+TEST(Cli, GenerationsCountOnlyTheRunsOwnRowsAndEndEvenWhenEveryRunEndsAtOnce) {
+  const std::string dir = WorkDir("genetic-generations");
+  // A second run into the same folder finds the first one's log there.
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const CProgramResult r = RunProgram(
+        kProgram, {"run", "genetic", "--generations", "1", "--out", "same", "--quiet"}, dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("generations:  1; last (1): average fitness"), std::string::npos) << r.Out;
+  }
+  // A wall so close to the start that every run ends at its first tick with
+  // the robot still at the start: no return is ever seen.
+  Write(dir + "/close.json", "{\"walls\": [{\"from\": [-1, 0.27], \"to\": [1, 0.27]}]}");
+  const CProgramResult r = RunProgram(kProgram,
+                                      {"run", "genetic", "--world", "close.json", "--generations",
+                                       "2", "--out", "close", "--quiet"},
+                                      dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("distance 0.000, bumps 0, returns to the start 0"), std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("generations:  2; last (2)"), std::string::npos) << r.Out;
+}
+#endif
+
+TEST(Cli, PluginObjectsAreReleasedWhileTheirRecordsStillExist) {
+  // The second robot's plug-in gives no object: the run stops, and the first
+  // robot's object, which reads its records in Release, goes first.
+  const std::string dir = WorkDir("release-order");
+  Write(dir + "/two.json", "{\"robots\": [{\"start\": [0, 0], \"plugin\": \"" +
+                               TestPlugin("lastlook") + "\"}, {\"start\": [3, 3], \"plugin\": \"" +
+                               TestPlugin("null") + "\"}]}");
+  const CProgramResult bad =
+      RunProgram(kProgram, {"run", "--world", "two.json", "--out", "o"}, dir);
+  EXPECT_EQ(bad.ExitCode, 1) << bad.Err;
+  EXPECT_EQ(bad.Err, "trivane-sim: " + TestPlugin("null") +
+                         ": GetTrivaneInterface returned no object (null)\n");
+  const CProgramResult good = RunProgram(
+      kProgram, {"run", TestPlugin("lastlook"), "--ticks", "10", "--out", "p", "--quiet"}, dir);
+  EXPECT_EQ(good.ExitCode, 0) << good.Err;
+  const CProgramResult refused = RunProgram(
+      kProgram, {"run", TestPlugin("lastlook"), "--generations", "1", "--out", "q", "--quiet"},
+      dir);
+  EXPECT_EQ(refused.ExitCode, 2) << refused.Err;
+}
+
+TEST(Cli, ShortNamesAreFoundBesideAnInstalledProgram) {
+#ifndef HAVE_DLL_Umbra
+  GTEST_SKIP() << "DLL_Umbra is not part of this build";
+#else
+  // PREFIX/bin/trivane-sim finds PREFIX/lib/trivane/plugins/DLL_Umbra.so.
+  const std::string prefix = WorkDir("installed");
+  fs::create_directories(prefix + "/bin");
+  fs::create_directories(prefix + "/lib/trivane/plugins");
+  fs::copy_file(kProgram, prefix + "/bin/trivane-sim");
+  fs::copy_file(std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so",
+                prefix + "/lib/trivane/plugins/DLL_Umbra.so");
+  const CProgramResult r = RunProgram(prefix + "/bin/trivane-sim", {"info", "umbra"}, prefix);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("file:         " + fs::canonical(prefix).string() +
+                       "/lib/trivane/plugins/DLL_Umbra.so\n"),
+            std::string::npos)
+      << r.Out;
+  const CProgramResult missing =
+      RunProgram(prefix + "/bin/trivane-sim", {"info", "genetic"}, prefix);
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Err.find("DLL_Pelomar_Khepera2.so is in neither"), std::string::npos)
+      << missing.Err;
+#endif
 }
 
 TEST(Cli, TwoUmbraRunsWithTheSameArgumentsGiveIdenticalTraces) {

@@ -132,7 +132,11 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
     return false;
   }
   auto sim = std::make_unique<CSimulation>(session->World, TickMs);
-  if (!CreateRobots(*session, *sim, error)) return false;
+  if (!CreateRobots(*session, *sim, error)) {
+    // Released while the records they were lent still exist.
+    session->Objects.ReleaseAll();
+    return false;
+  }
   Session = std::move(session);
   Sim = std::move(sim);
   WorldFile = worldFile;

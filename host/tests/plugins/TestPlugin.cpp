@@ -15,6 +15,7 @@
 #define MODE_HUGE 5      // forward 1e6 a tick
 #define MODE_WANDER 6    // steers away from what its sensors see
 #define MODE_PROBE 7     // records what it is given and sees
+#define MODE_LASTLOOK 8  // like straight, and reads its records once more in Release
 
 namespace {
 
@@ -56,7 +57,7 @@ class CTestPlugin final : public TrivaneInterface {
       Out[2] = std::cos(h) * v;
     };
     (void)forward;
-#if HOST_TEST_MODE == MODE_STRAIGHT
+#if HOST_TEST_MODE == MODE_STRAIGHT || HOST_TEST_MODE == MODE_LASTLOOK
     forward(0.01);
 #elif HOST_TEST_MODE == MODE_HOMING
     if (Ticks % 50 == 0) {
@@ -104,6 +105,14 @@ class CTestPlugin final : public TrivaneInterface {
   void Reserved2() override {}
   void Release() override {
     Log("Release");
+#if HOST_TEST_MODE == MODE_LASTLOOK
+    // The host keeps the records alive until Release: a sanitizer build
+    // reports these reads when it has freed them already.
+    if (Body && Sensors) {
+      volatile double seen = Body->x + Sensors[7].distance + Sensors[7].light;
+      (void)seen;
+    }
+#endif
     ++Probe.Releases;
     delete this;
   }
