@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 
@@ -108,9 +109,16 @@ TEST_F(WindowTest, GeneticPanelOpensInTheSameLoopAndKillEndsTheRunAtTheNextTick)
   QWidget* panel = TopLevel("Genetic Algorithm Control Panel");
   ASSERT_NE(panel, nullptr);
   QPushButton* kill = nullptr;
-  for (QPushButton* b : panel->findChildren<QPushButton*>())
+  QPushButton* individuals = nullptr;
+  for (QPushButton* b : panel->findChildren<QPushButton*>()) {
     if (b->text() == "Kill Current Individual !") kill = b;
+    if (b->text() == "Show Individuals") individuals = b;
+  }
   ASSERT_NE(kill, nullptr);
+  ASSERT_NE(individuals, nullptr);
+  individuals->click();
+  Spin(20);
+  EXPECT_NE(TopLevel("Data"), nullptr) << "the genome map opens from the panel";
   const CRobot& robot = window.Simulation()->Robot(0);
   ASSERT_NE(robot.Body.x, 0.0);
   kill->click();
@@ -123,6 +131,7 @@ TEST_F(WindowTest, GeneticPanelOpensInTheSameLoopAndKillEndsTheRunAtTheNextTick)
   Spin(20);
   EXPECT_EQ(TopLevel("Genetic Algorithm Control Panel"), nullptr)
       << "the panel closes with the window";
+  EXPECT_EQ(TopLevel("Data"), nullptr) << "and so does the genome map";
 }
 #endif
 
@@ -143,6 +152,24 @@ TEST_F(WindowTest, SurvivalMonitorOpensAndFollowsTheTicks) {
   EXPECT_EQ(TopLevel("Khepera Surviving"), nullptr) << "the monitor goes with the window";
 }
 #endif
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheEventLoop) {
+  CSimWindow window(Options(TestPlugin("wander")));
+  std::string error;
+  ASSERT_TRUE(window.Load("", TestPlugin("wander"), error)) << error;
+  window.show();
+  window.SetPlaying(true);
+  QTimer::singleShot(100, &window, [&window] { window.close(); });
+  // Should the loop go on after the close, this ends it with another code.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  fallback.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  fallback.stop();
+  EXPECT_EQ(window.Simulation(), nullptr);
+  EXPECT_FALSE(window.Playing());
+}
 
 TEST_F(WindowTest, ScreenshotFromTheCommandLine) {
   const std::string file = std::string(TRIVANE_BUILD_DIR) + "/host_gui_screenshot.png";
