@@ -79,6 +79,8 @@ void CSimWindow::BuildUi() {
   setCentralWidget(central);
   Status = new QLabel(this);
   Status->setObjectName("status");
+  Status->setContentsMargins(6, 0, 6, 0);
+  statusBar()->setStyleSheet("QStatusBar::item { border: none; }");
   statusBar()->addPermanentWidget(Status, 1);
 
   QMenu* file = menuBar()->addMenu("&File");
@@ -225,16 +227,21 @@ void CSimWindow::OnFrame() {
 
 void CSimWindow::UpdateStatus() {
   const qint64 ms = RateClock.elapsed();
+  double rate = Rate;
   if (ms >= 500) {
-    Rate = RateTicks * 1000.0 / ms;
+    Rate = rate = RateTicks * 1000.0 / ms;
     RateTicks = 0;
     RateClock.restart();
+    RateMeasured = true;
+  } else if (!RateMeasured && ms > 0) {
+    // Before the first half second: the rate so far, not a 0 that looks stuck.
+    rate = RateTicks * 1000.0 / ms;
   }
   if (!Sim) return;
   Status->setText(QString("tick %1   time %2 s   %3 ticks/s")
                       .arg(static_cast<qulonglong>(Sim->Ticks()))
                       .arg(Sim->SimulatedSeconds(), 0, 'f', 2)
-                      .arg(Rate, 0, 'f', 0));
+                      .arg(rate, 0, 'f', 0));
 }
 
 void CSimWindow::ShowPanels() {

@@ -79,4 +79,5 @@ class CSimWindow : public QMainWindow {
   long long RateTicks = 0;
   QElapsedTimer RateClock;
   double Rate = 0.0;
+  bool RateMeasured = false;
 };
