@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -254,6 +255,9 @@ TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
     EXPECT_TRUE(fs::exists(dir + "/out/arena.png"));
     const CProgramResult info = RunProgram(kProgram, {"info", p.Short}, dir);
     EXPECT_EQ(info.ExitCode, 0);
+    const std::string name(p.Name, std::strchr(p.Name, ' '));
+    EXPECT_NE(info.Out.find("name:         " + name + "\n"), std::string::npos) << info.Out;
+    EXPECT_TRUE(FindGenerationLogs(dir).empty()) << "info leaves no plug-in files behind";
     if (std::string(p.Short) == "genetic") {
       EXPECT_EQ(ReadGenerationLogs(dir + "/out").size(), 1u);
       EXPECT_TRUE(fs::exists(dir + "/out/log"));
