@@ -103,6 +103,7 @@ void GrowRange(double v, double& lo, double& hi) {
 
 CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, const QFont& font,
                                      int width, int height) {
+  EnsureGuiApplication();  // font metrics need it
   CFitnessPlotLayout l;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   int g0 = rows.empty() ? 1 : rows.front().Generation, g1 = g0;

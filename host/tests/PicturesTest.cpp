@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "GuiApplication.h"
 #include "Pictures.h"
 #include "WorldFile.h"
 
@@ -79,6 +80,7 @@ TEST(Pictures, FitnessPlotLabelsFitAndTheLegendStaysOffTheCurves) {
       {{1, -2.5e7, 1.0e7, 1.0e8, 1}, {2, 3.0e7, 1.0e7, 2.0e8, 1}},
       {{1, 0.01, 0.002, 0.05, 1}},
   };
+  EnsureGuiApplication();
   const QFont font("DejaVu Sans", 10);
   const QFontMetricsF metrics(font);
   for (const auto& rows : logs) {
