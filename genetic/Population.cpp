@@ -1,7 +1,10 @@
 #include "Population.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <vector>
@@ -19,6 +22,43 @@ long long MemberCountFor(int n) {
 }
 
 bool HasGenome(CIndividual* member) { return member != nullptr && member->Genome != nullptr; }
+
+// A new member that came out whole: the individual, its genome and, when the
+// other genomes hold bytes, the genome's bytes.
+bool IsComplete(CIndividual* member, int genomeBytes) {
+  return HasGenome(member) && (genomeBytes == 0 || member->Genome->GetData() != nullptr);
+}
+
+// Heap bytes of one member besides its genome's bytes: its place in Members,
+// the individual and the genome objects with the allocator's headers.
+constexpr long long kMemberOverhead = 8 + 256;
+
+// Bytes of memory the system can still give without swapping out the rest:
+// MemAvailable of /proc/meminfo, else the free physical pages, else no limit.
+long long AvailableMemory() {
+  if (std::FILE* file = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kilobytes = -1;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kilobytes) == 1) break;
+    }
+    std::fclose(file);
+    if (kilobytes >= 0) return kilobytes * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) return static_cast<long long>(pages) * pageSize;
+  return std::numeric_limits<long long>::max();
+}
+
+// Whether growing from count to wanted members, each with genomeBytes of
+// genes, fits into the memory that is left.
+bool GrowthFits(int count, long long wanted, int genomeBytes) {
+  if (wanted <= count) return true;
+  const long long perMember = kMemberOverhead + (genomeBytes > 0 ? genomeBytes : 0);
+  const long long needed = (wanted - count) * perMember + wanted * 8;
+  return needed <= AvailableMemory();
+}
 
 // NaN ranks like the lowest fitness, so that ranking stays a strict order.
 double RankingFitness(CIndividual* member) {
@@ -125,8 +165,13 @@ void CPopulation::ComputeStatistics() {
 void CPopulation::Resize() {
   if (Individuals == Parents) return;
   const long long wanted = MemberCountFor(Individuals);
-  // A size that can't be represented or had keeps the current generation size.
+  // A size that can't be represented or had keeps the current generation:
+  // Count must fit an int, and a population that would not fit into the
+  // memory left is refused before anything is allocated rather than let it
+  // exhaust the machine's memory member by member.
   if (wanted < 0) return;
+  const int genomeBytes = HasGenome(Members[0]) ? Members[0]->Genome->GetSizeInBytes() : 0;
+  if (!GrowthFits(Count, wanted, genomeBytes)) return;
   const int count = static_cast<int>(wanted);
   CIndividual** members = new (std::nothrow) CIndividual*[count]();
   if (members == nullptr) return;
@@ -134,8 +179,8 @@ void CPopulation::Resize() {
   for (int i = 0; i < kept; ++i) members[i] = Members[i];
   for (int i = kept; i < count; ++i) {
     members[i] = CreateIndividual();
-    if (members[i] == nullptr) {
-      for (int j = kept; j < i; ++j) delete members[j];
+    if (!IsComplete(members[i], genomeBytes)) {
+      for (int j = kept; j <= i; ++j) delete members[j];
       delete[] members;
       return;
     }

@@ -72,6 +72,14 @@ TEST_F(GeneticRobotTest, ConstructionStartsTheFirstRunAndTheLog) {
     EXPECT_EQ(Robot->Net.Weights[i],
               Robot->Population.RobotMember(0)->GetWeightGenome()->GetGene(i));
   }
+  // The object's generator is never seeded: member 0's genes are the first
+  // draws from seed 1.
+  CRandom seedOne;
+  CWeightGenome expected(seedOne);
+  ASSERT_TRUE(expected.Allocate(41));
+  const unsigned char* first = Robot->Population.RobotMember(0)->GetWeightGenome()->Data;
+  EXPECT_EQ(std::vector<unsigned char>(first, first + 164),
+            std::vector<unsigned char>(expected.Data, expected.Data + 164));
   const double outputs[6] = {Robot->GetMoveX(), Robot->GetMoveY(), Robot->GetMoveZ(),
                              Robot->GetTurnX(), Robot->GetTurnY(), Robot->GetTurnZ()};
   for (double v : outputs) EXPECT_EQ(v, 0.0);

@@ -275,8 +275,9 @@ TEST_F(GeneticPopulationTest, ParametersOutsideTheirRangeNeverHang) {
     Population.NextIndividual();
   }
   EXPECT_GE(Population.Generation, 1);
-  // Individuals 0 or too many to count keep the size of the generation.
-  for (int n : {0, -3, 100000}) {
+  // Individuals 0, too many to count, or a count that fits an int but whose
+  // members would not fit into memory keep the size of the generation.
+  for (int n : {0, -3, 100000, 46000, 46340}) {
     SCOPED_TRACE(n);
     Population.Individuals = n;
     Evaluate([](int i) { return double(i); });
@@ -292,6 +293,50 @@ TEST_F(GeneticPopulationTest, ParametersOutsideTheirRangeNeverHang) {
   Evaluate([](int i) { return double(i); });
   Population.NewGeneration();
   EXPECT_EQ(Population.Count, 20);
+}
+
+// Hands out members until its budget is spent, then fails as an exhausted
+// allocator would.
+class CBudgetPopulation : public CRobotPopulation {
+ public:
+  using CRobotPopulation::CRobotPopulation;
+  CIndividual* CreateIndividual() override {
+    if (Budget == 0) return nullptr;
+    if (Budget > 0) --Budget;
+    return CRobotPopulation::CreateIndividual();
+  }
+  int Budget = -1;  // below 0: no limit
+};
+
+TEST(GeneticPopulationGrowth, AFailedGrowthKeepsTheGenerationAndStillBreeds) {
+  CTempWorkingDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  CRandom random;
+  CRecurrentNet net(8, 3, 2);
+  CBudgetPopulation population(random);
+  population.Net = &net;
+  population.Init(4, 1, 1500, 3, 0.5, 0.02, 0.002);
+  std::vector<CIndividual*> ranked;
+  for (int i = 0; i < 20; ++i) {
+    population.RobotMember(i)->RunsDone = 1;
+    population.RobotMember(i)->Fitness = i;
+    ranked.push_back(population.Members[19 - i]);
+  }
+  population.Budget = 4;  // 10 fresh members needed for 5 parents
+  population.Individuals = 5;
+  population.NewGeneration();
+  EXPECT_EQ(population.Count, 20);
+  EXPECT_EQ(population.Parents, 4);
+  EXPECT_EQ(population.Generation, 1);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(population.Members[p], ranked[p]) << p;
+  for (int c = 4; c < 20; ++c) EXPECT_EQ(population.Members[c]->RunsDone, 0) << c;
+  EXPECT_EQ(ReadLines("log").size(), 21u);
+  // With memory back, the next boundary grows as asked.
+  population.Budget = -1;
+  for (int i = 0; i < 20; ++i) population.Members[i]->RunsDone = 1;
+  population.NewGeneration();
+  EXPECT_EQ(population.Count, 30);
+  EXPECT_EQ(population.Parents, 5);
 }
 
 }  // namespace
