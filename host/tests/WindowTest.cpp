@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +35,14 @@ class WindowTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->windowTitle() == title && w->isVisible()) return w;
     return nullptr;
+  }
+
+  // The toolbar's "Show Panel" button, as the user presses it.
+  static void ClickShowPanel(CSimWindow& window) {
+    auto* button = window.findChild<QPushButton*>("showPanel");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Show Panel");
+    button->click();
   }
 
   static CGuiOptions Options(const std::string& plugin) {
@@ -104,7 +114,7 @@ TEST_F(WindowTest, GeneticPanelOpensInTheSameLoopAndKillEndsTheRunAtTheNextTick)
   ASSERT_TRUE(window.Load("", "genetic", error)) << error;
   window.show();
   window.RunTicks(5);
-  window.ShowPanels();
+  ClickShowPanel(window);
   Spin(20);
   QWidget* panel = TopLevel("Genetic Algorithm Control Panel");
   ASSERT_NE(panel, nullptr);
@@ -141,7 +151,7 @@ TEST_F(WindowTest, SurvivalMonitorOpensAndFollowsTheTicks) {
   std::string error;
   ASSERT_TRUE(window.Load("", "survival", error)) << error;
   window.show();
-  window.ShowPanels();
+  ClickShowPanel(window);
   Spin(20);
   EXPECT_NE(TopLevel("Khepera Surviving"), nullptr);
   window.RunTicks(100);
@@ -152,6 +162,37 @@ TEST_F(WindowTest, SurvivalMonitorOpensAndFollowsTheTicks) {
   EXPECT_EQ(TopLevel("Khepera Surviving"), nullptr) << "the monitor goes with the window";
 }
 #endif
+
+TEST_F(WindowTest, KeysPlayPauseAndStepAndTheWindowShowsWhoDrives) {
+  CSimWindow window(Options(TestPlugin("wander")));
+  std::string error;
+  ASSERT_TRUE(window.Load("", TestPlugin("wander"), error)) << error;
+  window.show();
+  auto* identity = window.findChild<QLabel*>("identity");
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(identity->text(), "HostTest 0.1 by host tests: a plug-in for the host's tests");
+  auto press = [&window](int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &down);
+  };
+  press(Qt::Key_Right);
+  press(Qt::Key_Right);
+  EXPECT_EQ(window.Simulation()->Ticks(), 2u);
+  press(Qt::Key_Space);
+  EXPECT_TRUE(window.Playing());
+  press(Qt::Key_Space);
+  EXPECT_FALSE(window.Playing());
+  // Reset starts the same world and plug-in afresh.
+  window.RunTicks(50);
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == "Reset") b->click();
+  ASSERT_NE(window.Simulation(), nullptr);
+  EXPECT_EQ(window.Simulation()->Ticks(), 0u);
+  Spin(50);
+  auto* status = window.findChild<QLabel*>("status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().startsWith("tick 0   time 0.00 s   ")) << status->text().toStdString();
+}
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheEventLoop) {
   CSimWindow window(Options(TestPlugin("wander")));
