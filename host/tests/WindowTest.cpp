@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "Application.h"
 #include "ProgramRunner.h"
@@ -192,6 +193,32 @@ TEST_F(WindowTest, KeysPlayPauseAndStepAndTheWindowShowsWhoDrives) {
   auto* status = window.findChild<QLabel*>("status");
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(status->text().startsWith("tick 0   time 0.00 s   ")) << status->text().toStdString();
+}
+
+TEST_F(WindowTest, ResetFindsAWorldAndPluginGivenRelativeToTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path start = std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/relative";
+  fs::create_directories(start);
+  fs::current_path(start);
+  std::ofstream(start / "two.json") << "{\"robots\": [{\"start\": [0, 0]}, {\"start\": [3, 3]}]}";
+  const std::string plugin = fs::relative(TestPlugin("wander"), start).string();
+  CGuiOptions o = Options(plugin);
+  o.WorldFile = "two.json";
+  CSimWindow window(o);
+  std::string error;
+  ASSERT_TRUE(window.Load(o.WorldFile, plugin, error)) << error;
+  EXPECT_NE(fs::current_path(), start) << "the window works in its run folder";
+  window.RunTicks(10);
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == "Reset") b->click();
+  Spin(20);
+  EXPECT_EQ(TopLevel("trivane-sim"), nullptr) << "no warning box";
+  ASSERT_NE(window.Simulation(), nullptr);
+  EXPECT_EQ(window.Simulation()->Ticks(), 0u) << "reset made a new simulation";
+  EXPECT_EQ(window.Simulation()->RobotCount(), 2u) << "of the same world";
+  // A later load with relative names is relative to the start too.
+  ASSERT_TRUE(window.Load("two.json", plugin, error)) << error;
+  window.close();
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheEventLoop) {

@@ -46,10 +46,19 @@ std::string MakeRunFolder() {
   return fs::current_path(ec).string();
 }
 
+// A path given relative to `base` as an absolute one: the window works in
+// its run folder, and reset and reloading must still find the files.
+std::string AbsoluteFrom(const std::string& base, const std::string& path) {
+  if (path.empty() || path[0] == '/' || base.empty()) return path;
+  return (std::filesystem::path(base) / path).lexically_normal().string();
+}
+
 }  // namespace
 
 CSimWindow::CSimWindow(const CGuiOptions& o)
     : WorldFile(o.WorldFile), Plugin(o.Plugin), TickMs(o.TickMs) {
+  std::error_code ec;
+  Started = std::filesystem::current_path(ec).string();
   BuildUi();
   TickTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&TickTimer, &QTimer::timeout, this, [this] { OnTickTimer(); });
@@ -123,7 +132,13 @@ void CSimWindow::BuildUi() {
 
 bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, std::string& error) {
   auto session = std::make_unique<CSession>();
-  if (!PrepareSession(worldFile, plugin, *session, error)) return false;
+  // Relative paths mean relative to where the window was started.
+  if (!Started.empty() && ::chdir(Started.c_str()) != 0) {
+  }
+  const bool loaded = PrepareSession(worldFile, plugin, *session, error);
+  if (!RunDir.empty() && ::chdir(RunDir.c_str()) != 0) {
+  }
+  if (!loaded) return false;
   const bool wasPlaying = Playing();
   SetPlaying(false);
   ReleaseAll();
@@ -141,8 +156,10 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   }
   Session = std::move(session);
   Sim = std::move(sim);
-  WorldFile = worldFile;
-  Plugin = plugin;
+  WorldFile = worldFile.empty() ? worldFile : AbsoluteFrom(Started, worldFile);
+  Plugin = plugin.empty() || !PluginFileForShortName(plugin).empty()
+               ? plugin
+               : AbsoluteFrom(Started, plugin);
   View->SetSimulation(Sim.get());
   QStringList names;
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {

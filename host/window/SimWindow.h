@@ -60,6 +60,7 @@ class CSimWindow : public QMainWindow {
   void OpenWorld();
   void LoadPlugin();
 
+  std::string Started;  // the current directory when the window was made
   std::string WorldFile;
   std::string Plugin;
   int TickMs;
