@@ -209,6 +209,12 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
       band << QPointF(X(it->Generation), Y(it->Average - Deviation(*it)));
     painter.setPen(Qt::NoPen);
     painter.setBrush(bandColour);
+    if (rows.size() == 1) {
+      // One generation: the band as a bar, since it has no width.
+      const CGenerationRow& r = rows.front();
+      painter.drawRect(QRectF(QPointF(X(r.Generation) - 8, Y(r.Average + Deviation(r))),
+                              QPointF(X(r.Generation) + 8, Y(r.Average - Deviation(r)))));
+    }
     painter.drawPolygon(band);
     painter.restore();
     auto line = [&](auto value, const QColor& colour) {
