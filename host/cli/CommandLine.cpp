@@ -64,7 +64,8 @@ const char* const kGuiHelp =
     "                       [--screenshot PNG --ticks N]\n"
     "\n"
     "Opens the simulation in a window: Space plays and pauses, Right steps one tick.\n"
-    "  --screenshot PNG  run N ticks, draw the window once, save it and exit\n";
+    "  --screenshot PNG  run N ticks, draw the window once, save it and exit\n"
+    "                    (without a display this is the only use of the window)\n";
 
 namespace {
 

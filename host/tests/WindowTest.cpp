@@ -254,6 +254,13 @@ TEST_F(WindowTest, ScreenshotFromTheCommandLine) {
       RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim", {"gui", "--screenshot", file},
                  std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/cli");
   EXPECT_EQ(bad.ExitCode, 2);
+  // Without a display (the tests run offscreen) only a screenshot makes sense.
+  const CProgramResult unseen =
+      RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim", {"gui", plugin},
+                 std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/cli");
+  EXPECT_EQ(unseen.ExitCode, 1);
+  EXPECT_EQ(unseen.Err.rfind("trivane-sim gui: no display to show the window on", 0), 0u)
+      << unseen.Err;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <cstdlib>
+#include <string>
 
 #include "Application.h"
 #include "CommandLine.h"
@@ -20,6 +22,17 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   }
   if (help) return std::fputs(kGuiHelp, out), 0;
   SelectPlatformForDisplay();
+  // Without a screen the window would run unseen for ever.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool unseen =
+      platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
+  if (unseen && options.Screenshot.empty()) {
+    std::fprintf(err,
+                 "trivane-sim gui: no display to show the window on (QT_QPA_PLATFORM is %s); "
+                 "use --screenshot PNG --ticks N, or trivane-sim run\n",
+                 platform);
+    return 1;
+  }
   std::string cwd;
   if (char* c = ::getcwd(nullptr, 0)) cwd = c, std::free(c);
   static int argc = 1;
