@@ -167,9 +167,9 @@ TEST_F(GeneticPopulationTest, NewGenerationRanksBreedsAndLogsInOrder) {
   }
   // Statistics of the ranked 20 down to 1.
   EXPECT_EQ(Population.Average, 10.5);
-  EXPECT_DOUBLE_EQ(Population.SDev, std::sqrt(35.0));
+  EXPECT_EQ(Population.SDev, std::sqrt(35.0));
   EXPECT_EQ(Population.BetterHalfAverage, 15.0);
-  EXPECT_DOUBLE_EQ(Population.BetterHalfSDev, std::sqrt(11.0));
+  EXPECT_EQ(Population.BetterHalfSDev, std::sqrt(11.0));
   EXPECT_EQ(Population.Max, 20.0);
 
   std::string expected;

@@ -12,10 +12,33 @@ TEST(GeneticStatistics, TwentyRankedMembers) {
   for (int f = 20; f >= 1; --f) fitness.push_back(f);
   const SGenerationStatistics s = ComputeStatistics(fitness.data(), 20);
   EXPECT_EQ(s.Average, 10.5);
-  EXPECT_DOUBLE_EQ(s.SDev, std::sqrt(35.0));
+  EXPECT_EQ(s.SDev, std::sqrt(35.0));  // every partial result is an exact integer
   EXPECT_EQ(s.BetterHalfAverage, 15.0);
-  EXPECT_DOUBLE_EQ(s.BetterHalfSDev, std::sqrt(11.0));
+  EXPECT_EQ(s.BetterHalfSDev, std::sqrt(11.0));
   EXPECT_EQ(s.Max, 20.0);
+}
+
+TEST(GeneticStatistics, DeviationsUseTheSinglePassFormInItsOrder) {
+  // Values whose two-pass deviations differ from the single-pass ones in the last bits.
+  const double fitness[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4};
+  const int n = 7, m = 4;
+  double sum = 0.0, sumSq = 0.0, sumTop = 0.0, sumSqTop = 0.0;
+  for (int i = 0; i < n; ++i) {
+    sum += fitness[i];
+    sumSq += fitness[i] * fitness[i];
+    if (i < m) {
+      sumTop += fitness[i];
+      sumSqTop += fitness[i] * fitness[i];
+    }
+  }
+  const double average = sum / n;
+  const double top = sumTop / m;
+  const SGenerationStatistics s = ComputeStatistics(fitness, n);
+  EXPECT_EQ(s.Average, average);
+  EXPECT_EQ(s.BetterHalfAverage, top);
+  EXPECT_EQ(s.SDev, std::sqrt((average * average * n - 2 * average * sum + sumSq) / (n - 1)));
+  EXPECT_EQ(s.BetterHalfSDev, std::sqrt((top * top * m - 2 * top * sumTop + sumSqTop) / (n / 2)));
+  EXPECT_EQ(s.Max, 1.0);
 }
 
 TEST(GeneticStatistics, TwoMembersAreBothTheBetterHalf) {
