@@ -100,12 +100,15 @@ TEST_F(WindowTest, RealTimeSpeedKeepsToTheClock) {
   std::string error;
   ASSERT_TRUE(window.Load("", o.Plugin, error)) << error;
   window.SetSpeed(0);
+  QElapsedTimer clock;
+  clock.start();
   window.SetPlaying(true);
   Spin(300);
   window.SetPlaying(false);
-  // About 30 ticks of 10 ms in 0.3 s; a loaded machine may lag, never run ahead.
-  EXPECT_LE(window.Simulation()->Ticks(), 32u);
-  EXPECT_GE(window.Simulation()->Ticks(), 5u);
+  const auto elapsedMs = static_cast<unsigned long long>(clock.elapsed());
+  // One tick of 10 ms per 10 ms of wall time: a loaded machine may lag, never run ahead.
+  EXPECT_LE(window.Simulation()->Ticks(), elapsedMs / 10 + 2);
+  EXPECT_GE(window.Simulation()->Ticks(), 1u);
 }
 
 #ifdef HAVE_DLL_Pelomar_Khepera2
