@@ -15,7 +15,8 @@ function(trivane_add_plugin name)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${TRIVANE_PLUGIN_DIR}
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    VISIBILITY_INLINES_HIDDEN ON
+    INSTALL_RPATH "$ORIGIN/..")
   target_link_libraries(${name} PRIVATE plugin_contract ${P_LIBS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   if(NOT TRIVANE_FUZZ)
