@@ -37,7 +37,8 @@ class CPluginLibrary {
 
   // Loads the library at path and finds GetTrivaneInterface; false with Error() set.
   bool Open(const std::string& path);
-  void Close();
+  // Unloads the library; false when dlclose reports an error.
+  bool Close();
   bool IsOpen() const { return Handle != nullptr; }
   const std::string& Error() const { return LastError; }
   const std::string& Path() const { return LibraryPath; }
@@ -47,6 +48,9 @@ class CPluginLibrary {
 
   // Address of any symbol the library exports, or null.
   void* Find(const char* name) const;
+
+  // Whether the library at path is still mapped into the process.
+  static bool IsLoaded(const std::string& path);
 
  private:
   void* Handle = nullptr;

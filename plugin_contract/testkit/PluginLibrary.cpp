@@ -29,14 +29,22 @@ bool CPluginLibrary::Open(const std::string& path) {
   return true;
 }
 
-void CPluginLibrary::Close() {
-  if (Handle != nullptr) dlclose(Handle);
+bool CPluginLibrary::Close() {
+  const bool closed = Handle == nullptr || dlclose(Handle) == 0;
   Handle = nullptr;
   Entry = nullptr;
+  return closed;
 }
 
 TrivaneInterface* CPluginLibrary::Create() const { return Entry != nullptr ? Entry() : nullptr; }
 
 void* CPluginLibrary::Find(const char* name) const {
   return Handle != nullptr ? dlsym(Handle, name) : nullptr;
+}
+
+bool CPluginLibrary::IsLoaded(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
 }

@@ -1,13 +1,12 @@
 // The built plug-in, loaded with dlopen: ShowPanel opens a real window in the
 // application this process shares with it, and Release takes it away.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QWidget>
 
 #include "Application.h"
-#include "TrivaneInterface.h"
+#include "PluginKit.h"
 
 namespace {
 
@@ -21,42 +20,34 @@ int CountWindows(const QString& title, bool visibleOnly) {
 
 TEST(GeneticPluginWindowTest, ShowPanelOpensTheControlPanelOnce) {
   ASSERT_NE(winkit::EnsureApplication(), nullptr);
-  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Pelomar_Khepera2.so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  using Factory = TrivaneInterface* (*)();
-  auto factory = reinterpret_cast<Factory>(dlsym(library, "GetTrivaneInterface"));
-  ASSERT_NE(factory, nullptr);
-
-  SensorRecord sensors[8] = {};
-  for (SensorRecord& s : sensors) s.distance = kNoObstacle;
-  BodyRecord body = {};
-  TrivaneInterface* robot = factory();
-  ASSERT_NE(robot, nullptr);
-  robot->SetSensors(sensors, 8);
-  robot->SetBody(&body);
-
+  CPluginLibrary library;
+  ASSERT_TRUE(library.Open(PluginPath("DLL_Pelomar_Khepera2"))) << library.Error();
   const QString title = QStringLiteral("Genetic Algorithm Control Panel");
-  EXPECT_EQ(CountWindows(title, false), 0);
-  robot->ShowPanel();
-  EXPECT_EQ(CountWindows(title, true), 1);
-  robot->Step(100);  // the panel follows the ticks
-  robot->ShowPanel();
-  EXPECT_EQ(CountWindows(title, true), 1) << "shown again, not created again";
-  QApplication::processEvents();
+  {
+    CPluginRobot robot(library.Create());
+    ASSERT_TRUE(robot.IsValid());
+    EXPECT_EQ(CountWindows(title, false), 0);
+    robot->ShowPanel();
+    EXPECT_EQ(CountWindows(title, true), 1);
+    robot.Step(100);  // the panel follows the ticks
+    robot->ShowPanel();
+    EXPECT_EQ(CountWindows(title, true), 1) << "shown again, not created again";
+    QApplication::processEvents();
 
-  robot->Release();
-  winkit::FlushDestroyedWindows();
-  EXPECT_EQ(CountWindows(title, false), 0);
-
-  // Released with its panel open: the panel goes, and the library unloads.
-  TrivaneInterface* second = factory();
-  second->SetSensors(sensors, 8);
-  second->SetBody(&body);
-  second->ShowPanel();
-  EXPECT_EQ(CountWindows(title, true), 1);
-  second->Release();
-  EXPECT_EQ(dlclose(library), 0);
+    robot.Release();
+    winkit::FlushDestroyedWindows();
+    EXPECT_EQ(CountWindows(title, false), 0);
+  }
+  {
+    // Released with its panel open: the panel goes, and the library unloads.
+    CPluginRobot second(library.Create());
+    ASSERT_TRUE(second.IsValid());
+    second->ShowPanel();
+    EXPECT_EQ(CountWindows(title, true), 1);
+    second.Release();
+  }
+  EXPECT_TRUE(library.Close());
+  EXPECT_FALSE(CPluginLibrary::IsLoaded(PluginPath("DLL_Pelomar_Khepera2")));
   EXPECT_EQ(CountWindows(title, false), 0);
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Application.h"
-#include "TrivaneInterface.h"
+#include "PluginKit.h"
 
 namespace {
 
-const std::string kLibrary = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Pelomar_Khepera1.so";
+const std::string kLibrary = PluginPath("DLL_Pelomar_Khepera1");
 
 int CountWindows(const QString& title, bool visibleOnly) {
   int count = 0;
@@ -25,31 +25,23 @@ int CountWindows(const QString& title, bool visibleOnly) {
 
 TEST(SurvivalPluginWindowTest, ShowPanelOpensTheMonitorUntilTheLibraryGoes) {
   ASSERT_NE(winkit::EnsureApplication(), nullptr);
-  void* library = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  using Factory = TrivaneInterface* (*)();
-  auto factory = reinterpret_cast<Factory>(dlsym(library, "GetTrivaneInterface"));
-  ASSERT_NE(factory, nullptr);
-
-  SensorRecord sensors[8] = {};
-  for (SensorRecord& s : sensors) s.distance = kNoObstacle;
-  BodyRecord body = {};
-  TrivaneInterface* plugin = factory();
-  ASSERT_NE(plugin, nullptr);
-  plugin->SetSensors(sensors, 8);
-  plugin->SetBody(&body);
-
+  CPluginLibrary library;
+  ASSERT_TRUE(library.Open(kLibrary)) << library.Error();
   const QString title = QStringLiteral("Khepera Surviving");
-  EXPECT_EQ(CountWindows(title, false), 0);
-  plugin->ShowPanel();
-  EXPECT_EQ(CountWindows(title, true), 1);
-  plugin->Step(100);
-  plugin->ShowPanel();
-  EXPECT_EQ(CountWindows(title, true), 1) << "shown again, not created again";
-  plugin->Release();
-  EXPECT_EQ(CountWindows(title, true), 1) << "Release ends nothing";
-
-  EXPECT_EQ(dlclose(library), 0);
+  {
+    CPluginRobot plugin(library.Create());
+    ASSERT_TRUE(plugin.IsValid());
+    EXPECT_EQ(CountWindows(title, false), 0);
+    plugin->ShowPanel();
+    EXPECT_EQ(CountWindows(title, true), 1);
+    plugin.Step(100);
+    plugin->ShowPanel();
+    EXPECT_EQ(CountWindows(title, true), 1) << "shown again, not created again";
+    plugin.Release();
+    EXPECT_EQ(CountWindows(title, true), 1) << "Release ends nothing";
+  }
+  EXPECT_TRUE(library.Close());
+  EXPECT_FALSE(CPluginLibrary::IsLoaded(kLibrary));
   winkit::FlushDestroyedWindows();
   EXPECT_EQ(CountWindows(title, false), 0);
 }
@@ -63,6 +55,7 @@ void HostRunsAndExitsWithTheMonitorOpen() {
     char name[] = "host";
     char* argv[] = {name, nullptr};
     CApplication app(argc, argv);
+    // Opened with dlopen and never closed: the library stays until the process ends.
     void* library = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) std::_Exit(3);
     using Factory = TrivaneInterface* (*)();
