@@ -34,12 +34,6 @@ bool CControlPanelDlg::OnInitDialog() {
   return true;
 }
 
-void CControlPanelDlg::SetInt(int id, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  SetDlgItemText(id, text);
-}
-
 void CControlPanelDlg::SetFixed3(int id, double value) {
   char text[512];
   std::snprintf(text, sizeof text, "%.3f", value);
@@ -48,10 +42,10 @@ void CControlPanelDlg::SetFixed3(int id, double value) {
 
 void CControlPanelDlg::UpdateProgress() {
   const CPopulation& population = Robot->Population;
-  SetInt(IDC_GENERATION, population.Generation + 1);
-  SetInt(IDC_INDIVIDUAL, population.Current + 1);
+  SetDlgItemInt(IDC_GENERATION, population.Generation + 1);
+  SetDlgItemInt(IDC_INDIVIDUAL, population.Current + 1);
   const CIndividual* current = population.Member(population.Current);
-  SetInt(IDC_RUN, (current != nullptr ? current->RunsDone : 0) + 1);
+  SetDlgItemInt(IDC_RUN, (current != nullptr ? current->RunsDone : 0) + 1);
 }
 
 void CControlPanelDlg::UpdateStatistics() {
@@ -70,10 +64,10 @@ void CControlPanelDlg::ShowParameters() {
   SetFixed3(IDC_CROSSOVER, population.CrossoverRate);
   SetFixed3(IDC_CROSSOVER_MUTATION, population.CrossoverMutationsRate);
   SetFixed3(IDC_MUTATION, population.MutationsRate);
-  SetInt(IDC_INDIVIDUALS, population.Individuals);
-  SetInt(IDC_RUNS, population.Runs);
-  SetInt(IDC_MAX_RUNTIME, population.MaxRuntime);
-  SetInt(IDC_MAX_LIFETIME, population.MaxAge);
+  SetDlgItemInt(IDC_INDIVIDUALS, population.Individuals);
+  SetDlgItemInt(IDC_RUNS, population.Runs);
+  SetDlgItemInt(IDC_MAX_RUNTIME, population.MaxRuntime);
+  SetDlgItemInt(IDC_MAX_LIFETIME, population.MaxAge);
   // After the edits' change notifications, which enabled both.
   EnableDlgItem(IDC_APPLY, false);
   EnableDlgItem(IDC_RESET, false);

@@ -44,7 +44,6 @@ class CControlPanelDlg : public CDialog {
   // OnLoadOne's work: true when every gene was read.
   bool LoadOne();
   void RefreshMap();
-  void SetInt(int id, int value);
   void SetFixed3(int id, double value);
   // Stores a valid edit into target; else shows message and returns false.
   bool ApplyRate(int id, double& target, const char* message);

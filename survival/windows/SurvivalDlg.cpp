@@ -18,12 +18,6 @@ void CSurvivalDlg::SetReal(int id, double value) {
   SetDlgItemText(id, text);
 }
 
-void CSurvivalDlg::SetInt(int id, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  SetDlgItemText(id, text);
-}
-
 void CSurvivalDlg::Refresh() {
   if (Plugin == nullptr) return;
   const CNeuralNet& net = Plugin->Network;
@@ -54,9 +48,10 @@ void CSurvivalDlg::Refresh() {
   SetReal(IDC_POSITION_X, body != nullptr ? body->x : 0.0);
   SetReal(IDC_POSITION_Y, body != nullptr ? body->y : 0.0);
   SetReal(IDC_POSITION_Z, body != nullptr ? body->z : 0.0);
-  SetInt(IDC_LIFETIME, Plugin->Lifetime);
-  SetInt(IDC_INDIVIDUAL, Plugin->CurrentIndividual + 1);
-  SetInt(IDC_GENERATION, Plugin->Generation);
+  SetDlgItemInt(IDC_LIFETIME, Plugin->Lifetime);
+  SetDlgItemInt(IDC_INDIVIDUAL, Plugin->CurrentIndividual + 1);
+  SetDlgItemInt(IDC_GENERATION, Plugin->Generation);
   for (int n = 1; n <= 20; ++n) SetReal(FitnessFieldId(n), Plugin->Population.GetFitness(n - 1));
-  for (int n = 1; n <= 20; ++n) SetInt(IDC_RANK_1 + (n - 1), Plugin->Population.GetRank(n - 1));
+  for (int n = 1; n <= 20; ++n)
+    SetDlgItemInt(IDC_RANK_1 + (n - 1), Plugin->Population.GetRank(n - 1));
 }

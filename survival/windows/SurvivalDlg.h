@@ -20,5 +20,4 @@ class CSurvivalDlg : public CDialog {
 
  private:
   void SetReal(int id, double value);
-  void SetInt(int id, int value);
 };
