@@ -95,6 +95,20 @@ struct CArgs {
     out = Args[++I];
     return true;
   }
+
+  // An argument that is not an option: the one plug-in, given at most once.
+  bool Plugin(const std::string& arg, std::string& plugin) {
+    if (!arg.empty() && arg[0] == '-') {
+      Error = "unknown option " + arg;
+      return false;
+    }
+    if (!plugin.empty()) {
+      Error = "unexpected argument \"" + arg + "\" (one plug-in only)";
+      return false;
+    }
+    plugin = arg;
+    return true;
+  }
 };
 
 }  // namespace
@@ -154,13 +168,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool&
         return false;
       }
       (arg == "--tick-ms" ? o.TickMs : o.TraceEvery) = static_cast<int>(n);
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    } else if (o.Plugin.empty()) {
-      o.Plugin = arg;
-    } else {
-      error = "unexpected argument \"" + arg + "\" (one plug-in only)";
+    } else if (!a.Plugin(arg, o.Plugin)) {
       return false;
     }
   }
@@ -194,13 +202,7 @@ bool ParseGuiOptions(const std::vector<std::string>& args, CGuiOptions& o, bool&
         o.TickMs = static_cast<int>(n);
       else
         o.Ticks = n;
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    } else if (o.Plugin.empty()) {
-      o.Plugin = arg;
-    } else {
-      error = "unexpected argument \"" + arg + "\" (one plug-in only)";
+    } else if (!a.Plugin(arg, o.Plugin)) {
       return false;
     }
   }
