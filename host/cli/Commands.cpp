@@ -63,8 +63,8 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   // A learning plug-in writes its log where it is created: a scratch folder
   // keeps the current one clean.
   CScratchFolder scratch;
-  CPluginObjects objects;
-  TrivaneInterface* p = objects.Create(path, error);
+  CPluginLibrary library;
+  CPluginObject p = library.Open(path, error) ? library.Create(error) : nullptr;
   if (!p) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
@@ -73,7 +73,6 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                "file:         %s\nname:         %s\nversion:      %s\nauthor:       %s\n"
                "description:  %s\n",
                path.c_str(), p->GetName(), p->GetVersion(), p->GetAuthor(), p->GetDescription());
-  objects.ReleaseAll();
   return 0;
 }
 

@@ -70,12 +70,6 @@ std::string Fixed(double v, int digits) {
   return b;
 }
 
-// Releases a run's plug-in objects when it goes out of scope.
-struct CReleaseGuard {
-  CPluginObjects& Objects;
-  ~CReleaseGuard() { Objects.ReleaseAll(); }
-};
-
 bool AtStart(const BodyRecord& b) {
   return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
 }
@@ -113,8 +107,6 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   }
   const CLogBaseline logsBefore = GenerationLogBaseline(".");
   CSimulation sim(session.World, o.TickMs);
-  // The objects go before the records they were lent, however the run ends.
-  CReleaseGuard release{session.Objects};
   if (!CreateRobots(session, sim, error)) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
@@ -178,7 +170,8 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<CRobotMark> marks;
   for (std::size_t i = 0; i < sim.RobotCount(); ++i)
     marks.push_back({sim.Robot(i).Center, sim.Robot(i).Start.Heading + sim.Robot(i).Body.rotY});
-  session.Objects.ReleaseAll();
+  // Released before the files are read: the learning plug-ins finish theirs then.
+  sim.ReleasePlugins();
   int status = 0;
   if (!trace.Close()) {
     std::fprintf(err, "trivane-sim: %s/trace.csv: cannot write the trace\n", dir.c_str());

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <utility>
+
 #include "WorldFile.h"
 
 namespace {
@@ -54,9 +56,9 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
 
 bool CreateRobots(CSession& s, CSimulation& sim, std::string& error) {
   for (std::size_t i = 0; i < s.World.Robots.size(); ++i) {
-    TrivaneInterface* object = s.Objects.Create(s.PluginPaths[i], error);
+    CPluginObject object = s.Libraries.Create(s.PluginPaths[i], error);
     if (!object) return false;
-    sim.AddRobot(s.World.Robots[i], object);
+    sim.AddRobot(s.World.Robots[i], std::move(object));
   }
   return true;
 }

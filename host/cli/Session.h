@@ -15,7 +15,7 @@ struct CSession {
   std::string WorldLabel;                // the file's path, or "default (built-in)"
   std::vector<std::string> PluginPaths;  // one per robot
   std::string PluginLabel;               // short name or file stem, for folder names
-  CPluginObjects Objects;
+  CPluginLibraries Libraries;            // each opened once for every robot
 };
 
 // Loads the world (the built-in one when worldFile is empty) and resolves
@@ -25,5 +25,6 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
                     std::string& error);
 
 // Creates one object per robot (in the current directory: the learning
-// plug-ins write their files there) and adds the robots to sim.
+// plug-ins write their files there) and adds the robots to sim, which owns
+// the objects. On failure the robots added so far stay in sim.
 bool CreateRobots(CSession& session, CSimulation& sim, std::string& error);

@@ -90,8 +90,8 @@ bool CPluginLibrary::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-TrivaneInterface* CPluginLibrary::Create(std::string& error) {
-  TrivaneInterface* object = Entry ? Entry() : nullptr;
+CPluginObject CPluginLibrary::Create(std::string& error) {
+  CPluginObject object(Entry ? Entry() : nullptr);
   if (!object) error = File + ": " + kTrivaneExportName + " returned no object (null)";
   return object;
 }
@@ -101,7 +101,7 @@ std::string IdentityLine(TrivaneInterface* p) {
          OrEmpty(p->GetAuthor()) + ": " + OrEmpty(p->GetDescription());
 }
 
-TrivaneInterface* CPluginObjects::Create(const std::string& path, std::string& error) {
+CPluginObject CPluginLibraries::Create(const std::string& path, std::string& error) {
   CPluginLibrary* library = nullptr;
   for (const auto& l : Libraries)
     if (l->Path() == path) library = l.get();
@@ -111,12 +111,17 @@ TrivaneInterface* CPluginObjects::Create(const std::string& path, std::string& e
     Libraries.push_back(std::move(opened));
     library = Libraries.back().get();
   }
-  TrivaneInterface* object = library->Create(error);
-  if (object) Objects.push_back(object);
-  return object;
+  return library->Create(error);
+}
+
+TrivaneInterface* CPluginObjects::Create(const std::string& path, std::string& error) {
+  CPluginObject object = Libraries.Create(path, error);
+  if (!object) return nullptr;
+  Objects.push_back(std::move(object));
+  return Objects.back().get();
 }
 
 void CPluginObjects::ReleaseAll() {
-  for (TrivaneInterface* o : Objects) o->Release();
+  for (CPluginObject& o : Objects) o.reset();
   Objects.clear();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginObject.h"
 #include "TrivaneInterface.h"
 
 // The library file of a short name, e.g. "umbra" -> "DLL_Umbra.so"; empty
@@ -33,7 +34,7 @@ class CPluginLibrary {
   bool Open(const std::string& path, std::string& error);
 
   // Calls GetTrivaneInterface once; null with a message when it returns null.
-  TrivaneInterface* Create(std::string& error);
+  CPluginObject Create(std::string& error);
 
   const std::string& Path() const { return File; }
 
@@ -43,12 +44,25 @@ class CPluginLibrary {
   GetTrivaneInterfaceFn Entry = nullptr;
 };
 
+// The libraries of a run, each opened once however many objects it makes.
+class CPluginLibraries {
+ public:
+  // Loads the library at path (once per distinct path) and creates one
+  // object; null with a message naming the one cause.
+  CPluginObject Create(const std::string& path, std::string& error);
+
+ private:
+  std::vector<std::unique_ptr<CPluginLibrary>> Libraries;
+};
+
 // The four identity strings of an object, as one line:
 // "NAME VERSION by AUTHOR: DESCRIPTION".
 std::string IdentityLine(TrivaneInterface* plugin);
 
-// The plug-in objects of a run, released once each, in creation order, when
-// the set is destroyed or Release is called.
+// Plug-in objects kept together and lent out as plain pointers, released
+// once each, in creation order, by ReleaseAll or when the set is destroyed.
+// For code that lends the objects to a simulation it outlives; a run hands
+// its objects to the simulation instead.
 class CPluginObjects {
  public:
   CPluginObjects() = default;
@@ -60,9 +74,9 @@ class CPluginObjects {
   TrivaneInterface* Create(const std::string& path, std::string& error);
   void ReleaseAll();
   std::size_t Count() const { return Objects.size(); }
-  TrivaneInterface* Object(std::size_t i) const { return Objects[i]; }
+  TrivaneInterface* Object(std::size_t i) const { return Objects[i].get(); }
 
  private:
-  std::vector<std::unique_ptr<CPluginLibrary>> Libraries;
-  std::vector<TrivaneInterface*> Objects;
+  CPluginLibraries Libraries;
+  std::vector<CPluginObject> Objects;
 };

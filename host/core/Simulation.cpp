@@ -32,9 +32,26 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
                   world.Robot.Radius + world.Robot.SensorRange);
 }
 
+CSimulation::~CSimulation() { ReleasePlugins(); }
+
+void CSimulation::ReleasePlugins() {
+  for (const auto& robot : Robots) {
+    if (!robot->Owned) continue;
+    robot->Owned.reset();
+    robot->Plugin = nullptr;
+  }
+}
+
 void CSimulation::UpdateFrame(CRobot& r) {
   r.Heading = CRotation::FromDegrees(r.Start.Heading + r.Body.rotY);
   r.Center = r.Start.Position + r.StartRotation.Apply({r.Body.x, r.Body.z});
+}
+
+CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
+  TrivaneInterface* object = plugin.get();
+  CRobot& r = AddRobot(start, object);
+  r.Owned = std::move(plugin);
+  return r;
 }
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ObstacleIndex.h"
+#include "PluginObject.h"
 #include "SensorLayout.h"
 #include "TrivaneInterface.h"
 #include "World.h"
@@ -29,7 +30,7 @@ enum ERobotEvent : std::uint32_t {
 struct CRobot {
   std::array<SensorRecord, kSensorCount> Sensors{};
   BodyRecord Body{};
-  TrivaneInterface* Plugin = nullptr;
+  TrivaneInterface* Plugin = nullptr;  // the object driving it, owned or lent
   CRobotStart Start;
   CRotation StartRotation;                         // start frame to world
   CVec2 Center;                                    // world position of the body's centre
@@ -41,6 +42,9 @@ struct CRobot {
   std::uint64_t Bumps = 0;
   std::uint64_t Returns = 0;
   std::uint64_t NonFinite = 0;
+  // Declared after the records, so that even a robot destroyed on its own
+  // releases its object before them.
+  CPluginObject Owned;
 };
 
 class CSimulation {
@@ -48,10 +52,23 @@ class CSimulation {
   CSimulation(const CWorld& world, int tickMs);
   CSimulation(const CSimulation&) = delete;
   CSimulation& operator=(const CSimulation&) = delete;
+  // Releases the objects it owns (ReleasePlugins), then frees the records.
+  ~CSimulation();
 
-  // Adds a robot at `start` driven by `plugin` and lends it its records
-  // (SetSensors with 8 records, SetBody). The sensors are filled at once.
+  // Adds a robot at `start` driven by `plugin`, which the simulation owns
+  // from now on, and lends it its records (SetSensors with 8 records,
+  // SetBody). The sensors are filled at once.
+  CRobot& AddRobot(const CRobotStart& start, CPluginObject plugin);
+  // The same with an object the caller keeps and releases, after the
+  // simulation is gone; null makes a robot without a plug-in, which must
+  // not be ticked (tests and benchmarks of the parts of a tick).
   CRobot& AddRobot(const CRobotStart& start, TrivaneInterface* plugin);
+
+  // Releases every owned object now, in creation order, while the records
+  // they were lent still exist; their robots keep their poses and counters
+  // but have no plug-in and must not be ticked again. Lent objects are left
+  // alone. Done by the destructor when not before.
+  void ReleasePlugins();
 
   // One tick of every robot, in creation order.
   void Tick();

@@ -236,4 +236,47 @@ TEST_F(SimulationTest, DistancesAreExactOnSmallFixturesAndOutOfRangeReads1e6) {
       1e-12);
 }
 
+TEST(SimulationOwnership, OwnedObjectsAreReleasedInCreationOrderWhileTheirRecordsExist) {
+  CWorld w = Empty();
+  w.Robots.push_back({{3, 3}, 0.0, ""});
+  w.Robots.push_back({{-3, 3}, 0.0, ""});
+  CPluginLibraries libraries;
+  std::string error;
+  CProbeRecord* probe = nullptr;
+  const void* bodies[2] = {};
+  {
+    CSimulation sim(w, 10);
+    for (int i = 0; i < 2; ++i) {
+      CPluginObject object = libraries.Create(TestPlugin("probe"), error);
+      ASSERT_NE(object, nullptr) << error;
+      bodies[i] = &sim.AddRobot(w.Robots[i], std::move(object)).Body;
+    }
+    // Reads its records in Release: a sanitizer build reports it if they are gone.
+    sim.AddRobot(w.Robots[2], libraries.Create(TestPlugin("lastlook"), error));
+    probe = ProbeOf(TestPlugin("probe"));
+    ASSERT_NE(probe, nullptr);
+    probe->Releases = 0;
+    sim.Tick();
+    sim.ReleasePlugins();
+    EXPECT_EQ(probe->Releases, 2);
+    EXPECT_EQ(sim.Robot(0).Plugin, nullptr);
+    EXPECT_EQ(sim.RobotCount(), 3u) << "the robots stay, with their counters";
+    sim.ReleasePlugins();  // nothing left to release twice
+    EXPECT_EQ(probe->Releases, 2);
+  }
+  EXPECT_EQ(probe->ReleasedBody[0], bodies[0]);
+  EXPECT_EQ(probe->ReleasedBody[1], bodies[1]);
+  // An object lent to the simulation is left to its owner.
+  probe->Releases = 0;
+  {
+    CSimulation sim(w, 10);
+    CPluginObject kept = libraries.Create(TestPlugin("probe"), error);
+    sim.AddRobot(w.Robots[0], kept.get());
+    sim.ReleasePlugins();
+    EXPECT_EQ(probe->Releases, 0) << "a lent object is the lender's to release";
+    EXPECT_EQ(sim.Robot(0).Plugin, kept.get());
+  }
+  EXPECT_EQ(probe->Releases, 1);
+}
+
 }  // namespace

@@ -149,11 +149,7 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
     return false;
   }
   auto sim = std::make_unique<CSimulation>(session->World, TickMs);
-  if (!CreateRobots(*session, *sim, error)) {
-    // Released while the records they were lent still exist.
-    session->Objects.ReleaseAll();
-    return false;
-  }
+  if (!CreateRobots(*session, *sim, error)) return false;
   Session = std::move(session);
   Sim = std::move(sim);
   WorldFile = worldFile.empty() ? worldFile : AbsoluteFrom(Started, worldFile);
@@ -175,10 +171,9 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
 }
 
 void CSimWindow::ReleaseAll() {
-  if (Session) Session->Objects.ReleaseAll();
-  Session.reset();
   if (View) View->SetSimulation(nullptr);
   Sim.reset();
+  Session.reset();
 }
 
 void CSimWindow::RunTicks(long long count) {

@@ -12,6 +12,7 @@ struct CProbeRecord {
   double Next[6] = {};      // what the next Step returns
   int Created = 0;
   int Releases = 0;
+  void* ReleasedBody[4] = {};  // the body record of each released object, in order
   char Calls[512] = {};
 };
 

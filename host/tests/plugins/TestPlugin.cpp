@@ -113,6 +113,9 @@ class CTestPlugin final : public TrivaneInterface {
       (void)seen;
     }
 #endif
+#if HOST_TEST_MODE == MODE_PROBE
+    if (Probe.Releases < 4) Probe.ReleasedBody[Probe.Releases] = Body;
+#endif
     ++Probe.Releases;
     delete this;
   }
