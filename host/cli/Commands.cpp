@@ -1,38 +1,16 @@
 #include "Commands.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "CommandLine.h"
 #include "GenerationLog.h"
 #include "Pictures.h"
 #include "PluginLoader.h"
 #include "RunCommand.h"
+#include "WorkingDirectory.h"
 #include "WorldFile.h"
 
 namespace {
 
 GuiCommandFn GuiCommand = nullptr;
-
-// A temporary current directory, removed with what was written into it.
-struct CScratchFolder {
-  std::string Saved, Dir;
-  CScratchFolder() {
-    char pattern[] = "/tmp/trivane-sim-info-XXXXXX";
-    char* saved = ::getcwd(nullptr, 0);
-    if (saved) Saved = saved, std::free(saved);
-    if (::mkdtemp(pattern) && ::chdir(pattern) == 0) Dir = pattern;
-  }
-  ~CScratchFolder() {
-    if (Dir.empty()) return;
-    if (!Saved.empty() && ::chdir(Saved.c_str()) != 0) {
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
-  }
-};
 
 int Usage(std::FILE* err, const std::string& command, const std::string& problem) {
   std::fprintf(err, "trivane-sim%s%s: %s\nTry 'trivane-sim%s%s --help'.\n",
@@ -62,7 +40,8 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   }
   // A learning plug-in writes its log where it is created: a scratch folder
   // keeps the current one clean.
-  CScratchFolder scratch;
+  CWorkingDirectory scratch;
+  scratch.EnterScratch("trivane-sim-info");
   CPluginLibrary library;
   CPluginObject p = library.Open(path, error) ? library.Create(error) : nullptr;
   if (!p) {

@@ -15,6 +15,7 @@
 #include "Progress.h"
 #include "Session.h"
 #include "Trace.h"
+#include "WorkingDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -51,19 +52,6 @@ bool MakeRunFolder(const std::string& requested, const std::string& label, std::
   return false;
 }
 
-// Restores the current directory when the run ends, however it ends.
-struct CDirectoryGuard {
-  std::string Saved;
-  CDirectoryGuard() {
-    std::error_code ec;
-    Saved = fs::current_path(ec).string();
-  }
-  ~CDirectoryGuard() {
-    if (!Saved.empty() && ::chdir(Saved.c_str()) != 0) {
-    }
-  }
-};
-
 std::string Fixed(double v, int digits) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", digits, v);
@@ -89,7 +77,7 @@ struct CInterruptGuard {
 }  // namespace
 
 int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
-  CDirectoryGuard guard;
+  CWorkingDirectory workingDirectory;
   CSession session;
   std::string error;
   if (!PrepareSession(o.WorldFile, o.Plugin, session, error)) {
@@ -101,7 +89,7 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  if (::chdir(dir.c_str()) != 0) {
+  if (!workingDirectory.Enter(dir)) {
     std::fprintf(err, "trivane-sim: %s: cannot enter the output folder\n", dir.c_str());
     return 1;
   }

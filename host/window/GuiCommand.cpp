@@ -1,7 +1,5 @@
 #include "GuiCommand.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QImage>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "CommandLine.h"
 #include "GuiApplication.h"
 #include "SimWindow.h"
+#include "WorkingDirectory.h"
 
 int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CGuiOptions options;
@@ -33,8 +32,10 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
                  platform);
     return 1;
   }
-  std::string cwd;
-  if (char* c = ::getcwd(nullptr, 0)) cwd = c, std::free(c);
+  // The window works in its run folder; the screenshot's path is relative
+  // to where the program started.
+  CWorkingDirectory started;
+  const std::string& cwd = started.Original();
   static int argc = 1;
   static char name[] = "trivane-sim";
   static char* argv[] = {name, nullptr};
@@ -64,8 +65,6 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       window.show();
       status = app.Exec();
     }
-  }
-  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
   }
   return status;
 }

@@ -1,7 +1,5 @@
 #include "SimWindow.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -56,9 +54,7 @@ std::string AbsoluteFrom(const std::string& base, const std::string& path) {
 }  // namespace
 
 CSimWindow::CSimWindow(const CGuiOptions& o)
-    : WorldFile(o.WorldFile), Plugin(o.Plugin), TickMs(o.TickMs) {
-  std::error_code ec;
-  Started = std::filesystem::current_path(ec).string();
+    : Started(Directory.Original()), WorldFile(o.WorldFile), Plugin(o.Plugin), TickMs(o.TickMs) {
   BuildUi();
   TickTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&TickTimer, &QTimer::timeout, this, [this] { OnTickTimer(); });
@@ -132,11 +128,12 @@ void CSimWindow::BuildUi() {
 
 bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, std::string& error) {
   auto session = std::make_unique<CSession>();
-  // Relative paths mean relative to where the window was started.
-  if (!Started.empty() && ::chdir(Started.c_str()) != 0) {
-  }
-  const bool loaded = PrepareSession(worldFile, plugin, *session, error);
-  if (!RunDir.empty() && ::chdir(RunDir.c_str()) != 0) {
+  bool loaded = false;
+  {
+    // Relative paths mean relative to where the window was started.
+    CWorkingDirectory whileLoading;
+    if (!Started.empty()) whileLoading.Enter(Started);
+    loaded = PrepareSession(worldFile, plugin, *session, error);
   }
   if (!loaded) return false;
   const bool wasPlaying = Playing();
@@ -144,7 +141,7 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   ReleaseAll();
   if (RunDir.empty()) RunDir = MakeRunFolder();
   // The learning plug-ins write their logs into the current directory.
-  if (::chdir(RunDir.c_str()) != 0) {
+  if (!Directory.Enter(RunDir)) {
     error = RunDir + ": cannot enter the run folder";
     return false;
   }

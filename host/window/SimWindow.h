@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "Session.h"
 #include "Simulation.h"
+#include "WorkingDirectory.h"
 
 class CArenaView;
 class QLabel;
@@ -27,8 +28,9 @@ class CSimWindow : public QMainWindow {
   explicit CSimWindow(const CGuiOptions& options);
   ~CSimWindow() override;
 
-  // Loads the world and plug-in and creates the robots (in the run folder);
-  // false with a message. The window keeps its previous simulation then.
+  // Loads the world and plug-in and creates the robots (in the run folder,
+  // which stays the current directory while the window lives); false with
+  // a message. The window keeps its previous simulation then.
   bool Load(const std::string& worldFile, const std::string& plugin, std::string& error);
 
   void RunTicks(long long count);
@@ -60,7 +62,11 @@ class CSimWindow : public QMainWindow {
   void OpenWorld();
   void LoadPlugin();
 
-  std::string Started;  // the current directory when the window was made
+  // Returns to the directory current when the window was made (Started)
+  // when the window goes; the window works in its run folder meanwhile.
+  // First, so that it goes last, after the plug-in objects.
+  CWorkingDirectory Directory;
+  std::string Started;
   std::string WorldFile;
   std::string Plugin;
   int TickMs;
