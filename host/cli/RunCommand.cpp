@@ -9,13 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "GenerationLog.h"
-#include "PathRecorder.h"
-#include "Pictures.h"
 #include "Progress.h"
-#include "Session.h"
-#include "Trace.h"
-#include "WorkingDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -77,147 +71,187 @@ struct CInterruptGuard {
 }  // namespace
 
 int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
-  CWorkingDirectory workingDirectory;
-  CSession session;
+  CHeadlessRun run(o, err);
+  if (const int code = run.Prepare()) return code;
+  if (const int code = run.CreateRobots()) return code;
+  CInterruptGuard interrupt;
+  run.Loop();
+  const CRunReport report = run.Finish();
+  PrintRunSummary(report, out);
+  return report.ExitStatus;
+}
+
+CHeadlessRun::CHeadlessRun(const CRunOptions& options, std::FILE* err)
+    : Options(options), Err(err) {}
+
+int CHeadlessRun::Prepare() {
   std::string error;
-  if (!PrepareSession(o.WorldFile, o.Plugin, session, error)) {
-    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+  if (!PrepareSession(Options.WorldFile, Options.Plugin, Session, error) ||
+      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  std::string dir;
-  if (!MakeRunFolder(o.OutDir, session.PluginLabel, dir, error)) {
-    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+  if (!Directory.Enter(Dir)) {
+    std::fprintf(Err, "trivane-sim: %s: cannot enter the output folder\n", Dir.c_str());
     return 1;
   }
-  if (!workingDirectory.Enter(dir)) {
-    std::fprintf(err, "trivane-sim: %s: cannot enter the output folder\n", dir.c_str());
+  return 0;
+}
+
+int CHeadlessRun::CreateRobots() {
+  LogsBefore = GenerationLogBaseline(".");
+  Sim = std::make_unique<CSimulation>(Session.World, Options.TickMs);
+  std::string error;
+  if (!::CreateRobots(Session, *Sim, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  const CLogBaseline logsBefore = GenerationLogBaseline(".");
-  CSimulation sim(session.World, o.TickMs);
-  if (!CreateRobots(session, sim, error)) {
-    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
-    return 1;
+  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
+    Identities.push_back(IdentityLine(Sim->Robot(i).Plugin));
+    if (!Options.Quiet)
+      std::fprintf(Err, "robot %zu: %s (%s)\n", i, Identities.back().c_str(),
+                   Session.PluginPaths[i].c_str());
   }
-  std::vector<std::string> identities;
-  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
-    identities.push_back(IdentityLine(sim.Robot(i).Plugin));
-    if (!o.Quiet)
-      std::fprintf(err, "robot %zu: %s (%s)\n", i, identities.back().c_str(),
-                   session.PluginPaths[i].c_str());
-  }
-  const bool generations = o.Limit == ELimit::Generations;
   bool logWritten = false;
-  NewGenerationRows(".", logsBefore, &logWritten);
-  if (generations && !logWritten) {
-    std::fprintf(err,
+  NewGenerationRows(".", LogsBefore, &logWritten);
+  if (Options.Limit == ELimit::Generations && !logWritten) {
+    std::fprintf(Err,
                  "trivane-sim run: --generations needs a plug-in that writes a generation log "
                  "(such as genetic); %s wrote none\n",
-                 session.PluginLabel.c_str());
+                 Session.PluginLabel.c_str());
     return 2;
   }
-
-  CTraceWriter trace;
-  if (!trace.Open(dir + "/trace.csv", o.TraceEvery, error)) {
-    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+  if (!Trace.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  CPathRecorder paths;
-  paths.Begin(sim);
+  Paths.Begin(*Sim);
+  return 0;
+}
 
-  const double total = o.Limit == ELimit::Seconds
-                           ? std::ceil(o.LimitValue * 1000.0 / o.TickMs - 1e-9)
-                           : o.LimitValue;
-  CProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, total,
+double CHeadlessRun::Total() const {
+  return Options.Limit == ELimit::Seconds
+             ? std::ceil(Options.LimitValue * 1000.0 / Options.TickMs - 1e-9)
+             : Options.LimitValue;
+}
+
+void CHeadlessRun::Loop() {
+  const bool generations = Options.Limit == ELimit::Generations;
+  CProgress progress(Err, Options.Quiet, ::isatty(::fileno(Err)) != 0, Total(),
                      generations ? "generations" : "ticks");
   const auto start = std::chrono::steady_clock::now();
-  CInterruptGuard interrupt;
-  std::size_t rows = 0;
-  const std::uint64_t tickLimit = static_cast<std::uint64_t>(total);
-  while ((generations ? rows < tickLimit : sim.Ticks() < tickLimit) && !Interrupted) {
+  const std::uint64_t limit = static_cast<std::uint64_t>(Total());
+  CSimulation& sim = *Sim;
+  while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted) {
     sim.Tick();
-    trace.Record(sim);
-    paths.Record(sim);
+    Trace.Record(sim);
+    Paths.Record(sim);
     // A generation ends with a run, and a run with the robot at the start:
     // back there (a return) or still there (a run over at its first tick).
     if (generations) {
       bool atStart = false;
       for (std::size_t i = 0; i < sim.RobotCount() && !atStart; ++i)
         atStart = (sim.Robot(i).Events & kEventReturn) || AtStart(sim.Robot(i).Body);
-      if (atStart) rows = NewGenerationRows(".", logsBefore).size();
+      if (atStart) Rows = NewGenerationRows(".", LogsBefore).size();
     }
     if ((sim.Ticks() & 255) == 0)
-      progress.Update(generations ? static_cast<double>(rows) : static_cast<double>(sim.Ticks()),
+      progress.Update(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
                       sim.Ticks());
   }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  progress.Finish(generations ? static_cast<double>(rows) : static_cast<double>(sim.Ticks()),
+  Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
                   sim.Ticks());
+}
 
+CRunReport CHeadlessRun::Finish() {
+  CSimulation& sim = *Sim;
+  CRunReport r;
   std::vector<CRobotMark> marks;
-  for (std::size_t i = 0; i < sim.RobotCount(); ++i)
-    marks.push_back({sim.Robot(i).Center, sim.Robot(i).Start.Heading + sim.Robot(i).Body.rotY});
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    const CRobot& robot = sim.Robot(i);
+    marks.push_back({robot.Center, robot.Start.Heading + robot.Body.rotY});
+    r.Robots.push_back(
+        {Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
+  }
   // Released before the files are read: the learning plug-ins finish theirs then.
   sim.ReleasePlugins();
-  int status = 0;
-  if (!trace.Close()) {
-    std::fprintf(err, "trivane-sim: %s/trace.csv: cannot write the trace\n", dir.c_str());
-    status = 1;
+  if (!Trace.Close()) {
+    std::fprintf(Err, "trivane-sim: %s/trace.csv: cannot write the trace\n", Dir.c_str());
+    r.ExitStatus = 1;
   }
-  const std::string arena = dir + "/arena.png";
-  const std::string title =
-      session.World.Name + ": " + std::to_string(sim.Ticks()) + " ticks, " + identities.front();
-  if (!SaveArenaPicture(session.World, paths.Paths(), marks, title, arena, error)) {
-    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
-    status = 1;
-  }
-  const std::vector<CGenerationRow> log = NewGenerationRows(dir, logsBefore, &logWritten);
-  std::string pictures = arena;
-  if (logWritten) {
-    const std::string fitness = dir + "/fitness.png";
-    if (!SaveFitnessPlot(log, "fitness per generation: " + identities.front(), fitness, error)) {
-      std::fprintf(err, "trivane-sim: %s\n", error.c_str());
-      status = 1;
-    }
-    pictures += ", " + fitness;
-  }
+  WritePictures(marks, r);
+  r.WorldLabel = Session.WorldLabel;
+  r.WorldName = Session.World.Name;
+  r.Ticks = sim.Ticks();
+  r.TickMs = Options.TickMs;
+  r.SimulatedSeconds = sim.SimulatedSeconds();
+  r.WallSeconds = Wall;
+  r.Output = Dir;
+  r.Interrupted = Interrupted != 0;
+  if (r.Interrupted) r.ExitStatus = 130;
+  return r;
+}
 
-  std::fprintf(out, "plug-in:      %s\n", identities.front().c_str());
-  for (std::size_t i = 1; i < identities.size(); ++i)
-    if (identities[i] != identities.front())
-      std::fprintf(out, "plug-in %zu:    %s\n", i, identities[i].c_str());
-  std::fprintf(out, "world:        %s (%s, %zu robot%s)\n", session.WorldLabel.c_str(),
-               session.World.Name.c_str(), sim.RobotCount(), sim.RobotCount() == 1 ? "" : "s");
-  std::fprintf(out, "ticks:        %llu of %d ms%s\n", static_cast<unsigned long long>(sim.Ticks()),
-               o.TickMs, Interrupted ? " (interrupted)" : "");
-  std::fprintf(out, "simulated:    %s s\n", Fixed(sim.SimulatedSeconds(), 3).c_str());
-  std::fprintf(out, "wall:         %s s\n", Fixed(wall, 3).c_str());
-  std::fprintf(out, "rate:         %s ticks/s\n",
-               Fixed(wall > 0.0 ? static_cast<double>(sim.Ticks()) / wall : 0.0, 0).c_str());
-  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
-    const CRobot& r = sim.Robot(i);
+void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r) {
+  std::string error;
+  const std::string arena = Dir + "/arena.png";
+  const std::string title =
+      Session.World.Name + ": " + std::to_string(Sim->Ticks()) + " ticks, " + Identities.front();
+  if (!SaveArenaPicture(Session.World, Paths.Paths(), marks, title, arena, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    r.ExitStatus = 1;
+  }
+  r.Pictures.push_back(arena);
+  r.Log = NewGenerationRows(Dir, LogsBefore, &r.LogWritten);
+  if (r.LogWritten) {
+    const std::string fitness = Dir + "/fitness.png";
+    if (!SaveFitnessPlot(r.Log, "fitness per generation: " + Identities.front(), fitness, error)) {
+      std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+      r.ExitStatus = 1;
+    }
+    r.Pictures.push_back(fitness);
+  }
+}
+
+void PrintRunSummary(const CRunReport& r, std::FILE* out) {
+  const std::string& first = r.Robots.front().Plugin;
+  std::fprintf(out, "plug-in:      %s\n", first.c_str());
+  for (std::size_t i = 1; i < r.Robots.size(); ++i)
+    if (r.Robots[i].Plugin != first)
+      std::fprintf(out, "plug-in %zu:    %s\n", i, r.Robots[i].Plugin.c_str());
+  std::fprintf(out, "world:        %s (%s, %zu robot%s)\n", r.WorldLabel.c_str(),
+               r.WorldName.c_str(), r.Robots.size(), r.Robots.size() == 1 ? "" : "s");
+  std::fprintf(out, "ticks:        %llu of %d ms%s\n", static_cast<unsigned long long>(r.Ticks),
+               r.TickMs, r.Interrupted ? " (interrupted)" : "");
+  std::fprintf(out, "simulated:    %s s\n", Fixed(r.SimulatedSeconds, 3).c_str());
+  std::fprintf(out, "wall:         %s s\n", Fixed(r.WallSeconds, 3).c_str());
+  std::fprintf(
+      out, "rate:         %s ticks/s\n",
+      Fixed(r.WallSeconds > 0.0 ? static_cast<double>(r.Ticks) / r.WallSeconds : 0.0, 0).c_str());
+  for (std::size_t i = 0; i < r.Robots.size(); ++i) {
+    const CRunRobot& robot = r.Robots[i];
     std::fprintf(out, "robot %zu:      distance %s, bumps %llu, returns to the start %llu", i,
-                 Fixed(r.Travelled, 3).c_str(), static_cast<unsigned long long>(r.Bumps),
-                 static_cast<unsigned long long>(r.Returns));
-    if (r.NonFinite)
+                 Fixed(robot.Distance, 3).c_str(), static_cast<unsigned long long>(robot.Bumps),
+                 static_cast<unsigned long long>(robot.Returns));
+    if (robot.Refused)
       std::fprintf(out, ", refused pose changes %llu",
-                   static_cast<unsigned long long>(r.NonFinite));
+                   static_cast<unsigned long long>(robot.Refused));
     std::fprintf(out, "\n");
   }
-  if (!log.empty()) {
-    const CGenerationRow& last = log.back();
-    std::fprintf(out, "generations:  %zu; last (%d): average fitness %s, best %s\n", log.size(),
+  if (!r.Log.empty()) {
+    const CGenerationRow& last = r.Log.back();
+    std::fprintf(out, "generations:  %zu; last (%d): average fitness %s, best %s\n", r.Log.size(),
                  last.Generation, Fixed(last.Average, 6).c_str(), Fixed(last.Max, 6).c_str());
-  } else if (logWritten) {
+  } else if (r.LogWritten) {
     std::fprintf(out, "generations:  none completed yet\n");
   } else {
     // The survival plug-in, say, shows its generations in its window only.
     std::fprintf(out, "generations:  not reported: the plug-in writes no generation log\n");
   }
-  std::fprintf(out, "output:       %s\n", dir.c_str());
-  std::fprintf(out, "trace:        %s/trace.csv\n", dir.c_str());
+  std::string pictures;
+  for (const std::string& p : r.Pictures) pictures += (pictures.empty() ? "" : ", ") + p;
+  std::fprintf(out, "output:       %s\n", r.Output.c_str());
+  std::fprintf(out, "trace:        %s/trace.csv\n", r.Output.c_str());
   std::fprintf(out, "pictures:     %s\n", pictures.c_str());
   std::fflush(out);
-  return Interrupted ? 130 : status;
 }

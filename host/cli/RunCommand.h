@@ -2,10 +2,95 @@
 // progress on standard error and a summary on standard output.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "CommandLine.h"
+#include "GenerationLog.h"
+#include "PathRecorder.h"
+#include "Pictures.h"
+#include "Session.h"
+#include "Simulation.h"
+#include "Trace.h"
+#include "WorkingDirectory.h"
 
 // Runs to the end; returns the exit code (0 done, 1 bad world, plug-in or
-// file, 2 usage). The process's current directory is restored afterwards.
+// file, 2 usage, 130 interrupted). The process's current directory is
+// restored afterwards.
 int RunSimulation(const CRunOptions& options, std::FILE* out, std::FILE* err);
+
+// One robot's figures at the end of a run.
+struct CRunRobot {
+  std::string Plugin;  // the object's identity line
+  double Distance = 0.0;
+  std::uint64_t Bumps = 0;
+  std::uint64_t Returns = 0;
+  std::uint64_t Refused = 0;  // pose changes that were not finite numbers
+};
+
+// What a run did: every figure of its summary.
+struct CRunReport {
+  int ExitStatus = 0;  // 0 finished, 1 a file could not be written, 130 interrupted
+  bool Interrupted = false;
+  std::string WorldLabel;  // the world file, or "default (built-in)"
+  std::string WorldName;
+  std::uint64_t Ticks = 0;
+  int TickMs = 0;
+  double SimulatedSeconds = 0.0;
+  double WallSeconds = 0.0;
+  std::vector<CRunRobot> Robots;
+  bool LogWritten = false;            // whether the plug-in wrote a generation log
+  std::vector<CGenerationRow> Log;    // the generations the run added
+  std::string Output;                 // the run folder, absolute
+  std::vector<std::string> Pictures;  // absolute paths
+};
+
+// Prints the summary lines of a run.
+void PrintRunSummary(const CRunReport& report, std::FILE* out);
+
+// A run's phases, in the order RunSimulation calls them. A phase that fails
+// prints its message and returns the exit code; RunSimulation stops there,
+// and destroying the run releases the plug-in objects in the run folder and
+// returns to the directory that was current.
+class CHeadlessRun {
+ public:
+  CHeadlessRun(const CRunOptions& options, std::FILE* err);
+
+  // Loads the world and resolves and opens the plug-ins, makes the run
+  // folder and enters it. 0, or the exit code.
+  int Prepare();
+  // Creates one object per robot in the run folder (where the learning
+  // plug-ins write their logs), names them on standard error, checks that
+  // --generations has a log to count, and opens the trace. 0, or the exit code.
+  int CreateRobots();
+  // Ticks until the requested length or Ctrl-C, recording the trace and the
+  // paths and showing progress.
+  void Loop();
+  // Releases the plug-in objects (the learning ones finish their files then),
+  // closes the trace, writes the pictures and gathers the figures.
+  CRunReport Finish();
+
+ private:
+  double Total() const;  // the length asked for, in ticks or generations
+  // The arena picture, and the fitness plot when the plug-in wrote a
+  // generation log (read into r.Log); a picture that cannot be written
+  // makes the exit status 1.
+  void WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r);
+
+  const CRunOptions& Options;
+  std::FILE* Err;
+  CWorkingDirectory Directory;  // first, so that it is restored last
+  CSession Session;
+  std::string Dir;  // the run folder, absolute
+  CLogBaseline LogsBefore;
+  std::unique_ptr<CSimulation> Sim;
+  std::vector<std::string> Identities;
+  CTraceWriter Trace;
+  CPathRecorder Paths;
+  std::size_t Rows = 0;  // generations completed, with --generations
+  double Wall = 0.0;
+};
