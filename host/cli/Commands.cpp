@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "CommandLine.h"
-#include "GenerationLog.h"
+#include "GenerationLogReader.h"
 #include "Pictures.h"
 #include "PluginLoader.h"
 #include "RunCommand.h"
@@ -42,7 +42,7 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   // keeps the current one clean.
   CWorkingDirectory scratch;
   scratch.EnterScratch("trivane-sim-info");
-  CPluginLibrary library;
+  CPluginModule library;
   CPluginObject p = library.Open(path, error) ? library.Create(error) : nullptr;
   if (!p) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());

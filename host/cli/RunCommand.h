@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "GenerationLog.h"
+#include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "Pictures.h"
 #include "Session.h"

@@ -48,7 +48,7 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
   }
   s.PluginLabel = label;
   for (const std::string& path : s.PluginPaths) {
-    CPluginLibrary library;
+    CPluginModule library;
     if (!library.Open(path, error)) return false;
   }
   return true;
@@ -56,7 +56,7 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
 
 bool CreateRobots(CSession& s, CSimulation& sim, std::string& error) {
   for (std::size_t i = 0; i < s.World.Robots.size(); ++i) {
-    CPluginObject object = s.Libraries.Create(s.PluginPaths[i], error);
+    CPluginObject object = s.Modules.Create(s.PluginPaths[i], error);
     if (!object) return false;
     sim.AddRobot(s.World.Robots[i], std::move(object));
   }

@@ -15,7 +15,7 @@ struct CSession {
   std::string WorldLabel;                // the file's path, or "default (built-in)"
   std::vector<std::string> PluginPaths;  // one per robot
   std::string PluginLabel;               // short name or file stem, for folder names
-  CPluginLibraries Libraries;            // each opened once for every robot
+  CPluginModules Modules;                // each library opened once for all its robots
 };
 
 // Loads the world (the built-in one when worldFile is empty) and resolves

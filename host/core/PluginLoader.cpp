@@ -69,7 +69,7 @@ bool ResolvePlugin(const std::string& name, const std::string& base, std::string
   return true;
 }
 
-bool CPluginLibrary::Open(const std::string& path, std::string& error) {
+bool CPluginModule::Open(const std::string& path, std::string& error) {
   File = path;
   ::dlerror();
   Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -90,7 +90,7 @@ bool CPluginLibrary::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-CPluginObject CPluginLibrary::Create(std::string& error) {
+CPluginObject CPluginModule::Create(std::string& error) {
   CPluginObject object(Entry ? Entry() : nullptr);
   if (!object) error = File + ": " + kTrivaneExportName + " returned no object (null)";
   return object;
@@ -101,21 +101,21 @@ std::string IdentityLine(TrivaneInterface* p) {
          OrEmpty(p->GetAuthor()) + ": " + OrEmpty(p->GetDescription());
 }
 
-CPluginObject CPluginLibraries::Create(const std::string& path, std::string& error) {
-  CPluginLibrary* library = nullptr;
-  for (const auto& l : Libraries)
+CPluginObject CPluginModules::Create(const std::string& path, std::string& error) {
+  CPluginModule* library = nullptr;
+  for (const auto& l : Modules)
     if (l->Path() == path) library = l.get();
   if (!library) {
-    auto opened = std::make_unique<CPluginLibrary>();
+    auto opened = std::make_unique<CPluginModule>();
     if (!opened->Open(path, error)) return nullptr;
-    Libraries.push_back(std::move(opened));
-    library = Libraries.back().get();
+    Modules.push_back(std::move(opened));
+    library = Modules.back().get();
   }
   return library->Create(error);
 }
 
 TrivaneInterface* CPluginObjects::Create(const std::string& path, std::string& error) {
-  CPluginObject object = Libraries.Create(path, error);
+  CPluginObject object = Modules.Create(path, error);
   if (!object) return nullptr;
   Objects.push_back(std::move(object));
   return Objects.back().get();

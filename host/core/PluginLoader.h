@@ -25,9 +25,9 @@ std::string ExecutableDir();
 bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,
                    std::string& error);
 
-// One loaded library. The library stays loaded for the rest of the process
+// One loaded plug-in library (a module). The library stays loaded for the rest of the process
 // (plug-ins with windows leave code behind in the shared window layer).
-class CPluginLibrary {
+class CPluginModule {
  public:
   // Opens the library and finds GetTrivaneInterface; false with a message
   // naming the file and what is wrong.
@@ -44,15 +44,16 @@ class CPluginLibrary {
   GetTrivaneInterfaceFn Entry = nullptr;
 };
 
-// The libraries of a run, each opened once however many objects it makes.
-class CPluginLibraries {
+// The plug-in libraries of a run, each opened once however many objects it
+// makes.
+class CPluginModules {
  public:
   // Loads the library at path (once per distinct path) and creates one
   // object; null with a message naming the one cause.
   CPluginObject Create(const std::string& path, std::string& error);
 
  private:
-  std::vector<std::unique_ptr<CPluginLibrary>> Libraries;
+  std::vector<std::unique_ptr<CPluginModule>> Modules;
 };
 
 // The four identity strings of an object, as one line:
@@ -77,6 +78,6 @@ class CPluginObjects {
   TrivaneInterface* Object(std::size_t i) const { return Objects[i].get(); }
 
  private:
-  CPluginLibraries Libraries;
+  CPluginModules Modules;
   std::vector<CPluginObject> Objects;
 };

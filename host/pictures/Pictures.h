@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GenerationLog.h"
+#include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "PlotScale.h"
 #include "World.h"

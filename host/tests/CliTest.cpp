@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "GenerationLog.h"
+#include "GenerationLogReader.h"
 #include "ProgramRunner.h"
 #include "TestPaths.h"
 #include "WorldFile.h"

@@ -20,12 +20,12 @@ TEST(PluginLoader, BadLibrariesAreRefusedWithTheirCause) {
   };
   for (const CBadPlugin& c : cases) {
     SCOPED_TRACE(c.Name);
-    CPluginLibrary library;
+    CPluginModule library;
     std::string error;
     EXPECT_FALSE(library.Open(c.Path, error));
     EXPECT_EQ(error.rfind(c.Path + c.Message, 0), 0u) << error;
   }
-  CPluginLibrary library;
+  CPluginModule library;
   std::string error;
   ASSERT_TRUE(library.Open(TestPlugin("null"), error)) << error;
   EXPECT_EQ(library.Create(error), nullptr);

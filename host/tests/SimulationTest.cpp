@@ -240,19 +240,19 @@ TEST(SimulationOwnership, OwnedObjectsAreReleasedInCreationOrderWhileTheirRecord
   CWorld w = Empty();
   w.Robots.push_back({{3, 3}, 0.0, ""});
   w.Robots.push_back({{-3, 3}, 0.0, ""});
-  CPluginLibraries libraries;
+  CPluginModules modules;
   std::string error;
   CProbeRecord* probe = nullptr;
   const void* bodies[2] = {};
   {
     CSimulation sim(w, 10);
     for (int i = 0; i < 2; ++i) {
-      CPluginObject object = libraries.Create(TestPlugin("probe"), error);
+      CPluginObject object = modules.Create(TestPlugin("probe"), error);
       ASSERT_NE(object, nullptr) << error;
       bodies[i] = &sim.AddRobot(w.Robots[i], std::move(object)).Body;
     }
     // Reads its records in Release: a sanitizer build reports it if they are gone.
-    sim.AddRobot(w.Robots[2], libraries.Create(TestPlugin("lastlook"), error));
+    sim.AddRobot(w.Robots[2], modules.Create(TestPlugin("lastlook"), error));
     probe = ProbeOf(TestPlugin("probe"));
     ASSERT_NE(probe, nullptr);
     probe->Releases = 0;
@@ -270,7 +270,7 @@ TEST(SimulationOwnership, OwnedObjectsAreReleasedInCreationOrderWhileTheirRecord
   probe->Releases = 0;
   {
     CSimulation sim(w, 10);
-    CPluginObject kept = libraries.Create(TestPlugin("probe"), error);
+    CPluginObject kept = modules.Create(TestPlugin("probe"), error);
     sim.AddRobot(w.Robots[0], kept.get());
     sim.ReleasePlugins();
     EXPECT_EQ(probe->Releases, 0) << "a lent object is the lender's to release";

@@ -1,4 +1,4 @@
-#include "GenerationLog.h"
+#include "GenerationLogReader.h"
 
 #include <algorithm>
 #include <cstdio>
