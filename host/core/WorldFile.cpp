@@ -1,16 +1,23 @@
 #include "WorldFile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "JsonReader.h"
 #include "WorldCheck.h"
 
 using nlohmann::json;
 
 namespace {
+
+// Largest world file read: far beyond any real world, well below what
+// would strain memory once parsed.
+constexpr std::size_t kMaxWorldFileBytes = std::size_t{16} << 20;
 
 // Largest coordinate or size a world may use: keeps the spatial index sane.
 constexpr double kMaxCoordinate = 1.0e6;
@@ -212,15 +219,24 @@ std::string ParseReason(const std::string& message) {
 
 bool LoadWorldFromBuffer(std::string_view text, const std::string& fileName, CWorld& world,
                          std::string& error) {
+  if (text.size() > kMaxWorldFileBytes) {
+    error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
+            " MiB: not a world file";
+    return false;
+  }
   try {
     json root;
-    try {
-      root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-      std::size_t line = 0, col = 0;
-      LineColumn(text, e.byte, line, col);
-      error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " +
-              ParseReason(e.what());
+    CJsonProblem problem;
+    if (!ReadJson(text, root, problem)) {
+      error = fileName;
+      if (problem.Offset != std::string::npos) {
+        std::size_t line = 0, col = 0;
+        LineColumn(text, problem.Offset, line, col);
+        error += ":" + std::to_string(line) + ":" + std::to_string(col);
+      }
+      error += ": ";
+      if (!problem.Path.empty()) error += "at " + problem.Path + ": ";
+      error += problem.Path.empty() ? ParseReason(problem.What) : problem.What;
       return false;
     }
     CWorld w;
@@ -238,18 +254,28 @@ bool LoadWorldFromBuffer(std::string_view text, const std::string& fileName, CWo
 }
 
 bool LoadWorldFile(const std::string& path, CWorld& world, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a folder, not a world file";
+    return false;
+  }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot open the world file";
+    error = path + ": cannot open the world file: " + std::strerror(errno ? errno : ENOENT);
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Read one byte more than a world file may hold, so that an endless or
+  // huge input (a device, say) is refused instead of read for ever.
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= kMaxWorldFileBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
-    error = path + ": cannot read the world file";
+    error = path + ": cannot read the world file: " + std::strerror(errno ? errno : EIO);
     return false;
   }
-  return LoadWorldFromBuffer(buffer.str(), path, world, error);
+  return LoadWorldFromBuffer(text, path, world, error);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -52,6 +53,19 @@ TEST(WorldFile, BadWorldsAreRefusedWithPlaceAndReason) {
       {"start outside the arena", "{\"robots\": [{\"start\": [9.9, 0]}]}",
        ": at /robots/0/start: the robot's start is not inside the arena's walls with room for "
        "the body (radius 0.250000)"},
+      {"number beyond a double", "{\"boxes\": [{\"center\": [1, 2],\n  \"size\": [1e400, 1]}]}",
+       ":2:12: at /boxes/0/size/0: number out of range, found 1e400"},
+      {"negative number beyond a double", "{\"robots\": [{\"heading\": -1e400}]}",
+       ":1:25: at /robots/0/heading: number out of range, found -1e400"},
+      {"duplicate key", "{\"arena\": {\"size\": [5, 5], \"size\": [6, 6]}}",
+       ": at /arena/size: duplicate key \"size\""},
+      {"duplicate robot entry",
+       "{\"robots\": [{\"start\": [0, 0]}, {\"plugin\": \"a\", \"plugin\": \"b\"}]}",
+       ": at /robots/1/plugin: duplicate key \"plugin\""},
+      {"nested just too deep",
+       "{\"walls\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+       ":1:110: nested deeper than 100 levels of arrays and objects"},
   };
   for (const CBadWorld& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -86,11 +100,70 @@ TEST(WorldFile, MinimalWorldGetsDefaultsAndOneRobot) {
   EXPECT_EQ(w.Robot.SensorRange, 1.0);
 }
 
-TEST(WorldFile, MissingFileIsNamed) {
+TEST(WorldFile, DeepNestingIsRefusedWhereverItIs) {
+  // Far deeper than the stack could follow value by value.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Place;
+  } cases[] = {
+      {"name", "{\"name\": " + deep + "}", ":1:109: "},
+      {"a robot's start", "{\"robots\": [{\"start\": " + deep + "}]}", ":1:120: "},
+      {"walls", "{\"walls\": " + deep + "}", ":1:110: "},
+      {"objects",
+       "{\"robot\":" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 50000; ++i) s += "{\"a\":";
+             return s;
+           }(),
+       ":1:505: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CWorld w;
+    std::string error;
+    EXPECT_FALSE(LoadWorldFromBuffer(c.Text, "w.json", w, error));
+    EXPECT_EQ(error, std::string("w.json") + c.Place +
+                         "nested deeper than 100 levels of arrays and objects");
+  }
+  // The deepest nesting allowed still gives the usual message.
   CWorld w;
   std::string error;
-  EXPECT_FALSE(LoadWorldFile("/nonexistent/world.json", w, error));
-  EXPECT_EQ(error, "/nonexistent/world.json: cannot open the world file");
+  EXPECT_FALSE(LoadWorldFromBuffer(
+      "{\"name\": " + std::string(99, '[') + std::string(99, ']') + "}", "w.json", w, error));
+  EXPECT_EQ(error.rfind("w.json: at /name: expected a string, found array [[[[", 0), 0u) << error;
+}
+
+TEST(WorldFile, FilesThatAreNoWorldFilesAreNamedWithTheReason) {
+  const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/world-file-test";
+  std::filesystem::create_directories(dir);
+  const std::string big = dir + "/big.json";
+  {
+    // Valid JSON, but larger than any world: refused without being parsed.
+    std::ofstream out(big);
+    out << "{\"name\": \"" << std::string(16 << 20, 'x') << "\"}";
+  }
+  const struct {
+    const char* Name;
+    std::string Path;
+    std::string Message;
+  } cases[] = {
+      {"missing", "/nonexistent/world.json",
+       "/nonexistent/world.json: cannot open the world file: No such file or directory"},
+      {"a folder", dir, dir + ": is a folder, not a world file"},
+      {"endless", "/dev/zero", "/dev/zero: larger than 16 MiB: not a world file"},
+      {"too large", big, big + ": larger than 16 MiB: not a world file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CWorld w;
+    std::string error;
+    EXPECT_FALSE(LoadWorldFile(c.Path, w, error));
+    EXPECT_EQ(error, c.Message);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(WorldFile, ArbitraryBytesNeverEscape) {

@@ -1,0 +1,146 @@
+#include "JsonReader.h"
+
+#include <utility>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+// Builds the value from the parser's events, as the parser's own reader
+// does, and stops at the first thing the loader refuses.
+class CStrictBuilder {
+ public:
+  explicit CStrictBuilder(json& root) : Root(root) {}
+
+  bool null() { return Add(nullptr); }
+  bool boolean(bool v) { return Add(v); }
+  bool number_integer(json::number_integer_t v) { return Add(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return Add(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return Add(v); }
+  bool string(json::string_t& v) { return Add(std::move(v)); }
+  bool binary(json::binary_t& v) { return Add(std::move(v)); }
+  bool start_object(std::size_t) { return Open(json::value_t::object); }
+  bool start_array(std::size_t) { return Open(json::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(json::string_t& k) {
+    if (Stack.back().Value->contains(k)) {
+      Problem.Path = Stack.back().Path + "/" + k;
+      Problem.What = "duplicate key \"" + k + "\"";
+      return false;
+    }
+    Key = std::move(k);
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    Problem.Offset = position;
+    if (e.id == 406) {  // a number beyond a double's range: point at its start
+      Problem.Offset = position >= token.size() ? position - token.size() + 1 : position;
+      Problem.Path = NextPath();
+      Problem.What = "number out of range, found " + token;
+    } else {
+      Problem.What = e.what();
+    }
+    return false;
+  }
+
+  bool TooDeep() const { return Deep; }
+  CJsonProblem Problem;
+
+ private:
+  struct CLevel {
+    json* Value;
+    std::string Path;
+  };
+
+  // The path of the value the parser reads next.
+  std::string NextPath() const {
+    if (Stack.empty()) return "";
+    const CLevel& top = Stack.back();
+    return top.Path + "/" + (top.Value->is_array() ? std::to_string(top.Value->size()) : Key);
+  }
+
+  template <class V>
+  json* Place(V&& v) {
+    if (Stack.empty()) {
+      Root = json(std::forward<V>(v));
+      return &Root;
+    }
+    json& parent = *Stack.back().Value;
+    if (parent.is_array()) {
+      parent.push_back(json(std::forward<V>(v)));
+      return &parent.back();
+    }
+    json& slot = parent[Key];
+    slot = json(std::forward<V>(v));
+    return &slot;
+  }
+
+  template <class V>
+  bool Add(V&& v) {
+    Place(std::forward<V>(v));
+    return true;
+  }
+
+  bool Open(json::value_t kind) {
+    if (Stack.size() >= static_cast<std::size_t>(kMaxJsonNesting)) {
+      Deep = true;
+      return false;
+    }
+    std::string path = NextPath();
+    Stack.push_back({Place(kind), std::move(path)});
+    return true;
+  }
+
+  bool Close() {
+    Stack.pop_back();
+    return true;
+  }
+
+  json& Root;
+  std::vector<CLevel> Stack;
+  std::string Key;
+  bool Deep = false;
+};
+
+// Offset one past the bracket that opens level `limit + 1`, for the message.
+std::size_t DeepOpening(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+bool ReadJson(std::string_view text, json& root, CJsonProblem& problem) {
+  CStrictBuilder builder(root);
+  if (json::sax_parse(text.begin(), text.end(), &builder)) return true;
+  problem = builder.Problem;
+  if (builder.TooDeep()) {
+    problem.Offset = DeepOpening(text, kMaxJsonNesting);
+    problem.What =
+        "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels of arrays and objects";
+  }
+  return false;
+}
