@@ -99,6 +99,35 @@ void GrowRange(double v, double& lo, double& hi) {
   hi = std::max(hi, v);
 }
 
+// A log with more generations than the data area has pixel columns for
+// two each is drawn column by column: what its curves cover in each column
+// of pixels, as one filled shape. Point by point it would cost seconds to
+// draw and look no different.
+bool Dense(std::size_t rows, const QRectF& plot) {
+  return static_cast<double>(rows) > 2.0 * plot.width();
+}
+
+// The shape the points cover, column by column across the data area, each
+// column from its highest point less `pad` to its lowest plus `pad`.
+QPolygonF ColumnEnvelope(const QPolygonF& points, const QRectF& plot, double pad) {
+  const std::size_t columns = static_cast<std::size_t>(std::ceil(plot.width())) + 1;
+  std::vector<double> top(columns, std::numeric_limits<double>::infinity());
+  std::vector<double> bottom(columns, -std::numeric_limits<double>::infinity());
+  for (const QPointF& p : points) {
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    const double c = std::clamp(std::floor(p.x() - plot.left()), 0.0, double(columns - 1));
+    const std::size_t k = static_cast<std::size_t>(c);
+    top[k] = std::min(top[k], p.y() - pad);
+    bottom[k] = std::max(bottom[k], p.y() + pad);
+  }
+  QPolygonF shape;
+  for (std::size_t k = 0; k < columns; ++k)
+    if (top[k] <= bottom[k]) shape << QPointF(plot.left() + k + 0.5, top[k]);
+  for (std::size_t k = columns; k-- > 0;)
+    if (top[k] <= bottom[k]) shape << QPointF(plot.left() + k + 0.5, bottom[k]);
+  return shape;
+}
+
 }  // namespace
 
 CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, const QFont& font,
@@ -146,10 +175,11 @@ CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, co
   } else {
     l.G0 = g0;
     l.G1 = g1;
-    const int step = static_cast<int>(NiceTicks(g0, g1, 10, true).Step);
+    // In 64 bits: near the ends of int's range the next tick overflows it.
+    const long long step = std::max(1LL, static_cast<long long>(NiceTicks(g0, g1, 10, true).Step));
     l.XTicks.push_back(g0);
-    for (int g = (g0 / step + 1) * step; g <= g1; g += step)
-      if (g - l.XTicks.back() >= (step + 1) / 2) l.XTicks.push_back(g);
+    for (long long g = (g0 / step + 1) * step; g <= g1; g += step)
+      if (g - l.XTicks.back() >= (step + 1) / 2) l.XTicks.push_back(static_cast<int>(g));
   }
   return l;
 }
@@ -209,6 +239,7 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
       band << QPointF(X(it->Generation), Y(it->Average - Deviation(*it)));
     painter.setPen(Qt::NoPen);
     painter.setBrush(bandColour);
+    if (Dense(rows.size(), plot)) band = ColumnEnvelope(band, plot, 0.0);
     if (rows.size() == 1) {
       // One generation: the band as a bar, since it has no width.
       const CGenerationRow& r = rows.front();
@@ -221,6 +252,12 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
       QPolygonF poly;
       for (const CGenerationRow& r : rows)
         if (std::isfinite(value(r))) poly << QPointF(X(r.Generation), Y(value(r)));
+      if (Dense(rows.size(), plot)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPolygon(ColumnEnvelope(poly, plot, 1.0));  // a pen 2 pixels wide
+        return;
+      }
       painter.setPen(QPen(colour, 2));
       painter.setBrush(colour);
       painter.drawPolyline(poly);

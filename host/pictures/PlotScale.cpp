@@ -30,7 +30,11 @@ CAxisTicks NiceTicks(double lo, double hi, int target, bool wholeSteps) {
   if (wholeSteps && t.Step < 1.0) t.Step = 1.0;
   t.Lo = std::floor(lo / t.Step) * t.Step;
   t.Hi = std::ceil(hi / t.Step) * t.Step;
-  const long long count = std::llround((t.Hi - t.Lo) / t.Step);
+  // About `target` ticks; the bound guards against a range so wide that its
+  // span is no number (no ticks then) or rounding gone wild.
+  const double steps = std::round((t.Hi - t.Lo) / t.Step);
+  const long long count =
+      steps >= 0.0 ? static_cast<long long>(std::min(steps, 4.0 * target + 4.0)) : -1;
   for (long long k = 0; k <= count; ++k) {
     double v = t.Lo + static_cast<double>(k) * t.Step;
     if (std::fabs(v) < t.Step * 1e-9) v = 0.0;  // no "-0" or 1e-17 for zero

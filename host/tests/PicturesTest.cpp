@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
+#include <limits>
 
 #include "GuiApplication.h"
 #include "Pictures.h"
@@ -101,6 +102,61 @@ TEST(Pictures, FitnessPlotLabelsFitAndTheLegendStaysOffTheCurves) {
       EXPECT_LE(r.Generation, l.G1);
     }
     EXPECT_EQ(l.XTicks.front(), rows.front().Generation);
+  }
+}
+
+TEST(Pictures, GenerationTicksStayInsideTheLogsRangeAtTheEndsOfInt) {
+  const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+  const struct {
+    const char* Name;
+    int First, Last;
+  } cases[] = {
+      {"from 1 to the largest int", 1, most},
+      {"the whole range of int", least, most},
+      {"from the smallest int", least, 0},
+      {"near the top", most - 3, most},
+  };
+  EnsureGuiApplication();
+  const QFont font("DejaVu Sans", 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<CGenerationRow> rows = {{c.First, 1, 0, 1, 0}, {c.Last, 2, 0, 2, 0}};
+    const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, 900, 560);
+    ASSERT_FALSE(l.XTicks.empty());
+    EXPECT_LE(l.XTicks.size(), 12u);
+    EXPECT_EQ(l.XTicks.front(), c.First);
+    for (std::size_t k = 1; k < l.XTicks.size(); ++k) EXPECT_GT(l.XTicks[k], l.XTicks[k - 1]);
+    EXPECT_LE(l.XTicks.back(), c.Last);
+  }
+  // Fitness across nearly all of a double's range: a few ticks or none, never endless.
+  EXPECT_LE(NiceTicks(-1.7e308, 1.7e308, 6).Values.size(), 28u);
+}
+
+TEST(Pictures, AFitnessPlotOfManyGenerationsShowsItsCurvesInEveryColumn) {
+  // Many more generations than pixel columns: each column shows what its
+  // generations cover, as the curve drawn point by point would.
+  std::vector<CGenerationRow> rows;
+  for (int g = 1; g <= 100000; ++g) rows.push_back({g, 1000.0, 10.0, 2000.0 + (g % 2) * 500.0, 1});
+  const std::string file = std::string(TRIVANE_BUILD_DIR) + "/host_fitness_dense_test.png";
+  std::string error;
+  ASSERT_TRUE(SaveFitnessPlot(rows, "dense", file, error)) << error;
+  QImage image(QString::fromStdString(file));
+  ASSERT_FALSE(image.isNull());
+  EnsureGuiApplication();
+  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, QFont("DejaVu Sans", 10), 900, 560);
+  auto y = [&](double f) {
+    return static_cast<int>(l.Plot.bottom() - (f - l.Y.Lo) / (l.Y.Hi - l.Y.Lo) * l.Plot.height());
+  };
+  auto red = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100; };
+  auto blue = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; };
+  for (int x = static_cast<int>(l.Plot.left()) + 3; x < l.Plot.right() - 3; x += 7) {
+    SCOPED_TRACE(x);
+    // The maximum swings between 2000 and 2500 every generation: the whole span is red.
+    EXPECT_TRUE(red(image.pixel(x, y(2010.0))));
+    EXPECT_TRUE(red(image.pixel(x, y(2250.0))));
+    EXPECT_TRUE(red(image.pixel(x, y(2490.0))));
+    EXPECT_FALSE(red(image.pixel(x, y(1500.0))));
+    EXPECT_TRUE(blue(image.pixel(x, y(1000.0))));
   }
 }
 
