@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   SetGuiCommand(&GuiCommand);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
-  return MainCommand(args, stdout, stderr);
+  return FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
 }

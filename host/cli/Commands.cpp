@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
 #include "Pictures.h"
@@ -101,6 +104,16 @@ int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   }
   std::fprintf(out, "%zu generations plotted: %s\n", rows.size(), png.c_str());
   return 0;
+}
+
+int FinishOutput(int status, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  const bool flushed = std::fflush(out) == 0;
+  const int reason = errno;
+  if (flushed && !std::ferror(out)) return status;
+  std::fprintf(err, "trivane-sim: cannot write to standard output: %s\n",
+               !flushed && reason ? std::strerror(reason) : "a write failed");
+  return status == 0 ? 1 : status;
 }
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

@@ -7,6 +7,11 @@
 #include <vector>
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+// Flushes what a command wrote to out. A write that failed (a full disk, a
+// closed pipe) is reported on err and makes a successful command exit 1;
+// returns the exit code.
+int FinishOutput(int status, std::FILE* out, std::FILE* err);
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int WorldCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -93,6 +93,32 @@ TEST(Cli, WorldPrintsTheDefaultWorldAsAValidWorldFile) {
   EXPECT_EQ(r.Out, DefaultWorldText());
 }
 
+TEST(Cli, AFullStandardOutputIsAFailure) {
+  const std::string dir = WorkDir("full-output");
+  Write(dir + "/1700000000.csv", "1, 0.5, 0.25, 1.0, 42 \n2, 0.7, 0.2, 1.5, 40 \n");
+  const struct {
+    const char* Name;
+    std::string Command;
+  } cases[] = {
+      {"world", "world"},
+      {"help", "--help"},
+      {"run's help", "run --help"},
+      {"plot", "plot 1700000000.csv"},
+      {"run", "run " + TestPlugin("straight") + " --ticks 10 --quiet --out r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProgramResult r =
+        RunProgram("/bin/sh", {"-c", "exec " + kProgram + " " + c.Command + " >/dev/full"}, dir);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("trivane-sim: cannot write to standard output"), std::string::npos)
+        << r.Err;
+  }
+  const CProgramResult world =
+      RunProgram("/bin/sh", {"-c", "exec " + kProgram + " world >/dev/full"}, dir);
+  EXPECT_EQ(world.Err, "trivane-sim: cannot write to standard output: No space left on device\n");
+}
+
 TEST(Cli, BadWorldsAndBadPluginsExitWithCode1AndOneMessage) {
   const std::string dir = WorkDir("bad");
   Write(dir + "/syntax.json",
