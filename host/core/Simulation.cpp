@@ -64,9 +64,10 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
+  r.LentBody = r.Body;
   if (plugin) {
     plugin->SetSensors(r.Sensors.data(), kSensorCount);
-    plugin->SetBody(&r.Body);
+    plugin->SetBody(&r.LentBody);
   }
   return r;
 }
@@ -222,8 +223,10 @@ void CSimulation::Tick() {
     CRobot& r = *robot;
     RefreshSensors(r);
     TrivaneInterface* p = r.Plugin;
+    r.LentBody = r.Body;
     p->Step(Ms);
     ApplyMove(r, {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(), p->GetTurnX(), p->GetTurnY(),
                   p->GetTurnZ()});
+    r.LentBody = r.Body;
   }
 }

@@ -5,7 +5,8 @@
 // its first contact (a bump) and never passes through an obstacle or
 // another robot. A tick after which all six pose values are exactly 0 is a
 // return to the start and is applied as it is; a pose change that is not a
-// finite number is refused, so the pose is never lost.
+// finite number is refused, so the pose is never lost. The plug-in reads
+// the pose from a copy it is lent, refreshed before each Step.
 #pragma once
 
 #include <array>
@@ -29,7 +30,11 @@ enum ERobotEvent : std::uint32_t {
 // whole life), where it is in the world, and its counters.
 struct CRobot {
   std::array<SensorRecord, kSensorCount> Sensors{};
-  BodyRecord Body{};
+  BodyRecord Body{};  // the pose, the host's own
+  // The pose as lent to the plug-in: a copy of Body, refreshed before each
+  // Step and after each move, so that what a plug-in writes into it never
+  // moves the robot.
+  BodyRecord LentBody{};
   TrivaneInterface* Plugin = nullptr;  // the object driving it, owned or lent
   CRobotStart Start;
   CRotation StartRotation;                         // start frame to world
@@ -57,7 +62,7 @@ class CSimulation {
 
   // Adds a robot at `start` driven by `plugin`, which the simulation owns
   // from now on, and lends it its records (SetSensors with 8 records,
-  // SetBody). The sensors are filled at once.
+  // SetBody with LentBody). The sensors are filled at once.
   CRobot& AddRobot(const CRobotStart& start, CPluginObject plugin);
   // The same with an object the caller keeps and releases, after the
   // simulation is gone; null makes a robot without a plug-in, which must

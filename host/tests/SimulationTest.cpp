@@ -53,7 +53,7 @@ TEST_F(SimulationTest, RecordsAreLaidOutAsThePluginReadsThem) {
   CRobot& r = sim.AddRobot(w.Robots[0], p);
   EXPECT_EQ(probe->SensorAddress, r.Sensors.data());
   EXPECT_EQ(probe->SensorCount, 8);
-  EXPECT_EQ(probe->BodyAddress, &r.Body);
+  EXPECT_EQ(probe->BodyAddress, &r.LentBody);
   sim.Tick();
   EXPECT_EQ(probe->Ms, 25);
   EXPECT_STREQ(probe->Calls, "SetSensors,SetBody,Step,");
@@ -157,6 +157,33 @@ TEST_F(SimulationTest, PoseChangesThatAreNotFiniteAreRefused) {
   sim.ApplyMove(r, {0, 0, 1.7e308, 0, 0, 0});  // finite parts, infinite sum
   EXPECT_EQ(r.Events, kEventNonFinite);
   EXPECT_TRUE(std::isfinite(r.Body.z));
+}
+
+TEST_F(SimulationTest, WhatAPluginWritesIntoItsBodyRecordNeverMovesTheRobot) {
+  // The plug-in drives straight at the wall ahead and, each Step, writes
+  // 1e300 or NaN into the pose it was lent.
+  CWorld w = Empty();
+  w.Arena.Walled = true;
+  CSimulation sim(w, 10);
+  CRobot& r = sim.AddRobot(w.Robots[0], Make("scribble"));
+  for (int t = 0; t < 1100; ++t) sim.Tick();
+  EXPECT_EQ(r.NonFinite, 0u);
+  EXPECT_EQ(r.Body.x, 0.0);
+  EXPECT_EQ(r.Body.rotY, 0.0);
+  EXPECT_GT(r.Bumps, 0u) << "stopped at the wall";
+  EXPECT_NEAR(r.Body.z, 10.0 - w.Robot.Radius, 1e-6);
+  EXPECT_LT(r.Body.z, 10.0 - w.Robot.Radius);
+  // Between ticks the lent record shows the pose; before each Step it is
+  // refreshed from the host's, whatever was written into it.
+  EXPECT_EQ(std::memcmp(&r.LentBody, &r.Body, sizeof r.Body), 0);
+  CRobot& q = sim.AddRobot({{3, 3}, 0.0, ""}, Make("probe"));
+  CProbeRecord* probe = ProbeOf(TestPlugin("probe"));
+  probe->Next[2] = 0.25;
+  sim.Tick();
+  q.LentBody.z = std::numeric_limits<double>::quiet_NaN();
+  sim.Tick();
+  EXPECT_EQ(probe->Pose[2], 0.25);
+  EXPECT_EQ(q.Body.z, 0.5);
 }
 
 TEST_F(SimulationTest, RobotsSeeAndStopEachOther) {

@@ -16,6 +16,7 @@
 #define MODE_WANDER 6    // steers away from what its sensors see
 #define MODE_PROBE 7     // records what it is given and sees
 #define MODE_LASTLOOK 8  // like straight, and reads its records once more in Release
+#define MODE_SCRIBBLE 9  // like straight, then writes 1e300 or NaN into its body record
 
 namespace {
 
@@ -59,6 +60,10 @@ class CTestPlugin final : public TrivaneInterface {
     (void)forward;
 #if HOST_TEST_MODE == MODE_STRAIGHT || HOST_TEST_MODE == MODE_LASTLOOK
     forward(0.01);
+#elif HOST_TEST_MODE == MODE_SCRIBBLE
+    forward(0.01);
+    Body->x = Ticks % 2 ? 1.0e300 : std::numeric_limits<double>::quiet_NaN();
+    Body->rotY = Ticks % 2 ? -1.0e300 : std::numeric_limits<double>::infinity();
 #elif HOST_TEST_MODE == MODE_HOMING
     if (Ticks % 50 == 0) {
       const double* pose = &Body->x;
