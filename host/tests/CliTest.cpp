@@ -143,7 +143,10 @@ TEST(Cli, BadWorldsAndBadPluginsExitWithCode1AndOneMessage) {
        "(/boxes/0)\n"},
       {"missing world",
        {"run", "--world", "nope.json"},
-       "trivane-sim: nope.json: cannot open the world file\n"},
+       "trivane-sim: nope.json: cannot open the world file: No such file or directory\n"},
+      {"world is a folder",
+       {"run", "--world", "."},
+       "trivane-sim: .: is a folder, not a world file\n"},
       {"missing plug-in",
        {"run", "nope.so"},
        "trivane-sim: plug-in \"nope.so\": no such file (nope.so), and not one of the short names "
