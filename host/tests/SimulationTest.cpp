@@ -276,7 +276,7 @@ TEST(SimulationOwnership, OwnedObjectsAreReleasedInCreationOrderWhileTheirRecord
     for (int i = 0; i < 2; ++i) {
       CPluginObject object = modules.Create(TestPlugin("probe"), error);
       ASSERT_NE(object, nullptr) << error;
-      bodies[i] = &sim.AddRobot(w.Robots[i], std::move(object)).Body;
+      bodies[i] = &sim.AddRobot(w.Robots[i], std::move(object)).LentBody;
     }
     // Reads its records in Release: a sanitizer build reports it if they are gone.
     sim.AddRobot(w.Robots[2], modules.Create(TestPlugin("lastlook"), error));
