@@ -22,6 +22,10 @@ double CNeuralNet::GetInput(unsigned i) const { return IsInput(i) ? Inputs[i - 1
 
 double CNeuralNet::GetOutput(unsigned j) const { return IsOutput(j) ? Outputs[j - 1] : kMissing; }
 
+void CNeuralNet::SetOutput(unsigned j, double v) {
+  if (IsOutput(j)) Outputs[j - 1] = v;
+}
+
 void CNeuralNet::SetWeight(unsigned i, unsigned j, double v) {
   if (IsInput(i) && IsOutput(j)) Weights[i - 1][j - 1] = v;
 }

@@ -22,6 +22,7 @@ class CNeuralNet {
   void SetInput(unsigned i, double v);
   double GetInput(unsigned i) const;
   double GetOutput(unsigned j) const;
+  void SetOutput(unsigned j, double v);
   void SetWeight(unsigned i, unsigned j, double v);
   double GetWeight(unsigned i, unsigned j) const;
 

@@ -1,5 +1,6 @@
 #include "SurvivalPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MonitorSeam.h"
@@ -97,4 +98,22 @@ void CSurvivalPlugin::LivingTick() {
   RightWheelSpeed = Network.GetOutput(2);
   PoseChange = motion::MoveBody(LeftWheelSpeed, RightWheelSpeed, {kTickFactor, 1.0},
                                 {Body->rotX, Body->rotY, Body->rotZ});
+  if (!IsFiniteTick()) StopFeedback();
+}
+
+bool CSurvivalPlugin::IsFiniteTick() const {
+  if (!std::isfinite(LeftWheelSpeed) || !std::isfinite(RightWheelSpeed)) return false;
+  return std::all_of(PoseChange.begin(), PoseChange.end(),
+                     [](double v) { return std::isfinite(v); });
+}
+
+// The outputs are fed back unbounded, so they can overflow; once not finite
+// they would stay so for ever and every later move be refused. The feedback
+// starts again from rest and the robot stays where it is this tick.
+void CSurvivalPlugin::StopFeedback() {
+  Network.SetOutput(1, 0.0);
+  Network.SetOutput(2, 0.0);
+  LeftWheelSpeed = 0.0;
+  RightWheelSpeed = 0.0;
+  PoseChange = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 }

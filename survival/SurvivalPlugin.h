@@ -43,6 +43,8 @@ class CSurvivalPlugin final : public TrivaneInterface {
   void Reserved1() override;
   int GetStatus() override;
   // One tick: a reset or a living tick, then ranking and the monitor's refresh.
+  // A living tick whose outputs or pose change are not all finite numbers sets
+  // both outputs to 0.0 and changes nothing of the pose.
   // Does nothing until both the sensors and the body are known.
   void Step(int ms) override;
   double GetMoveX() override;
@@ -79,4 +81,8 @@ class CSurvivalPlugin final : public TrivaneInterface {
   bool IsDead() const;
   void ResetTick();
   void LivingTick();
+  // Whether both outputs and the six pose-change values are finite numbers.
+  bool IsFiniteTick() const;
+  // Outputs and wheel speeds 0.0, no pose change.
+  void StopFeedback();
 };

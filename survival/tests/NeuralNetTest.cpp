@@ -68,6 +68,8 @@ TEST_F(SurvivalNeuralNetTest, ReadsAndWritesOnlyInsideTheOneBasedRanges) {
     Net.SetInput(c.I, 3.5);
     EXPECT_EQ(Net.GetInput(c.I), c.Valid ? 3.5 : kMissing);
     EXPECT_EQ(Net.GetOutput(c.I), c.I >= 1 && c.I <= 2 ? 0.0 : kMissing);
+    Net.SetOutput(c.I, -4.5);
+    EXPECT_EQ(Net.GetOutput(c.I), c.I >= 1 && c.I <= 2 ? -4.5 : kMissing);
   }
 }
 

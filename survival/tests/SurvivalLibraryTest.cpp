@@ -166,21 +166,36 @@ TEST_F(SurvivalLibraryTest, TheHeadingTurnsTheMoveIntoTheWorld) {
   EXPECT_NEAR(d[2], 0.0, 1e-16);
 }
 
-TEST_F(SurvivalLibraryTest, ExtremeOutputsNeverCrash) {
+TEST_F(SurvivalLibraryTest, OverflowingOutputsStopTheRobotForOneTickAndStartAgainFromRest) {
   // Large distances and all weights near 1: the fed-back outputs grow without bound.
   for (int g = 1; g <= 20; ++g) SetGene(g, 65535);
   Robot->SetAllDistances(1e300);
-  for (int i = 0; i < 50; ++i) Robot->Step(10);
-  EXPECT_EQ(Plugin->Lifetime, 50);
-  EXPECT_FALSE(std::isfinite(Plugin->LeftWheelSpeed));
+  // The speeds double each tick: 8e299 at first, past the largest double on the 28th.
+  std::vector<int> stopped;
+  for (int i = 1; i <= 60; ++i) {
+    SCOPED_TRACE(i);
+    const PoseChange6 d = Robot->Step(10);
+    for (double v : d) ASSERT_TRUE(std::isfinite(v));
+    ASSERT_TRUE(std::isfinite(Plugin->LeftWheelSpeed) && std::isfinite(Plugin->RightWheelSpeed));
+    if (d == PoseChange6{}) {
+      stopped.push_back(i);
+      EXPECT_EQ(Plugin->Network.GetOutput(1), 0.0);
+      EXPECT_EQ(Plugin->Network.GetOutput(2), 0.0);
+    }
+  }
+  EXPECT_EQ(Plugin->Lifetime, 60);
+  EXPECT_EQ(stopped, (std::vector<int>{28, 56}));
 }
 
 // Nothing in range (every distance 1000000.0, input 1.0), mixed sensor
 // weights and feedback weights near 1, as a random genome may hold: the speeds follow
 // y(j) = sum of w(i, j) x(i) with the previous speeds as inputs 9 and 10, tick
-// by tick, until they overflow within one trial. Nothing clears the outputs,
-// so the next individual's first tick is fed the overflowed values too.
-TEST_F(SurvivalLibraryTest, FedBackSpeedsFollowTheLinearSumUntilTheyOverflow) {
+// by tick, until they would overflow within one trial. That tick the robot
+// stays where it is and both outputs become 0.0, from which the sum grows
+// again. Nothing clears the outputs at a reset, so the next individual's first
+// tick is fed the last ones.
+TEST_F(SurvivalLibraryTest,
+       FedBackSpeedsFollowTheLinearSumAndStartAgainFromRestInsteadOfOverflowing) {
   for (int k = 1; k <= 8; ++k) {
     SetGene(k, 4099 * k);
     SetGene(k + 10, 65535 - 5003 * k);
@@ -196,31 +211,39 @@ TEST_F(SurvivalLibraryTest, FedBackSpeedsFollowTheLinearSumUntilTheyOverflow) {
     sum = sum + weight(9, j) * previous1;
     return sum + weight(10, j) * previous2;
   };
-  const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
   double y1 = 0.0;
   double y2 = 0.0;
   int tick = 0;
-  while (std::isfinite(y1) && std::isfinite(y2)) {
+  int stoppedAt = 0;
+  while (stoppedAt == 0 || tick < stoppedAt + 3) {
     ASSERT_LT(tick, 2000) << "the speeds stayed finite for a whole trial";
     const double n1 = next(y1, y2, 1);
     const double n2 = next(y1, y2, 2);
-    y1 = n1;
-    y2 = n2;
-    Robot->Step(10);
+    const bool overflows = !std::isfinite(n1) || !std::isfinite(n2);
+    if (overflows && stoppedAt == 0) stoppedAt = tick + 1;
+    y1 = overflows ? 0.0 : n1;
+    y2 = overflows ? 0.0 : n2;
+    const PoseChange6 d = Robot->Step(10);
     ++tick;
-    ASSERT_TRUE(same(Plugin->LeftWheelSpeed, y1)) << "tick " << tick;
-    ASSERT_TRUE(same(Plugin->RightWheelSpeed, y2)) << "tick " << tick;
+    ASSERT_EQ(Plugin->LeftWheelSpeed, y1) << "tick " << tick;
+    ASSERT_EQ(Plugin->RightWheelSpeed, y2) << "tick " << tick;
     ASSERT_EQ(Plugin->Lifetime, tick);
+    if (overflows) {
+      ASSERT_EQ(d, PoseChange6{}) << "tick " << tick;
+    }
+    for (double v : d) ASSERT_TRUE(std::isfinite(v)) << "tick " << tick;
   }
-  EXPECT_GT(tick, 500);  // doubling from below 8 takes about a thousand ticks
+  EXPECT_GT(stoppedAt, 500);  // doubling from below 8 takes about a thousand ticks
 
   Robot->SetDistance(0, 0.0);
   Robot->Step(10);  // reset: individual 1 takes over, the outputs stay
   ASSERT_EQ(Plugin->CurrentIndividual, 1);
-  EXPECT_TRUE(same(Plugin->Network.GetOutput(1), y1));
+  EXPECT_EQ(Plugin->Network.GetOutput(1), y1);
+  EXPECT_EQ(Plugin->Network.GetOutput(2), y2);
   Robot->SetDistance(0, kNoObstacle);
   Robot->Step(10);
-  EXPECT_FALSE(std::isfinite(Plugin->LeftWheelSpeed) && std::isfinite(Plugin->RightWheelSpeed));
+  EXPECT_EQ(Plugin->Network.GetInput(9), y1);
+  EXPECT_EQ(Plugin->Network.GetInput(10), y2);
 }
 
 TEST_F(SurvivalLibraryTest, ReleaseLeavesTheObjectWorking) {
