@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "LineSettings.h"
+
 namespace {
 
 // A decimal baud rate from 1 to 99999999, digits only.
@@ -63,6 +65,10 @@ CConsoleOptions ParseConsoleOptions(int argc, const char* const* argv, std::uint
       if (!ParseBaud(baud, options.BaudRate)) {
         return UsageError("--baud needs a positive whole number, not '" + std::string(baud) + "'");
       }
+      if (!IsLineSpeed(options.BaudRate)) {
+        return UsageError("unsupported baud rate " + std::string(baud) +
+                          " (standard rates from 50 to 4000000, e.g. 9600, 19200, 115200)");
+      }
       continue;
     }
     if (missing) return UsageError("--baud needs a number");
@@ -77,11 +83,11 @@ const char* ConsoleUsage() {
          "behaviour until it is stopped (Ctrl-C).\n"
          "\n"
          "  --port PATH  serial device to use, e.g. /dev/ttyUSB0 (default /dev/ttyS1)\n"
-         "  --baud N     line speed in baud (default 9600)\n"
+         "  --baud N     line speed in baud, a standard rate (default 9600)\n"
          "  --help       print this help and exit\n"
          "\n"
          "Without arguments it opens /dev/ttyS1 at 9600 baud: 8 data bits, no parity,\n"
          "one stop bit, no flow control.\n"
          "Exit status: 1 when the port can't be set up or the device goes away,\n"
-         "2 for a wrong command line.\n";
+         "2 for a wrong command line (an unsupported baud rate included).\n";
 }

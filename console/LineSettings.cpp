@@ -20,13 +20,19 @@ constexpr BaudSpeed kSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
+const BaudSpeed* FindSpeed(std::uint32_t baudRate) {
+  for (const BaudSpeed& entry : kSpeeds) {
+    if (entry.Baud == baudRate) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+bool IsLineSpeed(std::uint32_t baudRate) { return FindSpeed(baudRate) != nullptr; }
+
 bool ApplyRobotLine(termios& settings, std::uint32_t baudRate) {
-  const BaudSpeed* match = nullptr;
-  for (const BaudSpeed& entry : kSpeeds) {
-    if (entry.Baud == baudRate) match = &entry;
-  }
+  const BaudSpeed* match = FindSpeed(baudRate);
   if (match == nullptr) {
     errno = EINVAL;
     return false;

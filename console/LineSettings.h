@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// Whether the system has a line speed for this baud rate.
+bool IsLineSpeed(std::uint32_t baudRate);
+
 // Changes settings for the robot's line; false (errno EINVAL) for a baud rate
 // the system has no speed for. The modem control lines (HUPCL) are left alone.
 bool ApplyRobotLine(termios& settings, std::uint32_t baudRate);

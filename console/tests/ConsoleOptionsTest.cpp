@@ -53,6 +53,26 @@ TEST(ConsoleOptions, Table) {
   }
 }
 
+TEST(ConsoleOptions, OnlyRatesTheLineCanRunAtAreAccepted) {
+  struct Case {
+    const char* Baud;
+    bool Accepted;
+  } cases[] = {{"50", true},       {"9600", true},     {"115200", true}, {"4000000", true},
+               {"12345", false},   {"1234", false},    {"1", false},     {"9601", false},
+               {"4000001", false}, {"99999999", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Baud);
+    const CConsoleOptions o = Parse({"--baud", c.Baud});
+    if (c.Accepted) {
+      EXPECT_EQ(o.Action, CConsoleOptions::ACTION_RUN);
+    } else {
+      EXPECT_EQ(o.Action, CConsoleOptions::ACTION_USAGE_ERROR);
+      EXPECT_NE(o.Error.find(std::string("unsupported baud rate ") + c.Baud), std::string::npos)
+          << o.Error;
+    }
+  }
+}
+
 TEST(ConsoleOptions, UsageNamesEveryOption) {
   const std::string usage = ConsoleUsage();
   for (const char* option : {"--port PATH", "--baud N", "--help", "/dev/ttyS1", "9600"}) {

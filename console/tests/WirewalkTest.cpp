@@ -82,13 +82,22 @@ TEST(WirewalkSetup, NoArgumentsUsesTtyS1) {
   EXPECT_EQ(child.Errors(), "");
 }
 
-TEST(WirewalkSetup, UnsupportedBaudRateFailsSetCommState) {
+TEST(WirewalkSetup, UnsupportedBaudRateIsAUsageErrorBeforeThePortIsOpened) {
   CFakeKhepera robot;
-  CChildProcess child;
-  ASSERT_TRUE(child.Start(kWirewalk, {"--port", robot.SlavePath(), "--baud", "1234"}));
-  ASSERT_TRUE(child.Wait(kPatience));
-  EXPECT_EQ(child.ExitCode(), 1);
-  EXPECT_EQ(child.Output(), "SetCommState: 22\nerror: InitPort\n");
+  struct Case {
+    const char* Name;
+    std::string Device;
+  } cases[] = {{"robot there", robot.SlavePath()}, {"no device", "/dev/no-such-serial-port"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CChildProcess child;
+    ASSERT_TRUE(child.Start(kWirewalk, {"--port", c.Device, "--baud", "12345"}));
+    ASSERT_TRUE(child.Wait(kPatience));
+    EXPECT_EQ(child.ExitCode(), 2);
+    EXPECT_EQ(child.Output(), "");
+    EXPECT_NE(child.Errors().find("wirewalk: unsupported baud rate 12345"), std::string::npos)
+        << child.Errors();
+  }
   EXPECT_TRUE(robot.Lines().empty());
 }
 
