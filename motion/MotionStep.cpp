@@ -33,7 +33,7 @@ double NormaliseSpeed(int speed, int maxSpeed) {
 }
 
 PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles) {
-  if (maxLeft <= 0 || maxRight <= 0) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  if (maxLeft == 0 || maxRight == 0) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   return MoveBody(NormaliseSpeed(left, maxLeft), NormaliseSpeed(right, maxRight),
                   {kSpeedHalving, dt}, angles);
 }

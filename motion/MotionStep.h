@@ -53,8 +53,9 @@ PoseChange MoveBody(double sl, double sr, TickFactor tick, BodyAngles angles);
 double NormaliseSpeed(int speed, int maxSpeed);
 
 // The Khepera motion step: integer speeds under integer maxima over dt seconds.
-// A maximum of 0 or below gives no motion at all (six 0.0), since it would
-// otherwise divide by zero and hand the host infinities.
+// A maximum of 0 gives no motion at all (six 0.0), since it would otherwise
+// divide by zero and hand the host infinities; any other maximum, a negative
+// one included, is the divisor of the normalised speed.
 PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles);
 
 }  // namespace motion

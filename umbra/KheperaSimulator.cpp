@@ -93,7 +93,7 @@ void CKheperaSimulator::DriveByMode() {
 void CKheperaSimulator::MoveRobot(std::int32_t left, std::int32_t right) {
   const std::int32_t maxLeft = Registers.MaxSpeed[0];
   const std::int32_t maxRight = Registers.MaxSpeed[1];
-  const bool drivable = maxLeft > 0 && maxRight > 0;
+  const bool drivable = maxLeft != 0 && maxRight != 0;
   NormalisedSpeed[0] = drivable ? motion::NormaliseSpeed(left, maxLeft) : 0.0;
   NormalisedSpeed[1] = drivable ? motion::NormaliseSpeed(right, maxRight) : 0.0;
   const motion::PoseChange d = motion::MoveRobot(left, right, maxLeft, maxRight, TickLength,

@@ -125,15 +125,41 @@ TEST(MotionStep, NotANumberSpeedIsTreatedAsStraight) {
   EXPECT_TRUE(std::isnan(m.Displacement[2]));
 }
 
-TEST(MotionStep, MaximumOfZeroOrBelowGivesNoMotion) {
+TEST(MotionStep, MaximumOfZeroGivesNoMotion) {
   struct Case {
     int maxLeft, maxRight;
   };
-  const Case cases[] = {{0, 60}, {60, 0}, {0, 0}, {-5, 60}, {60, INT_MIN}};
+  const Case cases[] = {{0, 60}, {60, 0}, {0, 0}, {0, -60}, {INT_MIN, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.maxLeft << ", " << c.maxRight);
     ExpectPose(motion::MoveRobot(50, 50, c.maxLeft, c.maxRight, 1.0, {3.0, 4.0, 5.0}),
                Straight(0.0));
+  }
+}
+
+TEST(MotionStep, NegativeMaximumIsTheDivisorLikeAnyOther) {
+  struct Case {
+    const char* name;
+    int left, right, maxLeft, maxRight;
+    PoseChange want;
+  };
+  const double b = motion::kWheelBase;
+  const double theta = 0.25 / b;  // sl = 0, sr = 0.5 over one second
+  const Case cases[] = {
+      {"both negative: backwards", 60, 60, -60, -60, Straight(-0.25)},
+      {"negative speed, negative maximum: forwards", -60, -60, -60, -60, Straight(0.25)},
+      {"one negative maximum",
+       0,
+       -60,
+       60,
+       -60,
+       {(1.0 - std::cos(theta)) * (b / 2), 0.0, std::sin(theta) * (b / 2), 0.0,
+        theta * 57.29577951308232, 0.0}},
+      {"least maximum", INT_MIN, INT_MIN, INT_MIN, INT_MIN, Straight(0.25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPose(motion::MoveRobot(c.left, c.right, c.maxLeft, c.maxRight, 1.0, kLevel), c.want);
   }
 }
 

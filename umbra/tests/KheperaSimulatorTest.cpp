@@ -122,16 +122,30 @@ TEST_F(UmbraSimulator, StepSetsTheTickAndKeepsTheNormalisedSpeeds) {
   EXPECT_EQ(Pose(), Expected(50, 35, 60, 60, 0.02));
 }
 
-TEST_F(UmbraSimulator, MaximumSpeedOfZeroOrBelowMovesNothing) {
-  const std::int32_t maxima[] = {0, -1, INT32_MIN};
+TEST_F(UmbraSimulator, MaximumSpeedOfZeroMovesNothing) {
+  Sim->GetCommands().ConfigureSpeedProfile(0, 10, 60, 10);
+  Robot.Step(10);
+  EXPECT_EQ(Pose(), kNoMotion);
+  EXPECT_EQ(Sim->GetNormalisedSpeed()[0], 0.0);
+  EXPECT_EQ(Sim->GetNormalisedSpeed()[1], 0.0);
+  EXPECT_EQ(R().Speed[0], 0);  // cut to the maximum all the same
+}
+
+TEST_F(UmbraSimulator, NegativeMaximumSpeedMovesByTheFormula) {
+  const std::int32_t maxima[] = {-1, -60, INT32_MIN};
   for (std::int32_t m : maxima) {
     SCOPED_TRACE(m);
+    Robot.SetPose({0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     Sim->GetCommands().ConfigureSpeedProfile(m, 10, 60, 10);
     Robot.Step(10);
-    EXPECT_EQ(Pose(), kNoMotion);
-    EXPECT_EQ(Sim->GetNormalisedSpeed()[0], 0.0);
-    EXPECT_EQ(Sim->GetNormalisedSpeed()[1], 0.0);
-    EXPECT_EQ(R().Speed[0], m);  // cut to the maximum all the same
+    // Every speed is above the negative maximum, so it is cut to it: (m x 0.5) / m.
+    EXPECT_EQ(R().Speed[0], m);
+    EXPECT_EQ(Sim->GetNormalisedSpeed()[0], 0.5);
+    EXPECT_EQ(Sim->GetNormalisedSpeed()[1], (R().Speed[1] * 0.5) / 60);
+    const PoseChange6 want = motion::MoveBody(0.5, (R().Speed[1] * 0.5) / 60, {0.5, 0.01}, {});
+    EXPECT_EQ(Pose(), want);
+    for (double v : Pose()) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NE(Pose(), kNoMotion);
   }
 }
 

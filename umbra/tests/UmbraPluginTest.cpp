@@ -294,7 +294,7 @@ TEST_F(UmbraPlugin, FiniteInputsGiveFinitePoseChanges) {
       {"maximum of one", 0.0, 0.0, {0, 0, 0, 0, 0, 0}, INT_MAX, 1, 1},
       {"maximum of zero", 0.5, 0.0, {0, 0, 0, 0, 0, 0}, 10, 0, 0},
       {"one maximum zero", 0.5, 0.0, {0, 0, 0, 0, 0, 0}, 10, 60, 0},
-      {"negative maxima", 0.5, 0.0, {0, 0, 0, 0, 0, 0}, 10, -60, INT_MIN},
+      {"negative maxima: a finite move", 0.5, 0.0, {0, 0, 0, 0, 0, 0}, 10, -60, INT_MIN},
       {"largest maxima", 0.0, 0.0, {0, 0, 0, 0, 0, 0}, 10, INT_MAX, INT_MAX},
   };
   for (const Case& c : cases) {
@@ -309,7 +309,7 @@ TEST_F(UmbraPlugin, FiniteInputsGiveFinitePoseChanges) {
       (*robot)->Step(c.ms);
       for (double v : robot->Outputs()) EXPECT_TRUE(std::isfinite(v)) << v;
     }
-    if (c.maxLeft <= 0 || c.maxRight <= 0) {
+    if (c.maxLeft == 0 || c.maxRight == 0) {
       EXPECT_EQ(robot->Outputs(), kNoMotion);
     }
   }
