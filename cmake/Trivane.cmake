@@ -7,9 +7,11 @@ function(trivane_warnings target)
 endfunction()
 
 # A plug-in: a module without the lib prefix in build/plugins/, hidden symbols,
-# so that only the export marked with TRIVANE_EXPORT is visible.
+# so that only the export marked with TRIVANE_EXPORT is visible. Only plug-ins
+# marked INSTALL go into the installed plug-in folder; test fixtures stay in
+# the build.
 function(trivane_add_plugin name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "INSTALL" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${P_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -24,7 +26,9 @@ function(trivane_add_plugin name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   trivane_warnings(${name})
-  install(TARGETS ${name} LIBRARY DESTINATION lib/trivane/plugins)
+  if(P_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION lib/trivane/plugins)
+  endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest. Tests run on Qt's offscreen

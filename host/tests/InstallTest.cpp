@@ -4,8 +4,10 @@
 // layer, so a plug-in that needs it must find it from where it is installed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "PluginKit.h"
 #include "ProgramRunner.h"
@@ -48,6 +50,16 @@ TEST(Install, EachInstalledPlugInLoadsOnItsOwnAndSteps) {
     EXPECT_STREQ(robot->GetName(), p.Name);
     for (int i = 0; i < 5; ++i) robot.Step(10);
   }
+}
+
+TEST(Install, ThePlugInFolderHoldsTheThreePlugInsAndNoTestFixture) {
+  const std::string prefix = Install("tree");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(prefix + "/lib/trivane/plugins"))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"DLL_Pelomar_Khepera1.so", "DLL_Pelomar_Khepera2.so",
+                                             "DLL_Umbra.so"}));
 }
 
 TEST(Install, TheInstalledProgramRunsEachPlugInByItsShortName) {
