@@ -79,6 +79,10 @@ QWidget* MakeEdit(QWidget* parent, const SControlTemplate& c,
 QWidget* MakeButton(QWidget* parent, const SControlTemplate& c,
                     const std::function<void(int, int)>& notify) {
   auto* button = new QPushButton(Text(c), parent);
+  // Only a template's BS_DEFPUSHBUTTON is a default button: Qt would otherwise
+  // make every push button of a dialog an auto-default one, drawn and pressed
+  // as the default.
+  button->setAutoDefault(false);
   button->setDefault((c.Style & BS_DEFPUSHBUTTON) != 0);
   const int id = c.Id;
   QObject::connect(button, &QPushButton::clicked, button, [notify, id] { notify(id, BN_CLICKED); });

@@ -27,7 +27,12 @@ void CDialogWidget::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Enter:
     case Qt::Key_Return:
-      // A focused push button takes Enter itself; everywhere else it is OK.
+      // Enter presses a focused push button; everywhere else it is OK.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+          button != nullptr && button->isEnabled()) {
+        button->click();
+        return;
+      }
       Command(IDOK, BN_CLICKED);
       return;
     default:

@@ -132,6 +132,11 @@ TEST_F(WinkitDialogTest, ControlsHaveTheirKindsAlignmentAndStates) {
   EXPECT_NE(Item<QLineEdit>(kEditDigits)->validator(), nullptr);
   EXPECT_TRUE(Dialog.IsDlgItemEnabled(kButton));
   EXPECT_FALSE(Dialog.IsDlgItemEnabled(kDisabledButton));
+  // Without BS_DEFPUSHBUTTON a push button is no default button, nor becomes one.
+  for (int id : {kButton, kDisabledButton}) {
+    EXPECT_FALSE(Item<QPushButton>(id)->isDefault()) << id;
+    EXPECT_FALSE(Item<QPushButton>(id)->autoDefault()) << id;
+  }
   ASSERT_NE(Item<QCheckBox>(kCheck), nullptr);
   EXPECT_EQ(Dialog.IsDlgButtonChecked(kCheck), BST_UNCHECKED);
   const auto groups = Dialog.GetWidget()->findChildren<QGroupBox*>();
@@ -210,6 +215,7 @@ TEST_F(WinkitDialogTest, EscapeAndCloseBoxCancelEnterIsOk) {
   Item<QPushButton>(kButton)->setFocus();
   QTest::keyClick(Item<QPushButton>(kButton), Qt::Key_Return);
   EXPECT_EQ(Dialog.Commands, (std::vector<std::pair<int, int>>{{kButton, BN_CLICKED}}));
+  EXPECT_FALSE(Item<QPushButton>(kButton)->isDefault());
 }
 
 TEST_F(WinkitDialogTest, ShowWindowRestoresFromMinimised) {

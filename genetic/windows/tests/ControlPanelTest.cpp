@@ -249,6 +249,23 @@ TEST_F(GeneticControlPanelTest, ApplyChecksAndStoresInOrder) {
   }
 }
 
+TEST_F(GeneticControlPanelTest, NoButtonIsADefaultButton) {
+  const auto expectNoDefault = [this] {
+    const QList<QPushButton*> buttons = Panel->GetWidget()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 9);
+    for (const QPushButton* button : buttons) {
+      SCOPED_TRACE(button->text().toStdString());
+      EXPECT_FALSE(button->isDefault());
+      EXPECT_FALSE(button->autoDefault());
+    }
+  };
+  expectNoDefault();
+  Type(IDC_CROSSOVER, "0.9");
+  ASSERT_TRUE(Panel->IsDlgItemEnabled(IDC_APPLY));
+  Pump();
+  expectNoDefault();
+}
+
 TEST_F(GeneticControlPanelTest, EnterDoesNothing) {
   Type(IDC_CROSSOVER, "0.9");
   QTest::keyClick(Panel->GetDlgItemWidget(IDC_CROSSOVER), Qt::Key_Return);
