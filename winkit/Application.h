@@ -3,8 +3,10 @@
 //
 // A host with windows creates a CApplication before loading plug-ins and runs
 // its event loop (Exec); plug-in windows then live in that loop, on the same
-// thread as Step. A headless caller needs nothing: the first window created
-// makes an application (EnsureApplication); at exit its windows are closed.
+// thread as Step. In a process without an application the layer never makes
+// one or opens a display: windows are not created, a message box goes to
+// standard error, a file dialog is cancelled and the beep is silent. A caller
+// that wants windows without a host (tests) makes one with EnsureApplication.
 #pragma once
 
 #include "WinkitTypes.h"
@@ -19,6 +21,8 @@ namespace winkit {
 // stays). Null when a non-widget application exists. Numbers are formatted
 // and read with the C locale's decimal point whatever the environment says.
 WINKIT_API QApplication* EnsureApplication();
+// The widget application that exists, or null; never makes one.
+WINKIT_API QApplication* ExistingApplication();
 // Closes every open window (OnForcedClose) and deletes the windows whose
 // deletion was deferred. Call before destroying the application.
 WINKIT_API void DestroyAllWindows();

@@ -70,7 +70,7 @@ bool CDialog::Create(int templateId, CDialog* parent) {
   if (Window != nullptr) return false;
   const int id = templateId != 0 ? templateId : TemplateId;
   const SDialogTemplate* t = winkit::FindTemplate(id);
-  if (t == nullptr || winkit::EnsureApplication() == nullptr) return false;
+  if (t == nullptr || winkit::ExistingApplication() == nullptr) return false;
   TemplateId = id;
   Template = t;
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <cstdio>
 
 #include "Application.h"
 #include "Dialog.h"
@@ -30,7 +31,11 @@ QString QtFilter(const std::string& filter) {
 
 int CQtPrompts::ShowMessage(CDialog* owner, const std::string& text, const std::string& caption,
                             unsigned) {
-  if (winkit::EnsureApplication() == nullptr) return IDOK;
+  if (winkit::ExistingApplication() == nullptr) {
+    // No window to show it in: the text is not lost.
+    std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Error" : caption.c_str(), text.c_str());
+    return IDOK;
+  }
   QWidget* parent = owner != nullptr ? owner->GetWidget() : nullptr;
   const QString title =
       caption.empty() ? QStringLiteral("Error") : QString::fromLatin1(caption.c_str());
@@ -42,7 +47,7 @@ int CQtPrompts::ShowMessage(CDialog* owner, const std::string& text, const std::
 }
 
 bool CQtPrompts::ShowFileDialog(CDialog*, const SFileRequest& request, std::string& path) {
-  if (winkit::EnsureApplication() == nullptr) return false;
+  if (winkit::ExistingApplication() == nullptr) return false;
   // No parent window of its own, as the dialogs are asked for.
   QFileDialog dialog(nullptr, QString(), QString::fromLatin1(request.FileName.c_str()),
                      QtFilter(request.Filter));
@@ -59,7 +64,7 @@ bool CQtPrompts::ShowFileDialog(CDialog*, const SFileRequest& request, std::stri
 }
 
 void CQtPrompts::Beep(unsigned) {
-  if (winkit::EnsureApplication() != nullptr) QApplication::beep();
+  if (winkit::ExistingApplication() != nullptr) QApplication::beep();
 }
 
 std::vector<std::string> CScriptedPrompts::Messages() const {

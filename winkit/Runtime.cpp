@@ -97,12 +97,16 @@ bool CDialog::IsLive(const CDialog* object) {
 
 namespace winkit {
 
+QApplication* ExistingApplication() {
+  QCoreApplication* core = QCoreApplication::instance();
+  if (core == nullptr) return nullptr;
+  auto* app = qobject_cast<QApplication*>(core);
+  if (app != nullptr) Watch(app);
+  return app;
+}
+
 QApplication* EnsureApplication() {
-  if (QCoreApplication* core = QCoreApplication::instance()) {
-    auto* app = qobject_cast<QApplication*>(core);
-    if (app != nullptr) Watch(app);
-    return app;
-  }
+  if (QCoreApplication::instance() != nullptr) return ExistingApplication();
   // Without a display and without a chosen platform, windows are drawn
   // offscreen rather than failing the whole process.
   static char name[] = "trivane";

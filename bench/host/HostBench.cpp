@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "PluginLoader.h"
@@ -26,9 +25,6 @@ void EnterScratch() {
   const std::string dir = "/tmp/trivane-host-bench";
   ::mkdir(dir.c_str(), 0755);
   if (::chdir(dir.c_str()) == 0) done = true;
-  // The learning plug-in beeps through the shared Qt application.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 void BM_HeadlessTick(benchmark::State& state, const char* file) {

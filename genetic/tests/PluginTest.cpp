@@ -1,5 +1,7 @@
 // The built plug-in library, loaded with dlopen and driven as the host does.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -131,6 +133,28 @@ TEST_F(GeneticPluginTest, AGenerationOfTwentyRunsWritesItsRecords) {
   ASSERT_EQ(log.size(), 21u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(log[i], "0.000000") << i;
   EXPECT_EQ(log[20], "-----------------");
+}
+
+// The generation's beep in a process without a window application whose
+// DISPLAY names a display that is not there: the run goes on, nothing aborts.
+TEST_F(GeneticPluginTest, AGenerationEndsWithAStaleDisplayAndNoApplication) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("DISPLAY", ":99", 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("WAYLAND_DISPLAY");
+    CPluginRobot robot(Library.Create());
+    robot.SetAllDistances(0.01);  // every run ends at once: a generation in 20 ticks
+    for (int run = 0; run < 20; ++run) robot.Step(10);
+    const std::vector<std::string> files = Dir.Files();
+    const std::string csv = files.size() == 2 && files[0] == "log" ? files[1] : files[0];
+    ::_exit(files.size() == 2 && ReadLines(csv).size() == 2 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the generation's row is missing";
 }
 
 TEST_F(GeneticPluginTest, TwoObjectsShareNothing) {

@@ -10,8 +10,8 @@
 #endif
 
 int main(int argc, char** argv) {
-  // Before any plug-in loads: a plug-in may open the shared application
-  // (for a beep, say), and without a display it must be the offscreen one.
+  // Before any plug-in loads: without a display, the window and the plug-ins'
+  // windows are made on the offscreen platform.
   SelectPlatformForDisplay();
   QuietQtNotes();
 #ifdef TRIVANE_HAVE_WINDOW

@@ -34,10 +34,13 @@ void SelectPlatformForDisplay() {
 
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
-  SelectPlatformForDisplay();
-  static int argc = 1;
+  // Pictures are painted into images: a display is never needed, and one that
+  // DISPLAY names but is not there would abort the run.
+  static int argc = 3;
   static char name[] = "trivane-sim";
-  static char* argv[] = {name, nullptr};
+  static char platform[] = "-platform";
+  static char offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
   // Qt's start-up notes (a missing XDG_RUNTIME_DIR and the like) are not
   // the run's business: silenced while the application is made.
   const QtMessageHandler previous =

@@ -1,8 +1,8 @@
-// The Qt application the pictures need for fonts and painting. Without a
-// display (no DISPLAY, no WAYLAND_DISPLAY) it runs on the offscreen platform.
+// The Qt application the pictures need for fonts and painting. Made for the
+// pictures alone, it runs on the offscreen platform and never opens a display.
 #pragma once
 
-// Makes sure a Q(Gui)Application exists; creates a QGuiApplication if not.
+// Makes sure a Q(Gui)Application exists; creates an offscreen QGuiApplication if not.
 void EnsureGuiApplication();
 
 // Chooses the offscreen platform when there is no display; call before the

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "GenerationLogReader.h"
 #include "ProgramRunner.h"
@@ -373,6 +376,31 @@ TEST(Cli, ShortNamesAreFoundBesideAnInstalledProgram) {
       << missing.Err;
 #endif
 }
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+// DISPLAY names a display that is not there: the generation's beep and the
+// pictures open no display, and the run ends as without one.
+TEST(Cli, AGeneticRunWithAStaleDisplayFinishesWithItsLogAndPictures) {
+  const std::string dir = WorkDir("genetic-stale-display");
+  const std::pair<const char*, const char*> environment[] = {
+      {"DISPLAY", ":99"}, {"QT_QPA_PLATFORM", nullptr}, {"WAYLAND_DISPLAY", nullptr}};
+  std::vector<std::optional<std::string>> saved;
+  for (const auto& [name, value] : environment) {
+    const char* old = std::getenv(name);
+    saved.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  const CProgramResult r = RunProgram(
+      kProgram, {"run", "genetic", "--generations", "2", "--out", "stale", "--quiet"}, dir);
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    saved[i] ? ::setenv(environment[i].first, saved[i]->c_str(), 1)
+             : ::unsetenv(environment[i].first);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("generations:  2; last (2)"), std::string::npos) << r.Out;
+  for (const char* picture : {"arena.png", "fitness.png"})
+    EXPECT_TRUE(fs::exists(dir + "/stale/" + picture)) << picture;
+}
+#endif
 
 TEST(Cli, TwoUmbraRunsWithTheSameArgumentsGiveIdenticalTraces) {
 #ifndef HAVE_DLL_Umbra
