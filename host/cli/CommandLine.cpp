@@ -15,6 +15,7 @@ const char* const kMainHelp =
     "  info PLUGIN              load a plug-in and print its identity strings\n"
     "  world                    print the built-in default world (JSON)\n"
     "  plot LOG.csv [--out PNG] plot a generation log: average and maximum fitness\n"
+    "  new-plugin NAME [DIR]    write a folder with a controller plug-in of your own\n"
     "\n"
     "PLUGIN is a plug-in library's path or one of the short names umbra, genetic,\n"
     "survival. 'trivane-sim COMMAND --help' describes a command.\n"

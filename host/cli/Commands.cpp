@@ -8,6 +8,7 @@
 #include "Pictures.h"
 #include "PluginLoader.h"
 #include "RunCommand.h"
+#include "Scaffold.h"
 #include "WorkingDirectory.h"
 #include "WorldFile.h"
 
@@ -117,7 +118,8 @@ int FinishOutput(int status, std::FILE* out, std::FILE* err) {
 }
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  if (args.empty()) return Usage(err, "", "which command? (run, gui, info, world, plot)");
+  if (args.empty())
+    return Usage(err, "", "which command? (run, gui, info, world, plot, new-plugin)");
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help")
@@ -141,5 +143,7 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "world") return WorldCommand(rest, out, err);
   if (command == "plot") return PlotCommand(rest, out, err);
+  if (command == "new-plugin")
+    return NewPluginCommand(rest, PlacesBeside(ExecutableDir()), out, err);
   return Usage(err, "", "unknown command \"" + command + "\"");
 }
