@@ -1,6 +1,6 @@
 // The package as a user meets it: `cmake --install` into a fresh prefix;
 // the installed program scaffolds a plug-in; the plug-in and a copy of the
-// Braitenberg example are configured against that prefix alone, built, run
+// installed Braitenberg example are configured against that prefix alone, built, run
 // headless by the installed program, which must see them move, and named
 // by `info`.
 #include <gtest/gtest.h>
@@ -142,11 +142,9 @@ TEST_F(Package, AScaffoldedPlugInBuildsAgainstThePrefixAloneAndDrivesPastObstacl
   EXPECT_NE(Info(library).find("name:         mybot\n"), std::string::npos);
 }
 
-TEST_F(Package, TheBraitenbergExampleBuildsFromACopyAndMoves) {
+TEST_F(Package, TheInstalledBraitenbergExampleBuildsFromACopyAndMoves) {
   const fs::path folder = Root / "braitenberg";
-  fs::copy(fs::path(TRIVANE_SOURCE_DIR) / "examples/braitenberg", folder,
-           fs::copy_options::recursive);
-  fs::remove_all(folder / "build");
+  fs::copy(Prefix + "/share/doc/trivane/examples/braitenberg", folder);
   ASSERT_NO_FATAL_FAILURE(Build(folder));
   const std::string library = (folder / "build/braitenberg.so").string();
   ASSERT_NO_FATAL_FAILURE(ExpectPlugin(library));
