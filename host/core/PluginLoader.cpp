@@ -40,22 +40,31 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::vector<std::string> DefaultPluginFolders() {
+  const std::string parent = Absolute(ExecutableDir() + "/..");
+  return {parent + "/plugins", parent + "/lib/trivane/plugins"};
+}
+
 bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,
                    std::string& error) {
+  return ResolvePluginIn(name, base, DefaultPluginFolders(), path, error);
+}
+
+bool ResolvePluginIn(const std::string& name, const std::string& base,
+                     const std::vector<std::string>& folders, std::string& path,
+                     std::string& error) {
   const std::string file = PluginFileForShortName(name);
   if (!file.empty()) {
-    const std::string dir = ExecutableDir();
-    const std::string candidates[] = {dir + "/../plugins/" + file,
-                                      dir + "/../lib/trivane/plugins/" + file};
-    for (const std::string& c : candidates) {
+    std::string tried;
+    for (const std::string& folder : folders) {
+      const std::string c = folder + "/" + file;
       if (IsFile(c)) {
         path = Absolute(c);
         return true;
       }
+      tried += std::string(tried.empty() ? "" : " nor ") + folder + "/";
     }
-    const std::string parent = Absolute(dir + "/..");
-    error = "plug-in \"" + name + "\": " + file + " is in neither " + parent + "/plugins/ nor " +
-            parent + "/lib/trivane/plugins/";
+    error = "plug-in \"" + name + "\": " + file + " is in neither " + tried;
     return false;
   }
   std::string candidate = name;

@@ -25,6 +25,16 @@ std::string ExecutableDir();
 bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,
                    std::string& error);
 
+// The same with the folders to look for short names in given (a module loaded
+// into another program looks beside itself, not beside the executable).
+bool ResolvePluginIn(const std::string& name, const std::string& base,
+                     const std::vector<std::string>& folders, std::string& path,
+                     std::string& error);
+
+// Where ResolvePlugin looks for short names: <exe dir>/../plugins/ and
+// <exe dir>/../lib/trivane/plugins/.
+std::vector<std::string> DefaultPluginFolders();
+
 // One loaded plug-in library (a module). The library stays loaded for the rest of the process
 // (plug-ins with windows leave code behind in the shared window layer).
 class CPluginModule {

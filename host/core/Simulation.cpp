@@ -56,7 +56,6 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin) {
   auto robot = std::make_unique<CRobot>();
-  robot->Plugin = plugin;
   robot->Start = start;
   robot->StartRotation = CRotation::FromDegrees(start.Heading);
   for (SensorRecord& s : robot->Sensors) s.distance = kNoObstacle;
@@ -64,12 +63,20 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
-  r.LentBody = r.Body;
-  if (plugin) {
-    plugin->SetSensors(r.Sensors.data(), kSensorCount);
-    plugin->SetBody(&r.LentBody);
-  }
+  if (plugin) Attach(r, plugin);
   return r;
+}
+
+void CSimulation::Attach(CRobot& r, CPluginObject plugin) {
+  Attach(r, plugin.get());
+  r.Owned = std::move(plugin);
+}
+
+void CSimulation::Attach(CRobot& r, TrivaneInterface* plugin) {
+  r.Plugin = plugin;
+  r.LentBody = r.Body;
+  plugin->SetSensors(r.Sensors.data(), kSensorCount);
+  plugin->SetBody(&r.LentBody);
 }
 
 void CSimulation::RefreshSensors(CRobot& r) {

@@ -68,6 +68,10 @@ class CSimulation {
   // simulation is gone; null makes a robot without a plug-in, which must
   // not be ticked (tests and benchmarks of the parts of a tick).
   CRobot& AddRobot(const CRobotStart& start, TrivaneInterface* plugin);
+  // Gives a robot added without a plug-in its object (owned, or lent as
+  // with AddRobot) and lends the object the robot's records.
+  void Attach(CRobot& robot, CPluginObject plugin);
+  void Attach(CRobot& robot, TrivaneInterface* plugin);
 
   // Releases every owned object now, in creation order, while the records
   // they were lent still exist; their robots keep their poses and counters

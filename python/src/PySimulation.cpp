@@ -1,0 +1,330 @@
+#include "PySimulation.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "CommandLine.h"
+#include "PluginFolders.h"
+#include "WorldFile.h"
+
+namespace {
+
+// Ticks between looks at Python's signal handlers (Ctrl-C ends a long step).
+constexpr std::uint64_t kSignalEvery = 4096;
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Sets `busy` for one call; a second thread is refused while it is set.
+struct CBusy {
+  std::atomic<bool>& Flag;
+  explicit CBusy(std::atomic<bool>& f) : Flag(f) {
+    if (Flag.exchange(true))
+      throw std::runtime_error("the simulation is stepping in another thread");
+  }
+  ~CBusy() { Flag = false; }
+};
+
+template <class TValue>
+py::array_t<double> PerRobot(const CSimulation& sim, std::size_t columns, TValue value) {
+  py::array_t<double> a({sim.RobotCount(), columns});
+  auto v = a.mutable_unchecked<2>();
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+    for (std::size_t k = 0; k < columns; ++k) v(i, k) = value(sim.Robot(i), k);
+  return a;
+}
+
+}  // namespace
+
+void CheckRunArguments(const std::vector<std::string>& args) {
+  CRunOptions options;
+  bool help = false;
+  std::string error;
+  if (!ParseRunOptions(args, options, help, error)) throw py::value_error(error);
+}
+
+CPySimulation::CPySimulation(const CPyWorld& world, int tickMs) : WorldData(world) {
+  CheckRunArguments({"--tick-ms", std::to_string(tickMs)});
+  CWorld empty = world.World;
+  empty.Robots.clear();
+  Core = std::make_unique<CSimulation>(empty, tickMs);
+}
+
+CWorld CPySimulation::RobotsWorld() const {
+  CWorld w = WorldData.World;
+  w.Robots = Starts;
+  return w;
+}
+
+void CPySimulation::CheckIdle() const {
+  if (Busy) throw std::runtime_error("the simulation is stepping in another thread");
+}
+
+void CPySimulation::AddRobot(const py::object& controller, const py::object& start,
+                             const py::object& heading, bool ambient) {
+  CheckIdle();
+  const std::vector<CRobotStart>& worldStarts = WorldData.World.Robots;
+  CRobotStart s;
+  const bool fromWorld = start.is_none();
+  if (fromWorld) {
+    if (NextStart >= worldStarts.size())
+      throw py::value_error("the world has " + std::to_string(worldStarts.size()) + " robot start" +
+                            (worldStarts.size() == 1 ? "" : "s") +
+                            " and all are taken; give start=(x, z)");
+    s = worldStarts[NextStart];
+  } else {
+    const auto p = start.cast<std::pair<double, double>>();
+    s.Position = {p.first, p.second};
+  }
+  if (!heading.is_none()) s.Heading = heading.cast<double>();
+
+  CSlot slot;
+  if (controller.is_none() || py::isinstance<py::str>(controller)) {
+    std::string name = controller.is_none() ? std::string() : controller.cast<std::string>();
+    std::string base;
+    if (name.empty() && fromWorld && !s.Plugin.empty()) {
+      name = s.Plugin;
+      base = Folder(WorldData.File);
+    }
+    if (name.empty()) name = "umbra";
+    std::string error;
+    if (!ResolvePluginIn(name, base, ModulePluginFolders(), slot.PluginPath, error))
+      throw py::value_error(error);
+    CPluginLibrary library;
+    if (!library.Open(slot.PluginPath, error)) throw py::value_error(error);
+    s.Plugin = name;
+  } else if (IsPythonController(controller)) {
+    slot.Python = std::make_unique<CPythonRobot>(controller, ambient, Slots.size(), Errors);
+    s.Plugin.clear();
+  } else {
+    throw py::type_error(
+        "a robot's controller is a plug-in (a short name or a path), a callable "
+        "taking the eight distances, or an object with step(distances, dt); "
+        "found " +
+        std::string(py::str(controller.get_type().attr("__name__"))));
+  }
+  // The start must be free, as a world file's would have to be.
+  CWorld candidate = RobotsWorld();
+  candidate.Robots.push_back(s);
+  CheckWorld(candidate, "robot " + std::to_string(Slots.size()));
+
+  if (fromWorld) ++NextStart;
+  Starts.push_back(s);
+  CRobot& robot = Core->AddRobot(s, nullptr);
+  if (slot.Python) Core->Attach(robot, slot.Python.get());
+  Slots.push_back(std::move(slot));
+}
+
+void CPySimulation::AddWorldRobots(const std::string& plugin) {
+  const std::size_t total = WorldData.World.Robots.size();
+  while (NextStart < total) {
+    const bool own = !WorldData.World.Robots[NextStart].Plugin.empty();
+    AddRobot(own || plugin.empty() ? py::object(py::none()) : py::object(py::str(plugin)),
+             py::none(), py::none(), false);
+  }
+}
+
+void CPySimulation::CreateObjects() {
+  Began = true;
+  for (std::size_t i = 0; i < Slots.size(); ++i) {
+    CRobot& robot = Core->Robot(i);
+    if (robot.Plugin) continue;
+    std::string error;
+    TrivaneInterface* object = Objects.Create(Slots[i].PluginPath, error);
+    if (!object) throw py::value_error(error);
+    Core->Attach(robot, object);
+  }
+}
+
+void CPySimulation::RaiseControllerError() {
+  py::error_already_set e = std::move(*Errors.Error);
+  Errors.Error.reset();
+  const py::object value = e.value();
+  if (py::hasattr(value, "add_note"))
+    value.attr("add_note")("raised by the controller of robot " + std::to_string(Errors.Robot) +
+                           " at tick " + std::to_string(Errors.Tick));
+  throw e;
+}
+
+void CPySimulation::Step(long long ticks) {
+  CheckRunArguments({"--ticks", std::to_string(ticks)});
+  CBusy busy(Busy);
+  CreateObjects();
+  bool python = false;
+  for (const CSlot& s : Slots) python = python || s.Python;
+  const auto n = static_cast<std::uint64_t>(ticks);
+  if (!python) {
+    py::gil_scoped_release release;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      Core->Tick();
+      if ((i + 1) % kSignalEvery == 0) {
+        py::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      }
+    }
+    return;
+  }
+  for (std::uint64_t i = 0; i < n; ++i) {
+    Core->Tick();
+    if (Errors.Error) {
+      Errors.Tick = Core->Ticks();
+      RaiseControllerError();
+    }
+    if ((i + 1) % kSignalEvery == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
+py::object CPySimulation::Poses() const {
+  return PerRobot(*Core, 6, [](const CRobot& r, std::size_t k) {
+    const BodyRecord& b = r.Body;
+    const double v[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
+    return v[k];
+  });
+}
+
+py::object CPySimulation::WorldPoses() const {
+  return PerRobot(*Core, 3, [](const CRobot& r, std::size_t k) {
+    return k == 0 ? r.Center.X : k == 1 ? r.Center.Z : r.Start.Heading + r.Body.rotY;
+  });
+}
+
+py::object CPySimulation::Distances() const {
+  return PerRobot(*Core, kSensorCount,
+                  [](const CRobot& r, std::size_t k) { return r.Sensors[k].distance; });
+}
+
+py::object CPySimulation::Lights() const {
+  return PerRobot(*Core, kSensorCount,
+                  [](const CRobot& r, std::size_t k) { return r.Sensors[k].light; });
+}
+
+py::dict CPySimulation::Counters() const {
+  const std::size_t n = Core->RobotCount();
+  py::array_t<double> distance(n);
+  py::array_t<std::int64_t> bumps(n), returns(n), refused(n), events(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const CRobot& r = Core->Robot(i);
+    distance.mutable_at(i) = r.Travelled;
+    bumps.mutable_at(i) = static_cast<std::int64_t>(r.Bumps);
+    returns.mutable_at(i) = static_cast<std::int64_t>(r.Returns);
+    refused.mutable_at(i) = static_cast<std::int64_t>(r.NonFinite);
+    events.mutable_at(i) = r.Events;
+  }
+  py::dict d;
+  d["distance"] = distance;
+  d["bumps"] = bumps;
+  d["returns"] = returns;
+  d["refused"] = refused;
+  d["events"] = events;
+  return d;
+}
+
+py::list CPySimulation::Identities() const {
+  py::list l;
+  for (std::size_t i = 0; i < Slots.size(); ++i) {
+    TrivaneInterface* p = Core->Robot(i).Plugin;
+    l.append(p ? IdentityLine(p) : Slots[i].PluginPath);
+  }
+  return l;
+}
+
+void BindSimulation(py::module_& m) {
+  py::class_<CPySimulation>(m, "Simulation", R"(Robots in a world, stepped tick by tick.
+
+A tick, robot by robot in the order they were added: the sensors are
+refreshed for the robot's pose, its controller runs, and the pose change is
+applied (a move stops at the first contact, a bump).
+
+Robots are driven by a plug-in (DLL_Umbra, the genetic or the survival
+plug-in, or any library built against the plug-in contract) or by a Python
+controller:
+
+* a callable ``f(distances) -> (left, right)``, or
+* an object with ``step(distances, dt) -> (left, right)``,
+
+where ``distances`` is a float64 array of the eight sensor distances
+(1000000.0 when nothing is in range), ``dt`` the tick in seconds and the
+result the two wheel speeds in the robot's speed units (maximum 60, as
+DLL_Umbra's speed profile). With ``ambient=True`` the controller also gets
+the eight ambient readings (int32, light x 1024) as a further argument. The
+body moves by the same motion step as DLL_Umbra, so integer speeds give
+exactly its poses. An exception in a controller ends ``step`` after the
+current tick (the robot that raised stands still in it) and reaches the
+caller with its traceback.
+
+Plug-in objects are created at the first ``step`` in the current directory,
+where the learning plug-ins write their logs. While only plug-in robots run,
+``step`` releases the GIL.
+
+Example::
+
+    w = trivane.World.default()
+    sim = trivane.Simulation(w, tick_ms=10)
+    sim.add_robot("umbra")
+    sim.add_robot(lambda d: (5, 5))
+    sim.step(1000)
+    sim.poses()          # (robots, 6)
+)")
+      .def(py::init<const CPyWorld&, int>(), py::arg("world"), py::arg("tick_ms") = 10,
+           "A simulation of `world` without robots; each tick lasts `tick_ms` milliseconds.")
+      .def(
+          "add_robot",
+          [](CPySimulation& s, const py::object& controller, const py::object& start,
+             const py::object& heading, bool ambient) {
+            s.AddRobot(controller, start, heading, ambient);
+            return s.Sim().RobotCount() - 1;
+          },
+          py::arg("controller") = py::none(), py::kw_only(), py::arg("start") = py::none(),
+          py::arg("heading") = py::none(), py::arg("ambient") = false,
+          R"(Adds a robot and returns its index.
+
+controller: a plug-in by short name (umbra, genetic, survival) or path, a
+  Python controller (see the class help), or None for the start's own
+  plug-in, else umbra.
+start: (x, z) in the world; None for the world's next unused robot start.
+heading: degrees; None for the start's heading (0 for a given start).
+ambient: pass the ambient readings to a Python controller too.
+
+An unknown plug-in or a start that is not free raises ValueError with the
+command line's message.)")
+      .def("add_robots", &CPySimulation::AddWorldRobots, py::arg("plugin") = "",
+           "Adds one robot per unused world start, as `trivane-sim run PLUGIN` does: each\n"
+           "start's own plug-in, else `plugin`, else umbra.")
+      .def("step", &CPySimulation::Step, py::arg("ticks") = 1,
+           "Runs `ticks` ticks. Raises what a Python controller raised, and\n"
+           "KeyboardInterrupt on Ctrl-C (after a whole tick).")
+      .def("poses", &CPySimulation::Poses,
+           "float64 array (robots, 6): each body record's x, y, z, rot_x, rot_y, rot_z\n"
+           "(the trace's pose columns, relative to the robot's start).")
+      .def("world_poses", &CPySimulation::WorldPoses,
+           "float64 array (robots, 3): world x, world z and heading in degrees.")
+      .def("sensors", &CPySimulation::Distances,
+           "float64 array (robots, 8): the sensor distances the controllers see next\n"
+           "(1000000.0 when nothing is in range).")
+      .def("lights", &CPySimulation::Lights,
+           "float64 array (robots, 8): each sensor's light level, 0 to 1.")
+      .def("counters", &CPySimulation::Counters,
+           "Per robot, as arrays: distance travelled, bumps, returns to the start, refused\n"
+           "pose changes, and the last tick's event bits (1 bump, 2 return, 4 refused).")
+      .def("identities", &CPySimulation::Identities,
+           "Each robot's identity line (\"NAME VERSION by AUTHOR: DESCRIPTION\"); a plug-in\n"
+           "robot's library path until its object is created.")
+      .def_property_readonly(
+          "ticks", [](const CPySimulation& s) { return s.Sim().Ticks(); }, "Ticks run so far.")
+      .def_property_readonly(
+          "time", [](const CPySimulation& s) { return s.Sim().SimulatedSeconds(); },
+          "Simulated seconds so far.")
+      .def_property_readonly(
+          "tick_ms", [](const CPySimulation& s) { return s.Sim().TickMs(); },
+          "Length of a tick in milliseconds.")
+      .def_property_readonly(
+          "world", [](const CPySimulation& s) { return s.World(); }, "The world (a copy).")
+      .def("__len__", [](const CPySimulation& s) { return s.Sim().RobotCount(); })
+      .def("__repr__", [](const CPySimulation& s) {
+        return "<trivane.Simulation: " + std::to_string(s.Sim().RobotCount()) + " robots, " +
+               std::to_string(s.Sim().Ticks()) + " ticks of " + std::to_string(s.Sim().TickMs()) +
+               " ms>";
+      });
+}

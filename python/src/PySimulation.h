@@ -1,0 +1,70 @@
+// The simulation as the module shows it: the host's CSimulation with robots
+// driven by plug-ins or by Python controllers. Plug-in objects are created
+// when the simulation first steps, in the current directory, so that a seed
+// can still be chosen and a run folder can hold their files.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PluginLoader.h"
+#include "PythonRobot.h"
+#include "Simulation.h"
+#include "WorldBinding.h"
+
+namespace py = pybind11;
+
+class CPySimulation {
+ public:
+  CPySimulation(const CPyWorld& world, int tickMs);
+  CPySimulation(const CPySimulation&) = delete;
+  CPySimulation& operator=(const CPySimulation&) = delete;
+
+  // controller: None (the start's own plug-in, else umbra), a plug-in name
+  // or path, or a Python controller. start/heading: None for the world's next start.
+  void AddRobot(const py::object& controller, const py::object& start, const py::object& heading,
+                bool ambient);
+  // One robot per world start not yet used, as the command line adds them.
+  void AddWorldRobots(const std::string& plugin);
+  void Step(long long ticks);
+
+  py::object Poses() const;
+  py::object WorldPoses() const;
+  py::object Distances() const;
+  py::object Lights() const;
+  py::dict Counters() const;
+  py::list Identities() const;
+
+  CSimulation& Sim() { return *Core; }
+  const CSimulation& Sim() const { return *Core; }
+  const CPyWorld& World() const { return WorldData; }
+  // The world with the starts of the robots added so far.
+  CWorld RobotsWorld() const;
+  bool Started() const { return Began; }
+
+ private:
+  struct CSlot {
+    std::string PluginPath;                // a plug-in robot
+    std::unique_ptr<CPythonRobot> Python;  // or a Python one
+  };
+  void CreateObjects();
+  void RaiseControllerError();
+  void CheckIdle() const;
+
+  CPyWorld WorldData;
+  std::size_t NextStart = 0;
+  std::vector<CRobotStart> Starts;
+  std::vector<CSlot> Slots;
+  CControllerError Errors;
+  std::unique_ptr<CSimulation> Core;
+  // Released before the records they were lent (declared after Core).
+  CPluginObjects Objects;
+  bool Began = false;
+  std::atomic<bool> Busy{false};
+};
+
+void BindSimulation(py::module_& m);

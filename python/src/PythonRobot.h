@@ -1,0 +1,75 @@
+// A robot driven by a Python controller: each Step hands it the eight sensor
+// distances (and, when asked for, the ambient readings), takes two wheel
+// speeds back and moves the body by the same motion step as DLL_Umbra.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "TrivaneInterface.h"
+
+namespace py = pybind11;
+
+// The first exception a controller raised during a step, kept until the tick
+// ends and then raised to the caller.
+struct CControllerError {
+  std::optional<py::error_already_set> Error;
+  std::size_t Robot = 0;
+  std::uint64_t Tick = 0;
+};
+
+// The speed maximum of DLL_Umbra's speed profile: speeds are normalised by it,
+// and a speed above it is cut to it.
+inline constexpr double kPythonMaxSpeed = 60.0;
+
+class CPythonRobot final : public TrivaneInterface {
+ public:
+  // controller: a callable f(distances[, ambient]) or an object with
+  // step(distances, dt[, ambient]); both return (left, right).
+  CPythonRobot(py::object controller, bool ambient, std::size_t index, CControllerError& errors);
+
+  const char* GetName() override { return "python"; }
+  const char* GetVersion() override { return "1.0"; }
+  const char* GetAuthor() override { return "trivane"; }
+  const char* GetDescription() override { return Description.c_str(); }
+  void SetParameter(int) override {}
+  void SetSensors(SensorRecord* sensors, int) override { Sensors = sensors; }
+  void SetBody(BodyRecord* body) override { Body = body; }
+  void Reserved1() override {}
+  int GetStatus() override { return 0; }
+  void Step(int ms) override;
+  double GetMoveX() override { return Delta[0]; }
+  double GetMoveY() override { return Delta[1]; }
+  double GetMoveZ() override { return Delta[2]; }
+  double GetTurnX() override { return Delta[3]; }
+  double GetTurnY() override { return Delta[4]; }
+  double GetTurnZ() override { return Delta[5]; }
+  void ShowPanel() override {}
+  void Reserved2() override {}
+  // The simulation owns the object; releasing drops the controller.
+  void Release() override { Controller = py::object(); }
+
+  // The pose change of one tick at these wheel speeds (robot units).
+  static std::array<double, 6> Move(double left, double right, double seconds,
+                                    const BodyRecord& body);
+
+ private:
+  py::object Call(double seconds);
+
+  py::object Controller;
+  py::object StepMethod;  // bound step(), or empty for a plain callable
+  bool Ambient;
+  std::size_t Index;
+  CControllerError& Errors;
+  std::string Description;
+  SensorRecord* Sensors = nullptr;
+  BodyRecord* Body = nullptr;
+  std::array<double, 6> Delta{};
+};
+
+// Whether `controller` can drive a robot (callable, or has a callable step).
+bool IsPythonController(const py::handle& controller);

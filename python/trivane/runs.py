@@ -1,0 +1,129 @@
+"""Run folders and batch results as pandas tables."""
+
+import json
+import os
+import re
+
+import numpy as np
+import pandas as pd
+
+_LOG_NAME = re.compile(r"^[0-9]+\.csv$")
+_SEPARATOR = "-----------------"
+_GENERATION_COLUMNS = ["generation", "average", "sdev", "max", "sec"]
+
+
+def _robot_folders(folder):
+    """(robot index, folder) of each place a robot's plug-in object worked in:
+    the run folder itself, or robot-i/ inside it when there were several."""
+    found = []
+    for name in os.listdir(folder):
+        match = re.fullmatch(r"robot-([0-9]+)", name)
+        if match and os.path.isdir(os.path.join(folder, name)):
+            found.append((int(match.group(1)), os.path.join(folder, name)))
+    return sorted(found) if found else [(0, folder)]
+
+
+def _generations(folder):
+    """The genetic plug-in's generation logs: "<seconds>.csv", one row per generation."""
+    frames = []
+    for name in sorted(n for n in os.listdir(folder) if _LOG_NAME.match(n)):
+        rows = []
+        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                cells = [c.strip() for c in line.split(",")]
+                if len(cells) != 5:
+                    continue
+                try:
+                    rows.append([int(cells[0]), float(cells[1]), float(cells[2]), float(cells[3]),
+                                 int(cells[4])])
+                except ValueError:
+                    continue  # the quoted header
+        frame = pd.DataFrame(rows, columns=_GENERATION_COLUMNS)
+        frame["file"] = name
+        frames.append(frame)
+    return frames
+
+
+def _fitness_log(path):
+    """The genetic plug-in's "log": each generation's fitness values, then a separator."""
+    rows, generation, rank = [], 1, 0
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            text = line.strip()
+            if text == _SEPARATOR:
+                generation, rank = generation + 1, 0
+            elif text:
+                rows.append((generation, rank, float(text)))
+                rank += 1
+    return rows
+
+
+def _one_row(path):
+    if not os.path.exists(path):
+        return pd.DataFrame()
+    with open(path, encoding="utf-8") as f:
+        return pd.json_normalize(json.load(f))
+
+
+def read_run(folder):
+    """Reads a run folder written by ``trivane-sim run`` or ``Simulation.run``.
+
+    Returns a dict of pandas DataFrames:
+
+    * ``"trace"``: trace.csv (or trace.csv.gz), one row per robot and recorded
+      tick: tick, robot, time, x, y, z, rot_x, rot_y, rot_z, d0..d7, events
+      (empty, or "bump", "return", "nonfinite" joined by blanks);
+    * ``"generations"``: the generation logs (genetic plug-in), one row per
+      generation: generation, average, sdev, max, sec, the file and the robot;
+    * ``"log"``: the fitness of every individual of each generation:
+      generation, rank (its place in the generation), fitness, robot;
+    * ``"run"`` and ``"summary"``: run.json and summary.json as one-row tables
+      (nested fields as dotted column names), empty when the file is missing.
+
+    Raises FileNotFoundError when the folder holds no trace.
+    """
+    folder = os.fspath(folder)
+    trace_path = None
+    for name in ("trace.csv", "trace.csv.gz"):
+        if os.path.exists(os.path.join(folder, name)):
+            trace_path = os.path.join(folder, name)
+            break
+    if trace_path is None:
+        raise FileNotFoundError(f"{folder}: not a run folder (no trace.csv)")
+    trace = pd.read_csv(trace_path, dtype={"events": str}, keep_default_na=False)
+    for column in ("tick", "robot"):
+        trace[column] = trace[column].astype(np.int64)
+
+    generations, log = [], []
+    for robot, place in _robot_folders(folder):
+        for frame in _generations(place):
+            frame["robot"] = robot
+            generations.append(frame)
+        if os.path.isfile(os.path.join(place, "log")):
+            log.extend(row + (robot,) for row in _fitness_log(os.path.join(place, "log")))
+    if generations:
+        generations = pd.concat(generations, ignore_index=True)
+    else:
+        generations = pd.DataFrame({c: pd.Series(dtype=t) for c, t in zip(
+            _GENERATION_COLUMNS + ["file", "robot"],
+            ["int64", "float64", "float64", "float64", "int64", "object", "int64"])})
+    log = pd.DataFrame(log, columns=["generation", "rank", "fitness", "robot"]).astype(
+        {"generation": "int64", "rank": "int64", "fitness": "float64", "robot": "int64"})
+    return {
+        "trace": trace,
+        "generations": generations,
+        "log": log,
+        "run": _one_row(os.path.join(folder, "run.json")),
+        "summary": _one_row(os.path.join(folder, "summary.json")),
+    }
+
+
+def read_batch(folder):
+    """Reads a batch's collected results (batch.csv in the batch's folder, or
+    the given CSV file) as a DataFrame, one row per run."""
+    path = os.fspath(folder)
+    if os.path.isdir(path):
+        path = os.path.join(path, "batch.csv")
+    if not os.path.exists(path):
+        raise FileNotFoundError(f"{folder}: no batch results (no batch.csv)")
+    return pd.read_csv(path)
