@@ -176,7 +176,7 @@ void CPySimulation::Step(long long ticks) {
   }
 }
 
-py::object CPySimulation::Poses() const {
+py::array_t<double> CPySimulation::Poses() const {
   return PerRobot(*Core, 6, [](const CRobot& r, std::size_t k) {
     const BodyRecord& b = r.Body;
     const double v[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
@@ -184,18 +184,18 @@ py::object CPySimulation::Poses() const {
   });
 }
 
-py::object CPySimulation::WorldPoses() const {
+py::array_t<double> CPySimulation::WorldPoses() const {
   return PerRobot(*Core, 3, [](const CRobot& r, std::size_t k) {
     return k == 0 ? r.Center.X : k == 1 ? r.Center.Z : r.Start.Heading + r.Body.rotY;
   });
 }
 
-py::object CPySimulation::Distances() const {
+py::array_t<double> CPySimulation::Distances() const {
   return PerRobot(*Core, kSensorCount,
                   [](const CRobot& r, std::size_t k) { return r.Sensors[k].distance; });
 }
 
-py::object CPySimulation::Lights() const {
+py::array_t<double> CPySimulation::Lights() const {
   return PerRobot(*Core, kSensorCount,
                   [](const CRobot& r, std::size_t k) { return r.Sensors[k].light; });
 }
@@ -301,8 +301,8 @@ command line's message.)")
       .def("world_poses", &CPySimulation::WorldPoses,
            "float64 array (robots, 3): world x, world z and heading in degrees.")
       .def("sensors", &CPySimulation::Distances,
-           "float64 array (robots, 8): the sensor distances the controllers see next\n"
-           "(1000000.0 when nothing is in range).")
+           "float64 array (robots, 8): the sensor distances of the last tick, as the\n"
+           "controllers saw them (1000000.0 when nothing is in range).")
       .def("lights", &CPySimulation::Lights,
            "float64 array (robots, 8): each sensor's light level, 0 to 1.")
       .def("counters", &CPySimulation::Counters,

@@ -4,6 +4,7 @@
 // can still be chosen and a run folder can hold their files.
 #pragma once
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <atomic>
@@ -32,10 +33,10 @@ class CPySimulation {
   void AddWorldRobots(const std::string& plugin);
   void Step(long long ticks);
 
-  py::object Poses() const;
-  py::object WorldPoses() const;
-  py::object Distances() const;
-  py::object Lights() const;
+  py::array_t<double> Poses() const;
+  py::array_t<double> WorldPoses() const;
+  py::array_t<double> Distances() const;
+  py::array_t<double> Lights() const;
   py::dict Counters() const;
   py::list Identities() const;
 

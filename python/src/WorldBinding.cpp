@@ -92,16 +92,19 @@ the world as it was.)")
           },
           "The file the world was loaded from, or None.")
       .def_property_readonly(
-          "walls", [](const CPyWorld& w) { return Json(w)["walls"]; }, "The walls, as dicts.")
+          "walls", [](const CPyWorld& w) { return py::object(Json(w)["walls"]); },
+          "The walls, as dicts.")
       .def_property_readonly(
-          "boxes", [](const CPyWorld& w) { return Json(w)["boxes"]; }, "The boxes, as dicts.")
+          "boxes", [](const CPyWorld& w) { return py::object(Json(w)["boxes"]); },
+          "The boxes, as dicts.")
       .def_property_readonly(
-          "cylinders", [](const CPyWorld& w) { return Json(w)["cylinders"]; },
+          "cylinders", [](const CPyWorld& w) { return py::object(Json(w)["cylinders"]); },
           "The cylinders, as dicts.")
       .def_property_readonly(
-          "lights", [](const CPyWorld& w) { return Json(w)["lights"]; }, "The lights, as dicts.")
+          "lights", [](const CPyWorld& w) { return py::object(Json(w)["lights"]); },
+          "The lights, as dicts.")
       .def_property_readonly(
-          "robots", [](const CPyWorld& w) { return Json(w)["robots"]; },
+          "robots", [](const CPyWorld& w) { return py::object(Json(w)["robots"]); },
           "The robots' starts, as dicts.")
       .def(
           "add_wall",

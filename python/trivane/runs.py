@@ -90,7 +90,8 @@ def read_run(folder):
             break
     if trace_path is None:
         raise FileNotFoundError(f"{folder}: not a run folder (no trace.csv)")
-    trace = pd.read_csv(trace_path, dtype={"events": str}, keep_default_na=False)
+    trace = pd.read_csv(trace_path, dtype={"events": str}, keep_default_na=False,
+                        float_precision="round_trip")
     for column in ("tick", "robot"):
         trace[column] = trace[column].astype(np.int64)
 

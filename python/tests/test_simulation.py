@@ -1,0 +1,263 @@
+"""The module against the command line, Python controllers, arrays, errors."""
+
+import os
+import signal
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+import trivane
+
+from conftest import run_cli
+
+
+def cli_trace(tmp_path, *args):
+    out = tmp_path / "cli"
+    done = run_cli("run", *args, "--out", out, "--quiet")
+    assert done.returncode == 0, done.stderr
+    return pd.read_csv(out / "trace.csv", float_precision="round_trip")
+
+
+TWO_ROBOTS = """{"name": "pair", "boxes": [{"center": [2, 2], "size": [1, 3], "angle": 30}],
+ "cylinders": [{"center": [-2, 1], "radius": 0.5}], "lights": [{"position": [3, -3]}],
+ "robots": [{"start": [0, 0], "heading": 20}, {"start": [1, -2], "heading": 170}]}"""
+
+
+@pytest.mark.parametrize("plugin, world_text, ticks", [
+    ("umbra", None, 3000),
+    ("umbra", TWO_ROBOTS, 2000),
+    ("genetic", None, 3000),
+    ("survival", None, 2000),
+])
+def test_plugin_poses_equal_the_command_line_every_100_ticks(tmp_path, monkeypatch, plugin,
+                                                             world_text, ticks):
+    args = [plugin, "--ticks", ticks, "--trace-every", 100]
+    world = trivane.World.default()
+    if world_text:
+        path = tmp_path / "world.json"
+        path.write_text(world_text)
+        args += ["--world", path]
+        world = trivane.World.load(str(path))
+    trace = cli_trace(tmp_path, *args)
+    pose_columns = ["x", "y", "z", "rot_x", "rot_y", "rot_z"]
+
+    monkeypatch.chdir(tmp_path)  # the learning plug-ins write their logs here
+    sim = trivane.Simulation(world, tick_ms=10)
+    sim.add_robots(plugin)
+    for tick in range(100, ticks + 1, 100):
+        sim.step(100)
+        rows = trace[trace.tick == tick].sort_values("robot")
+        np.testing.assert_array_equal(sim.poses(), rows[pose_columns].to_numpy(), err_msg=f"tick {tick}")
+        np.testing.assert_array_equal(sim.sensors(), rows[[f"d{i}" for i in range(8)]].to_numpy())
+
+
+def proximity(d):
+    p = 50.0 / (d * d) - 50.0
+    return int(min(max(p, 0.0), 1023.0)) if p == p else 1023
+
+
+def avoidance(distances):
+    """The obstacle avoidance of DLL_Umbra, in Python."""
+    left = int((512.0 - proximity(distances[4])) * 50.0 / 512.0)
+    right = int((512.0 - proximity(distances[1])) * 50.0 / 512.0)
+    return left, right
+
+
+class Avoider:
+    def __init__(self):
+        self.dts = set()
+
+    def step(self, distances, dt):
+        self.dts.add(dt)
+        return avoidance(distances)
+
+
+def test_python_controller_moves_by_the_same_motion_step_as_umbra():
+    world = trivane.World.default()
+    plug_in = trivane.Simulation(world, tick_ms=20)
+    plug_in.add_robot("umbra")
+    python = trivane.Simulation(world, tick_ms=20)
+    avoider = Avoider()
+    python.add_robot(avoider)
+    for _ in range(30):
+        plug_in.step(100)
+        python.step(100)
+        np.testing.assert_array_equal(python.poses(), plug_in.poses())
+    assert plug_in.poses()[0][4] != 0  # the sensors turned it
+    assert avoider.dts == {0.02}
+
+
+def braitenberg(d):
+    a = 1.0 - np.minimum(d, 1.0)  # 0 far, 1 touching
+    left_side = 0.5 * a[0] + a[1] + 1.5 * a[2]
+    right_side = 0.5 * a[5] + a[4] + 1.5 * a[3]
+    front = a[2] + a[3]
+    return 40 - 40 * right_side + 30 * front, 40 - 40 * left_side - 30 * front
+
+
+def test_python_controller_moves_and_avoids_obstacles():
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(lambda d: (40, 40))  # straight into the box ahead
+    sim.add_robot(braitenberg, start=(-7, -2))
+    sim.add_robot(braitenberg, start=(2, -6), heading=135)
+    sim.add_robot(braitenberg, start=(0, 2))
+    sim.step(30000)
+    c = sim.counters()
+    assert c["bumps"][0] > 0 and c["distance"][0] < 5
+    assert (c["distance"][1:] > 30).all()
+    assert (c["bumps"][1:] == 0).all()
+
+
+def test_controller_reads_ambient_readings_near_a_light():
+    seen = []
+    world = trivane.World.default()
+    sim = trivane.Simulation(world)
+    light = world.lights[0]["position"]
+    sim.add_robot(lambda d, a: seen.append(a.copy()) or (0, 0), ambient=True,
+                  start=(light[0] - 1.5, light[1]), heading=-90)
+    sim.step(1)
+    assert seen[0].dtype == np.int32 and seen[0].shape == (8,)
+    np.testing.assert_array_equal(seen[0], np.trunc(sim.lights()[0] * 1024).astype(np.int32))
+    assert seen[0].max() > 0
+
+
+@pytest.mark.parametrize("method, shape, dtype", [
+    ("poses", (3, 6), np.float64),
+    ("world_poses", (3, 3), np.float64),
+    ("sensors", (3, 8), np.float64),
+    ("lights", (3, 8), np.float64),
+])
+def test_arrays_have_one_row_per_robot(method, shape, dtype):
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot("umbra")
+    sim.add_robot(lambda d: (5, 5), start=(-7, -2))
+    sim.add_robot(lambda d: (5, -5), start=(2, -6), heading=90)
+    sim.step(10)
+    a = getattr(sim, method)()
+    assert a.shape == shape and a.dtype == dtype
+
+
+def test_world_poses_follow_the_start_frame():
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(lambda d: (30, 30), start=(-5, -6), heading=90)
+    sim.step(100)
+    x, z, heading = sim.world_poses()[0]
+    forward = sim.poses()[0][2]
+    assert forward > 0 and heading == 90.0
+    assert x == pytest.approx(-5 + forward) and z == pytest.approx(-6)
+
+
+class FailsOnce:
+    def __init__(self, at):
+        self.calls, self.at = 0, at
+
+    def step(self, distances, dt):
+        self.calls += 1
+        if self.calls == self.at:
+            raise ZeroDivisionError("controller gave up")
+        return 30, 30
+
+
+def test_exception_in_a_controller_reaches_the_caller_with_its_traceback():
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot("umbra")
+    sim.add_robot(FailsOnce(3), start=(-7, -2))
+    with pytest.raises(ZeroDivisionError, match="controller gave up") as info:
+        sim.step(100)
+    assert info.traceback[-1].name == "step"
+    assert info.value.__notes__ == ["raised by the controller of robot 1 at tick 3"]
+    # The tick was completed; the robot that raised stood still in it.
+    assert sim.ticks == 3
+    assert sim.poses()[1][2] == pytest.approx(2 * 30 * 0.5 / 60 * 0.5 * 0.01)
+    before = sim.poses()
+    sim.step(1)
+    assert sim.ticks == 4 and (sim.poses()[:, 2] > before[:, 2]).all()
+
+
+@pytest.mark.parametrize("result, error, message", [
+    ("fast", TypeError, "must return two wheel speeds"),
+    ((1, 2, 3), TypeError, "must return two wheel speeds"),
+    (None, TypeError, "must return two wheel speeds"),
+    (("a", 1), TypeError, "returned str as wheel speed 0"),
+    ((1, float("nan")), ValueError, "not a finite number"),
+])
+def test_bad_controller_results_raise(result, error, message):
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(lambda d: result)
+    with pytest.raises(error, match=message):
+        sim.step(5)
+    assert sim.poses().tolist() == [[0.0] * 6]
+
+
+def cli_error(*args):
+    done = run_cli("run", *args)
+    assert done.returncode in (1, 2)
+    return done.stderr.splitlines()[0].split(": ", 1)[1]
+
+
+def test_bad_input_raises_the_command_lines_message(tmp_path):
+    bad = tmp_path / "bad.json"
+    bad.write_text('{"boxes": [{"center": [1, 2], "size": [1, -2]}]}')
+    broken = tmp_path / "broken.json"
+    broken.write_text('{ "name": 3')
+    cases = [
+        (lambda: trivane.World.load(str(bad)), ["--world", bad, "--out", tmp_path / "o1"]),
+        (lambda: trivane.World.load(str(broken)), ["--world", broken, "--out", tmp_path / "o2"]),
+        (lambda: trivane.World.load(str(tmp_path / "none.json")),
+         ["--world", tmp_path / "none.json"]),
+        (lambda: trivane.Simulation(trivane.World.default()).add_robot("nosuch"),
+         ["nosuch", "--out", tmp_path / "o3"]),
+        (lambda: trivane.Simulation(trivane.World.default(), tick_ms=0), ["--tick-ms", 0]),
+        (lambda: trivane.Simulation(trivane.World.default()).step(-1), ["--ticks", -1]),
+    ]
+    for call, args in cases:
+        with pytest.raises(ValueError) as info:
+            call()
+        assert str(info.value) == cli_error(*args)
+
+
+def test_refused_robots_and_world_edits_leave_things_as_they_were():
+    world = trivane.World.default()
+    with pytest.raises(ValueError, match=r"at /cylinders/2/radius: must be greater than 0"):
+        world.add_cylinder((1, 1), -1)
+    assert len(world.cylinders) == 2
+    box = world.boxes[0]["center"]
+    sim = trivane.Simulation(world)
+    with pytest.raises(ValueError, match="overlaps box 0"):
+        sim.add_robot(lambda d: (1, 1), start=tuple(box))
+    with pytest.raises(TypeError, match="a robot's controller is a plug-in"):
+        sim.add_robot(42)
+    sim.add_robot()
+    with pytest.raises(ValueError, match="all are taken; give start"):
+        sim.add_robot()
+    assert len(sim) == 1
+
+
+def test_step_releases_the_lock_while_only_plug_ins_run():
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot("umbra")
+    started = threading.Event()
+    worker = threading.Thread(target=lambda: (started.set(), sim.step(3_000_000)))
+    worker.start()
+    started.wait()
+    refused = None
+    while worker.is_alive() and refused is None:
+        try:
+            sim.step(1)
+        except RuntimeError as e:
+            refused = str(e)
+    worker.join()
+    # Python ran here while the other thread was stepping.
+    assert refused == "the simulation is stepping in another thread"
+
+
+def test_ctrl_c_ends_a_long_step_after_whole_ticks():
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot("umbra")
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        sim.step(100_000_000)
+    timer.join()
+    assert 0 < sim.ticks < 100_000_000
