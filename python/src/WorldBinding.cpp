@@ -34,14 +34,15 @@ void CheckWorld(const CWorld& world, const std::string& label) {
 }
 
 void BindWorld(py::module_& m) {
-  py::class_<CPyWorld>(m, "World",
-                       R"(An arena with walls, boxes, cylinders, lights and robot starts.
+  py::class_<CPyWorld> world(m, "World",
+                             R"(An arena with walls, boxes, cylinders, lights and robot starts.
 
 Positions are (x, z) pairs in the ground plane, in world units (the robot is
 0.5 units across, its sensors reach 1 unit); angles are degrees about the
 vertical axis, positive turning left. Every change is checked as a world file
 is: a refused change raises ValueError with the loader's message and leaves
-the world as it was.)")
+the world as it was.)");
+  world
       .def_static(
           "default",
           [] {
@@ -91,21 +92,6 @@ the world as it was.)")
             return w.File.empty() ? py::object(py::none()) : py::object(py::str(w.File));
           },
           "The file the world was loaded from, or None.")
-      .def_property_readonly(
-          "walls", [](const CPyWorld& w) { return py::object(Json(w)["walls"]); },
-          "The walls, as dicts.")
-      .def_property_readonly(
-          "boxes", [](const CPyWorld& w) { return py::object(Json(w)["boxes"]); },
-          "The boxes, as dicts.")
-      .def_property_readonly(
-          "cylinders", [](const CPyWorld& w) { return py::object(Json(w)["cylinders"]); },
-          "The cylinders, as dicts.")
-      .def_property_readonly(
-          "lights", [](const CPyWorld& w) { return py::object(Json(w)["lights"]); },
-          "The lights, as dicts.")
-      .def_property_readonly(
-          "robots", [](const CPyWorld& w) { return py::object(Json(w)["robots"]); },
-          "The robots' starts, as dicts.")
       .def(
           "add_wall",
           [](CPyWorld& w, CPair from, CPair to) {
@@ -147,4 +133,9 @@ the world as it was.)")
                std::to_string(w.World.Lights.size()) + " lights, " +
                std::to_string(w.World.Robots.size()) + " robot starts>";
       });
+  // Read-only lists in the world file's form.
+  for (const char* key : {"walls", "boxes", "cylinders", "lights", "robots"})
+    world.def_property_readonly(
+        key, [key](const CPyWorld& w) { return py::object(Json(w)[key]); },
+        "A copy, as dicts in the world file's form.");
 }
