@@ -22,7 +22,8 @@ struct CBusy {
   std::atomic<bool>& Flag;
   explicit CBusy(std::atomic<bool>& f) : Flag(f) {
     if (Flag.exchange(true))
-      throw std::runtime_error("the simulation is stepping in another thread");
+      throw std::runtime_error(
+          "the simulation is already stepping (in another thread, or a controller called it)");
   }
   ~CBusy() { Flag = false; }
 };
@@ -59,7 +60,9 @@ CWorld CPySimulation::RobotsWorld() const {
 }
 
 void CPySimulation::CheckIdle() const {
-  if (Busy) throw std::runtime_error("the simulation is stepping in another thread");
+  if (Busy)
+    throw std::runtime_error(
+        "the simulation is already stepping (in another thread, or a controller called it)");
 }
 
 void CPySimulation::AddRobot(const py::object& controller, const py::object& start,

@@ -249,7 +249,7 @@ def test_step_releases_the_lock_while_only_plug_ins_run():
             refused = str(e)
     worker.join()
     # Python ran here while the other thread was stepping.
-    assert refused == "the simulation is stepping in another thread"
+    assert refused == "the simulation is already stepping (in another thread, or a controller called it)"
 
 
 def test_ctrl_c_ends_a_long_step_after_whole_ticks():
