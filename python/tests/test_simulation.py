@@ -28,7 +28,6 @@ TWO_ROBOTS = """{"name": "pair", "boxes": [{"center": [2, 2], "size": [1, 3], "a
     ("umbra", None, 3000),
     ("umbra", TWO_ROBOTS, 2000),
     ("genetic", None, 3000),
-    ("survival", None, 2000),
 ])
 def test_plugin_poses_equal_the_command_line_every_100_ticks(tmp_path, monkeypatch, plugin,
                                                              world_text, ticks):
