@@ -95,7 +95,7 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     std::string error;
     if (!ResolvePluginIn(name, base, ModulePluginFolders(), slot.PluginPath, error))
       throw py::value_error(error);
-    CPluginLibrary library;
+    CPluginModule library;
     if (!library.Open(slot.PluginPath, error)) throw py::value_error(error);
     s.Plugin = name;
   } else if (IsPythonController(controller)) {
@@ -135,9 +135,9 @@ void CPySimulation::CreateObjects() {
     CRobot& robot = Core->Robot(i);
     if (robot.Plugin) continue;
     std::string error;
-    TrivaneInterface* object = Objects.Create(Slots[i].PluginPath, error);
+    CPluginObject object = Modules.Create(Slots[i].PluginPath, error);
     if (!object) throw py::value_error(error);
-    Core->Attach(robot, object);
+    Core->Attach(robot, std::move(object));
   }
 }
 

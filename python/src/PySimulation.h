@@ -61,9 +61,8 @@ class CPySimulation {
   std::vector<CRobotStart> Starts;
   std::vector<CSlot> Slots;
   CControllerError Errors;
-  std::unique_ptr<CSimulation> Core;
-  // Released before the records they were lent (declared after Core).
-  CPluginObjects Objects;
+  CPluginModules Modules;             // the libraries, opened before and closed after the objects
+  std::unique_ptr<CSimulation> Core;  // owns the plug-in objects
   bool Began = false;
   std::atomic<bool> Busy{false};
 };
