@@ -1,6 +1,7 @@
 #include "GeneticRobot.h"
 
 #include <cmath>
+#include <new>
 
 #include "GenerationLog.h"
 #include "MotionStep.h"
@@ -25,6 +26,28 @@ CGeneticRobot::CGeneticRobot(CClock& clock) : Clock(&clock), Net(8, 3, 2), Popul
   Population.Init(4, 1, 1500, 3, 0.5, 0.02, 0.002);
   if (CRobotIndividual* first = Population.RobotMember(0)) first->BeginRun();
   PingOnGeneration = true;
+}
+
+CGeneticRobot* CGeneticRobot::Create(CClock& clock) {
+  CGeneticRobot* robot = nullptr;
+  try {
+    robot = new CGeneticRobot(clock);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (robot->IsComplete()) return robot;
+  delete robot;
+  return nullptr;
+}
+
+bool CGeneticRobot::IsComplete() const {
+  if (Net.Activations == nullptr || Net.Weights == nullptr || Population.Count == 0) return false;
+  for (int i = 0; i < Population.Count; ++i) {
+    const CRobotIndividual* member = Population.RobotMember(i);
+    if (member == nullptr || member->Genome == nullptr || member->Genome->GetData() == nullptr)
+      return false;
+  }
+  return true;
 }
 
 CGeneticRobot::~CGeneticRobot() {

@@ -30,6 +30,9 @@ class CGeneticRobot final : public TrivaneInterface {
 
   // Reads wall-clock seconds from clock, which must outlive the object.
   explicit CGeneticRobot(CClock& clock = CClock::System());
+  // A new object, or null when any of its allocations fails (the members
+  // allocate without throwing and stay empty, or throw std::bad_alloc).
+  static CGeneticRobot* Create(CClock& clock = CClock::System());
   CGeneticRobot(const CGeneticRobot&) = delete;
   CGeneticRobot& operator=(const CGeneticRobot&) = delete;
   // Closes an open panel, then releases the population and the network.
@@ -57,6 +60,8 @@ class CGeneticRobot final : public TrivaneInterface {
 
   // One controller tick after the motion: 1 when it ended a run, else 0.
   int ControlTick();
+  // Whether the network, the population and every member's genome were allocated.
+  bool IsComplete() const;
 
   // Kept ahead of the population, which draws from it.
   CRandom Random;

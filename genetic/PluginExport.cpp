@@ -1,8 +1,4 @@
 // The plug-in library's one export.
-#include <new>
-
 #include "GeneticRobot.h"
 
-TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
-  return new (std::nothrow) CGeneticRobot();
-}
+TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() { return CGeneticRobot::Create(); }

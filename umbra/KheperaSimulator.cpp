@@ -1,6 +1,7 @@
 #include "KheperaSimulator.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Behaviour.h"
 #include "MotionStep.h"
@@ -15,6 +16,16 @@ CKheperaSimulator::CKheperaSimulator() : PoseDelta{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}
     Registers.Ambient[i] = 0;
   }
   BehaviourInit(Commands);
+}
+
+CKheperaSimulator* CKheperaSimulator::Create() {
+  CKheperaSimulator* object = new (std::nothrow) CKheperaSimulator;
+  // Without its behaviour state word the object would run without it.
+  if (object != nullptr && object->Commands.GetBehaviourState() == nullptr) {
+    object->Release();
+    return nullptr;
+  }
+  return object;
 }
 
 CKheperaSimulator::~CKheperaSimulator() = default;

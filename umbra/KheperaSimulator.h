@@ -13,6 +13,8 @@ class CKheperaSimulator final : public TrivaneInterface {
  public:
   CKheperaSimulator();
   CKheperaSimulator(const CKheperaSimulator&) = delete;
+  // A new object, or null when any of its allocations fails.
+  static CKheperaSimulator* Create();
   CKheperaSimulator& operator=(const CKheperaSimulator&) = delete;
 
   const char* GetName() override;
