@@ -7,10 +7,7 @@
 namespace {
 
 std::string ModuleDir() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModulePluginFolders), &info) == 0 || !info.dli_fname)
-    return ".";
-  const std::string file = info.dli_fname;
+  const std::string file = ModuleFile();
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? "." : file.substr(0, slash);
 }
@@ -21,6 +18,13 @@ std::string Normal(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ModuleFile() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&ModulePluginFolders), &info) == 0 || !info.dli_fname)
+    return {};
+  return Normal(info.dli_fname);
+}
 
 std::vector<std::string> ModulePluginFolders() {
   const std::string dir = ModuleDir();

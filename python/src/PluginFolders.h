@@ -6,3 +6,6 @@
 #include <vector>
 
 std::vector<std::string> ModulePluginFolders();
+
+// The module's own library file (it is a plug-in too: see PyRun.h).
+std::string ModuleFile();

@@ -17,17 +17,6 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Sets `busy` for one call; a second thread is refused while it is set.
-struct CBusy {
-  std::atomic<bool>& Flag;
-  explicit CBusy(std::atomic<bool>& f) : Flag(f) {
-    if (Flag.exchange(true))
-      throw std::runtime_error(
-          "the simulation is already stepping (in another thread, or a controller called it)");
-  }
-  ~CBusy() { Flag = false; }
-};
-
 template <class TValue>
 py::array_t<double> PerRobot(const CSimulation& sim, std::size_t columns, TValue value) {
   py::array_t<double> a({sim.RobotCount(), columns});
@@ -153,7 +142,7 @@ void CPySimulation::RaiseControllerError() {
 
 void CPySimulation::Step(long long ticks) {
   CheckRunArguments({"--ticks", std::to_string(ticks)});
-  CBusy busy(Busy);
+  CBusyFlag busy(Busy);
   CreateObjects();
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
@@ -298,6 +287,19 @@ command line's message.)")
       .def("step", &CPySimulation::Step, py::arg("ticks") = 1,
            "Runs `ticks` ticks. Raises what a Python controller raised, and\n"
            "KeyboardInterrupt on Ctrl-C (after a whole tick).")
+      .def("run", &CPySimulation::Run, py::arg("ticks") = py::none(), py::kw_only(),
+           py::arg("out") = py::none(), py::arg("seed") = py::none(),
+           R"(Runs the world and the robots from their starts in a run folder, as
+`trivane-sim run` does, and returns the folder (read it with read_run).
+
+The run writes what the command line writes (trace, pictures, the
+plug-ins' logs, run.json, summary.json): it is the command line's run code,
+with fresh plug-in objects in the folder; this simulation does not move.
+Further keyword arguments are the run command's options: generations=20,
+seconds=60, trace_every=10, clock="simulated", param={"Runs": 3},
+force=True ... A wrong option raises ValueError with the command line's
+message; Ctrl-C ends the run with its files complete and raises
+KeyboardInterrupt; a controller's exception ends it after that tick.)")
       .def("poses", &CPySimulation::Poses,
            "float64 array (robots, 6): each body record's x, y, z, rot_x, rot_y, rot_z\n"
            "(the trace's pose columns, relative to the robot's start).")

@@ -19,6 +19,17 @@
 
 namespace py = pybind11;
 
+// Set for the length of a step or run; a second one is refused meanwhile.
+struct CBusyFlag {
+  std::atomic<bool>& Flag;
+  explicit CBusyFlag(std::atomic<bool>& f) : Flag(f) {
+    if (Flag.exchange(true))
+      throw std::runtime_error(
+          "the simulation is already stepping (in another thread, or a controller called it)");
+  }
+  ~CBusyFlag() { Flag = false; }
+};
+
 class CPySimulation {
  public:
   CPySimulation(const CPyWorld& world, int tickMs);
@@ -32,6 +43,11 @@ class CPySimulation {
   // One robot per world start not yet used, as the command line adds them.
   void AddWorldRobots(const std::string& plugin);
   void Step(long long ticks);
+  // Runs the world and robots from their starts in a run folder through the
+  // command line's run code; returns the folder. The simulation itself does
+  // not move.
+  std::string Run(const py::object& ticks, const py::object& out, const py::object& seed,
+                  const py::kwargs& options);
 
   py::array_t<double> Poses() const;
   py::array_t<double> WorldPoses() const;

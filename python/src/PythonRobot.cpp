@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 
 #include "MotionStep.h"
 #include "SensorModel.h"
@@ -62,6 +63,7 @@ py::object CPythonRobot::Call(double seconds) {
 
 void CPythonRobot::Step(int ms) {
   Delta = {};
+  ++Steps;
   // After a controller has raised, the rest of the tick runs without Python.
   if (Errors.Error || !Controller || !Sensors || !Body) return;
   const double seconds = ms * 0.001;
@@ -81,10 +83,13 @@ void CPythonRobot::Step(int ms) {
     Delta = Move(left, right, seconds, *Body);
   } catch (py::error_already_set& e) {
     Errors.Error.emplace(std::move(e));
-    Errors.Robot = Index;
   } catch (py::builtin_exception& e) {
     e.set_error();
     Errors.Error.emplace();
+  }
+  if (Errors.Error) {
     Errors.Robot = Index;
+    Errors.Tick = Steps;
+    if (Errors.EndRun) std::raise(SIGINT);
   }
 }

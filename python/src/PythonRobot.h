@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@ struct CControllerError {
   std::optional<py::error_already_set> Error;
   std::size_t Robot = 0;
   std::uint64_t Tick = 0;
+  // Inside a run folder's run: end the run after this tick, as Ctrl-C does.
+  bool EndRun = false;
 };
 
 // The speed maximum of DLL_Umbra's speed profile: speeds are normalised by it,
@@ -50,8 +53,13 @@ class CPythonRobot final : public TrivaneInterface {
   double GetTurnZ() override { return Delta[5]; }
   void ShowPanel() override {}
   void Reserved2() override {}
-  // The simulation owns the object; releasing drops the controller.
-  void Release() override { Controller = py::object(); }
+  // The object is owned by the module, which frees it after its release.
+  void Release() override {}
+
+  // A second object with the same controller (for a run of its own).
+  std::unique_ptr<CPythonRobot> Twin() const {
+    return std::make_unique<CPythonRobot>(Controller, Ambient, Index, Errors);
+  }
 
   // The pose change of one tick at these wheel speeds (robot units).
   static std::array<double, 6> Move(double left, double right, double seconds,
@@ -69,6 +77,7 @@ class CPythonRobot final : public TrivaneInterface {
   SensorRecord* Sensors = nullptr;
   BodyRecord* Body = nullptr;
   std::array<double, 6> Delta{};
+  std::uint64_t Steps = 0;  // ticks this object has been stepped
 };
 
 // Whether `controller` can drive a robot (callable, or has a callable step).

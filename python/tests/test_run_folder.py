@@ -1,0 +1,75 @@
+"""Simulation.run: the command line's run folder, from Python."""
+
+import numpy as np
+import pytest
+import trivane
+
+from conftest import run_cli
+
+
+def braitenberg(d):
+    a = 1.0 - np.minimum(d, 1.0)
+    return 40 - 40 * (a[3] + a[4]) + 30 * a[2], 40 - 40 * (a[1] + a[2]) - 30 * a[3]
+
+
+def test_run_writes_the_command_lines_folder(tmp_path):
+    done = run_cli("run", "umbra", "--ticks", 3000, "--trace-every", 7, "--out", tmp_path / "cli",
+                   "--quiet")
+    assert done.returncode == 0, done.stderr
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robots("umbra")
+    folder = sim.run(3000, out=tmp_path / "py", trace_every=7)
+    assert folder == str(tmp_path / "py")
+    assert (tmp_path / "py" / "trace.csv").read_bytes() == (tmp_path / "cli" / "trace.csv").read_bytes()
+    assert (tmp_path / "py" / "arena.png").stat().st_size > 1000
+    assert sim.ticks == 0  # the simulation itself did not move
+
+
+def test_python_controllers_run_in_a_run_folder_as_they_step(tmp_path):
+    def make():
+        sim = trivane.Simulation(trivane.World.default())
+        sim.add_robot("umbra")
+        sim.add_robot(braitenberg, start=(-7, -2))
+        return sim
+
+    folder = make().run(2000, out=tmp_path / "run")
+    stepped = make()
+    stepped.step(2000)
+    trace = trivane.read_run(folder)["trace"]
+    last = trace[trace.tick == 2000].sort_values("robot")
+    np.testing.assert_array_equal(last[["x", "y", "z", "rot_x", "rot_y", "rot_z"]].to_numpy(),
+                                  stepped.poses())
+
+
+class FailsAt:
+    def __init__(self, at):
+        self.calls, self.at = 0, at
+
+    def step(self, distances, dt):
+        self.calls += 1
+        if self.calls == self.at:
+            raise KeyError("lost")
+        return 20, 20
+
+
+def test_a_controllers_exception_ends_the_run_with_its_files(tmp_path):
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(FailsAt(500))
+    with pytest.raises(KeyError, match="lost") as info:
+        sim.run(100000, out=tmp_path / "run")
+    assert info.value.__notes__ == ["raised by the controller of robot 0 at tick 500"]
+    trace = trivane.read_run(tmp_path / "run")["trace"]
+    assert trace.tick.max() == 500
+
+
+def test_wrong_run_options_raise_the_command_lines_message(tmp_path):
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot("umbra")
+    for kwargs, args in [({"trace_every": 0}, ["--trace-every", "0"]),
+                         ({"frobnicate": 3}, ["--frobnicate", "3"]),
+                         ({"generations": 2}, ["--ticks", "5", "--generations", "2"])]:
+        with pytest.raises(ValueError) as info:
+            sim.run(5, out=tmp_path / "x", **kwargs)
+        done = run_cli("run", "umbra", *args, "--out", tmp_path / "y")
+        assert done.returncode == 2
+        assert done.stderr.splitlines()[0] == "trivane-sim run: " + str(info.value)
