@@ -20,3 +20,16 @@ def run_cli(*args, cwd=None):
 @pytest.fixture
 def cli():
     return run_cli
+
+
+class FailsAt:
+    """A controller that drives straight on and raises at its `at`-th step."""
+
+    def __init__(self, at):
+        self.calls, self.at = 0, at
+
+    def step(self, distances, dt):
+        self.calls += 1
+        if self.calls == self.at:
+            raise ZeroDivisionError("controller gave up")
+        return 30, 30

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 import trivane
 
-from conftest import run_cli
+from conftest import FailsAt, run_cli
 
 
 def braitenberg(d):
@@ -41,21 +41,10 @@ def test_python_controllers_run_in_a_run_folder_as_they_step(tmp_path):
                                   stepped.poses())
 
 
-class FailsAt:
-    def __init__(self, at):
-        self.calls, self.at = 0, at
-
-    def step(self, distances, dt):
-        self.calls += 1
-        if self.calls == self.at:
-            raise KeyError("lost")
-        return 20, 20
-
-
 def test_a_controllers_exception_ends_the_run_with_its_files(tmp_path):
     sim = trivane.Simulation(trivane.World.default())
     sim.add_robot(FailsAt(500))
-    with pytest.raises(KeyError, match="lost") as info:
+    with pytest.raises(ZeroDivisionError, match="controller gave up") as info:
         sim.run(100000, out=tmp_path / "run")
     assert info.value.__notes__ == ["raised by the controller of robot 0 at tick 500"]
     trace = trivane.read_run(tmp_path / "run")["trace"]

@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 import trivane
 
-from conftest import run_cli
+from conftest import FailsAt, run_cli
 
 
 def cli_trace(tmp_path, *args):
@@ -147,21 +147,10 @@ def test_world_poses_follow_the_start_frame():
     assert x == pytest.approx(-5 + forward) and z == pytest.approx(-6)
 
 
-class FailsOnce:
-    def __init__(self, at):
-        self.calls, self.at = 0, at
-
-    def step(self, distances, dt):
-        self.calls += 1
-        if self.calls == self.at:
-            raise ZeroDivisionError("controller gave up")
-        return 30, 30
-
-
 def test_exception_in_a_controller_reaches_the_caller_with_its_traceback():
     sim = trivane.Simulation(trivane.World.default())
     sim.add_robot("umbra")
-    sim.add_robot(FailsOnce(3), start=(-7, -2))
+    sim.add_robot(FailsAt(3), start=(-7, -2))
     with pytest.raises(ZeroDivisionError, match="controller gave up") as info:
         sim.step(100)
     assert info.traceback[-1].name == "step"
