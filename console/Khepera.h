@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "SerialLink.h"
 
@@ -57,10 +58,14 @@ class CKhepera {
  private:
   // Sends the first length characters of the buffer and reads the reply into it.
   bool Exchange(int length);
-  // The reply is the lower-case letter alone.
-  bool Acknowledged(char letter) const;
-  // Matches "<letter>,%ld,...,%ld" storing into targets[0..count) as parsed.
-  bool ScanIntegers(char letter, std::int32_t* const* targets, int count) const;
+  // Formats the command line (the integers, then the text if any) and exchanges it.
+  bool Send(char command, std::initializer_list<std::int32_t> arguments,
+            const char* text = nullptr);
+  // The reply is the command's lower-case letter alone.
+  bool Acknowledged(char command) const;
+  // Matches "<letter>,%ld,...,%ld" with the command's count of reply values,
+  // storing into targets as parsed.
+  bool ScanIntegers(char command, std::int32_t* const* targets) const;
   // N and O: eight numbers into the exchanged slot order.
   bool ReadEight(char command, std::int32_t* values);
 

@@ -8,14 +8,15 @@
 #include "PositionRule.h"
 #include "SensorModel.h"
 
-CKheperaSimulator::CKheperaSimulator() : PoseDelta{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, TickLength(0.01) {
+CKheperaSimulator::CKheperaSimulator(EController controller)
+    : PoseDelta{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, TickLength(0.01), Controller(controller) {
   // Registers was reset on construction and Commands is unbound until here.
   Commands.SetRegisters(&Registers);
   for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
     Registers.Proximity[i] = 0;
     Registers.Ambient[i] = 0;
   }
-  BehaviourInit(Commands);
+  if (Controller == CONTROLLER_BEHAVIOUR) BehaviourInit(Commands);
 }
 
 CKheperaSimulator* CKheperaSimulator::Create() {
@@ -49,7 +50,7 @@ void CKheperaSimulator::ShowPanel() {}
 void CKheperaSimulator::Reserved2() {}
 
 void CKheperaSimulator::Release() {
-  BehaviourDone(Commands);
+  if (Controller == CONTROLLER_BEHAVIOUR) BehaviourDone(Commands);
   Commands.SetRegisters(nullptr);
   delete this;
 }
@@ -63,7 +64,7 @@ void CKheperaSimulator::Step(int ms) {
   }
   Registers.Lock();
   UpdateSensorRegisters();
-  BehaviourStep(Commands);
+  if (Controller == CONTROLLER_BEHAVIOUR) BehaviourStep(Commands);
   DriveByMode();
   Registers.Unlock();
 }

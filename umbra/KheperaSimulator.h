@@ -11,7 +11,13 @@
 
 class CKheperaSimulator final : public TrivaneInterface {
  public:
-  CKheperaSimulator();
+  // Who sets the wheel speeds: the obstacle-avoidance behaviour, run in every
+  // Step (the plug-in), or a controller outside the object that speaks to the
+  // register command set between steps (a client on a serial line). An
+  // external controller finds the registers as Reset leaves them.
+  enum EController { CONTROLLER_BEHAVIOUR, CONTROLLER_EXTERNAL };
+
+  explicit CKheperaSimulator(EController controller = CONTROLLER_BEHAVIOUR);
   CKheperaSimulator(const CKheperaSimulator&) = delete;
   // A new object, or null when any of its allocations fails.
   static CKheperaSimulator* Create();
@@ -61,4 +67,5 @@ class CKheperaSimulator final : public TrivaneInterface {
   CRegisterBlock Registers;
   CRegisterKhepera Commands;
   double NormalisedSpeed[2] = {0.0, 0.0};
+  EController Controller;
 };

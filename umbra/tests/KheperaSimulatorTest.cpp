@@ -160,3 +160,25 @@ TEST(UmbraSimulatorRecords, StepBeforeTheRecordsAreLentMovesNothing) {
   EXPECT_EQ(sim->GetTurnY(), 0.0);
   sim->Release();
 }
+
+// A controller outside the object (a client on a serial line) sets the speeds
+// between steps; the step only reads the sensors and drives by Mode.
+TEST(UmbraSimulatorExternal, StartsFromResetAndDrivesTheSpeedsItIsGiven) {
+  CKheperaSimulator* sim = new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL);
+  CPluginRobot robot(sim);
+  CRegisterBlock& r = sim->GetRegisters();
+  EXPECT_EQ(r.MaxSpeed[0], 127);
+  EXPECT_EQ(r.Mode, MODE_SPEED);
+  EXPECT_EQ(sim->GetCommands().GetBehaviourState(), nullptr);
+  robot.SetAllDistances(1000000.0);
+  robot.SetDistance(1, 0.5);  // the behaviour would slow the right wheel to 35
+  ASSERT_TRUE(sim->GetCommands().SetSpeed(20, 20));
+  robot.Step(10);
+  EXPECT_EQ(r.Proximity[1], 150);
+  EXPECT_EQ(r.Speed[0], 20);
+  EXPECT_EQ(r.Speed[1], 20);
+  EXPECT_EQ(robot.Outputs(), Expected(20, 20, 127, 127, 0.01));
+  ASSERT_TRUE(sim->GetCommands().SetSpeed(0, 0));
+  robot.Step(10);
+  EXPECT_EQ(robot.Outputs(), kNoMotion);
+}

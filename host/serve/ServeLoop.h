@@ -1,0 +1,92 @@
+// The served robot's loop on one thread: the world advances in real time
+// (times a speed-up), and between its ticks the client's command lines are
+// answered by the register command set. With a line rate, every byte takes
+// its time on the line in both directions (10 bits a byte), as on a real
+// serial line; without one, lines are answered as soon as they come.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "LineReader.h"
+#include "Odometry.h"
+#include "PtyLink.h"
+#include "RegisterKhepera.h"
+#include "RobotProtocol.h"
+
+class CSimulation;
+
+struct CServeSettings {
+  int Baud = 9600;  // 0: no pacing
+  double Speedup = 1.0;
+  std::FILE* Log = nullptr;  // each line in and reply out, with its time; null: none
+};
+
+struct CServeCounts {
+  std::uint64_t Clients = 0;  // clients that opened the line
+  std::uint64_t Hangups = 0;  // clients that closed it again
+  std::uint64_t Lines = 0;    // command lines answered
+  std::uint64_t Errors = 0;   // of those, answered with the error reply
+  std::uint64_t BytesIn = 0;
+  std::uint64_t BytesOut = 0;
+  std::uint64_t LateTicks = 0;  // ticks dropped because the machine fell behind
+};
+
+class CServeLoop {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // sim may be null (a robot outside any world: no ticks). The robot's
+  // registers are those `commands` is bound to.
+  CServeLoop(const CServeSettings& settings, CPtyLink& link, CRegisterKhepera& commands,
+             CSimulation* sim);
+
+  // Waits at most maxWait for something to do, then does everything that is due.
+  void Pump(std::chrono::nanoseconds maxWait);
+
+  // Runs after every tick (trace, pictures, the window).
+  std::function<void()> AfterTick;
+
+  bool ClientConnected() const { return Client; }
+  const CServeCounts& Counts() const { return Stats; }
+  double WallSeconds() const;
+
+ private:
+  struct CTimedByte {
+    char Byte;
+    Clock::time_point Due;  // when it has fully crossed the line
+  };
+
+  void CheckClient();
+  void ReadInput(Clock::time_point now);
+  void HandleByte(const CTimedByte& b);
+  void Tick();
+  void WriteOutput(Clock::time_point now);
+  void Queue(const std::string& reply, Clock::time_point at);
+  void LogLine(char direction, const std::string& text, Clock::time_point at);
+  Clock::time_point NextEvent() const;
+
+  CServeSettings Settings;
+  CPtyLink& Link;
+  CRegisterKhepera& Commands;
+  CRobotProtocol Protocol;
+  CSimulation* Sim;
+  COdometry Odometry;
+  CLineReader Reader{CRobotProtocol::kMaxLine};
+  Clock::duration ByteTime{0};
+  Clock::duration TickTime{0};
+  Clock::time_point Start;
+  Clock::time_point NextTick;
+  Clock::time_point InFreeAt;
+  Clock::time_point OutFreeAt;
+  std::deque<CTimedByte> In;
+  std::deque<CTimedByte> Out;
+  bool Client = false;
+  bool WriteBlocked = false;
+  std::string Line;
+  CServeCounts Stats;
+};
