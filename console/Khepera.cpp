@@ -42,9 +42,8 @@ bool CKhepera::Exchange(int length) {
 }
 
 bool CKhepera::Send(char command, std::initializer_list<std::int32_t> arguments, const char* text) {
-  return Exchange(protocol::FormatCommand(command, arguments.begin(),
-                                          static_cast<int>(arguments.size()), text, Buffer,
-                                          kTextSize));
+  return Exchange(protocol::FormatCommand(
+      command, arguments.begin(), static_cast<int>(arguments.size()), text, Buffer, kTextSize));
 }
 
 bool CKhepera::Acknowledged(char command) const {

@@ -60,8 +60,7 @@ int FormatCommand(char letter, const std::int32_t* arguments, int count, const c
   return FormatLine(letter, arguments, count, text, end, out, size);
 }
 
-int FormatReply(char command, const std::int32_t* values, int count, char* out,
-                std::size_t size) {
+int FormatReply(char command, const std::int32_t* values, int count, char* out, std::size_t size) {
   return FormatLine(ReplyLetter(command), values, count, nullptr, kReplyEnd, out, size);
 }
 

@@ -18,12 +18,12 @@ enum EReply {
 };
 
 struct CCommandSpec {
-  char Letter;           // the command letter, upper case
-  int Integers;          // integer arguments, in order
-  bool Text;             // a text argument after the integers
-  EReply Reply;          // what the reply carries after its letter
-  int ReplyValues;       // how many values the reply carries
-  const char* Operation; // the command set's operation
+  char Letter;            // the command letter, upper case
+  int Integers;           // integer arguments, in order
+  bool Text;              // a text argument after the integers
+  EReply Reply;           // what the reply carries after its letter
+  int ReplyValues;        // how many values the reply carries
+  const char* Operation;  // the command set's operation
 };
 
 inline constexpr int kCommandCount = 18;
@@ -52,7 +52,6 @@ int FormatCommand(char letter, const std::int32_t* arguments, int count, const c
 
 // "l,v1,...,vn\r\n" for a command letter and integer values (count 0: the
 // acknowledgement). Returns the length or -1 when it doesn't fit.
-int FormatReply(char command, const std::int32_t* values, int count, char* out,
-                std::size_t size);
+int FormatReply(char command, const std::int32_t* values, int count, char* out, std::size_t size);
 
 }  // namespace protocol

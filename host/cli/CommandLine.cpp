@@ -12,6 +12,8 @@ const char* const kMainHelp =
     "  run [PLUGIN] [OPTIONS]   run a simulation without a window; writes a trace,\n"
     "                           pictures and a summary into a run folder\n"
     "  gui [PLUGIN] [OPTIONS]   the simulation in a window\n"
+    "  serve [OPTIONS]          a simulated Khepera on a serial line (a pseudo-\n"
+    "                           terminal) that wirewalk or any robot program drives\n"
     "  info PLUGIN              load a plug-in and print its identity strings\n"
     "  world                    print the built-in default world (JSON)\n"
     "  plot LOG.csv [--out PNG] plot a generation log: average and maximum fitness\n"

@@ -15,6 +15,7 @@
 namespace {
 
 GuiCommandFn GuiCommand = nullptr;
+GuiCommandFn ServeCommand = nullptr;
 
 int Usage(std::FILE* err, const std::string& command, const std::string& problem) {
   std::fprintf(err, "trivane-sim%s%s: %s\nTry 'trivane-sim%s%s --help'.\n",
@@ -32,6 +33,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 }  // namespace
 
 void SetGuiCommand(GuiCommandFn command) { GuiCommand = command; }
+void SetServeCommand(GuiCommandFn command) { ServeCommand = command; }
 
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (WantsHelp(args)) return std::fputs(kInfoHelp, out), 0;
@@ -119,7 +121,7 @@ int FinishOutput(int status, std::FILE* out, std::FILE* err) {
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.empty())
-    return Usage(err, "", "which command? (run, gui, info, world, plot, new-plugin)");
+    return Usage(err, "", "which command? (run, gui, serve, info, world, plot, new-plugin)");
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help")
@@ -139,6 +141,13 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
       return 1;
     }
     return GuiCommand(rest, out, err);
+  }
+  if (command == "serve") {
+    if (!ServeCommand) {
+      std::fprintf(err, "trivane-sim: this build has no serve command\n");
+      return 1;
+    }
+    return ServeCommand(rest, out, err);
   }
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "world") return WorldCommand(rest, out, err);

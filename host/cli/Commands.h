@@ -19,3 +19,5 @@ int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
 // The window command, supplied by the window target when it is built.
 using GuiCommandFn = int (*)(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 void SetGuiCommand(GuiCommandFn command);
+// The serve command (a simulated robot on a serial line), supplied by its target.
+void SetServeCommand(GuiCommandFn command);

@@ -9,8 +9,8 @@ void COdometry::Advance(CRegisterBlock& r, int ms) {
     const double counts = r.Speed[w] * (ms / 10.0) + Fraction[w];
     const double whole = std::trunc(counts);
     Fraction[w] = counts - whole;
-    std::int64_t next = static_cast<std::int64_t>(r.PositionCounter[w]) +
-                        static_cast<std::int64_t>(whole);
+    std::int64_t next =
+        static_cast<std::int64_t>(r.PositionCounter[w]) + static_cast<std::int64_t>(whole);
     if (r.Mode == MODE_POSITION) {
       const std::int64_t target = r.PositionTarget[w];
       const std::int64_t before = r.PositionCounter[w];

@@ -4,9 +4,10 @@
 // client that closes the slave (a hang-up) and one that opens it again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 class CPtyLink {
  public:

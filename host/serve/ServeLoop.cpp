@@ -25,14 +25,18 @@ CServeLoop::CServeLoop(const CServeSettings& settings, CPtyLink& link, CRegister
                        CSimulation* sim)
     : Settings(settings), Link(link), Commands(commands), Protocol(commands), Sim(sim) {
   if (Settings.Baud > 0)
-    ByteTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        10.0 / Settings.Baud));
+    ByteTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(10.0 / Settings.Baud));
   if (Sim != nullptr)
     TickTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(Sim->TickMs() * 0.001 / Settings.Speedup));
   Start = Clock::now();
   NextTick = Start + TickTime;
   InFreeAt = OutFreeAt = Start;
+}
+
+bool CServeLoop::WorldDone() const {
+  return Sim != nullptr && Settings.TickLimit > 0 && Sim->Ticks() >= Settings.TickLimit;
 }
 
 double CServeLoop::WallSeconds() const {
@@ -61,7 +65,7 @@ void CServeLoop::CheckClient() {
 
 CServeLoop::Clock::time_point CServeLoop::NextEvent() const {
   Clock::time_point next = Clock::time_point::max();
-  if (Sim != nullptr) next = NextTick;
+  if (Sim != nullptr && !WorldDone()) next = NextTick;
   if (!In.empty()) next = std::min(next, In.front().Due);
   if (!Out.empty() && !WriteBlocked) next = std::min(next, Out.front().Due);
   return next;
@@ -70,8 +74,8 @@ CServeLoop::Clock::time_point CServeLoop::NextEvent() const {
 void CServeLoop::Pump(std::chrono::nanoseconds maxWait) {
   CheckClient();
   Clock::time_point now = Clock::now();
-  auto wait = std::min<Clock::duration>(maxWait, std::max<Clock::duration>(
-                                                     NextEvent() - now, Clock::duration::zero()));
+  auto wait = std::min<Clock::duration>(
+      maxWait, std::max<Clock::duration>(NextEvent() - now, Clock::duration::zero()));
   pollfd p{-1, 0, 0};
   if (Client) {
     p.fd = Link.Handle();
@@ -81,7 +85,8 @@ void CServeLoop::Pump(std::chrono::nanoseconds maxWait) {
     wait = std::min<Clock::duration>(wait, kClientPoll);
   }
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-  const timespec timeout{static_cast<std::time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const timespec timeout{static_cast<std::time_t>(ns / 1000000000),
+                         static_cast<long>(ns % 1000000000)};
   const int ready = ::ppoll(&p, 1, &timeout, nullptr);
   now = Clock::now();
   if (ready > 0 && (p.revents & POLLOUT)) WriteBlocked = false;
@@ -96,7 +101,8 @@ void CServeLoop::Pump(std::chrono::nanoseconds maxWait) {
   }
   for (;;) {
     const Clock::time_point byte = In.empty() ? Clock::time_point::max() : In.front().Due;
-    const Clock::time_point tick = Sim != nullptr ? NextTick : Clock::time_point::max();
+    const Clock::time_point tick =
+        Sim != nullptr && !WorldDone() ? NextTick : Clock::time_point::max();
     if (std::min(byte, tick) > now) break;
     if (byte <= tick) {
       const CTimedByte b = In.front();
@@ -182,6 +188,6 @@ void CServeLoop::LogLine(char direction, const std::string& text, Clock::time_po
       shown += hex;
     }
   }
-  std::fprintf(Settings.Log, "%.6f %c %s\n",
-               std::chrono::duration<double>(at - Start).count(), direction, shown.c_str());
+  std::fprintf(Settings.Log, "%.6f %c %s\n", std::chrono::duration<double>(at - Start).count(),
+               direction, shown.c_str());
 }

@@ -23,7 +23,8 @@ class CSimulation;
 struct CServeSettings {
   int Baud = 9600;  // 0: no pacing
   double Speedup = 1.0;
-  std::FILE* Log = nullptr;  // each line in and reply out, with its time; null: none
+  std::FILE* Log = nullptr;     // each line in and reply out, with its time; null: none
+  std::uint64_t TickLimit = 0;  // the world stops after this many ticks; 0: never
 };
 
 struct CServeCounts {
@@ -52,6 +53,8 @@ class CServeLoop {
   std::function<void()> AfterTick;
 
   bool ClientConnected() const { return Client; }
+  // The world has run its TickLimit ticks.
+  bool WorldDone() const;
   const CServeCounts& Counts() const { return Stats; }
   double WallSeconds() const;
 

@@ -1,0 +1,24 @@
+// The command line of `trivane-sim serve`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CServeOptions {
+  std::string WorldFile;         // empty: the built-in default world
+  std::string Link = "khepera";  // the symbolic link to the line's slave side
+  int Baud = 9600;               // 0: no pacing
+  double Speedup = 1.0;          // simulated seconds per wall second
+  double Seconds = 0.0;          // simulated seconds to serve; 0: until Ctrl-C
+  int TickMs = 10;
+  std::string OutDir;  // empty: runs/<date>-<time>-serve
+  bool Gui = false;
+  bool Log = false;  // serial.log in the run folder
+  bool Quiet = false;
+};
+
+extern const char* const kServeHelp;
+
+// False with a message for a usage error; help is set when --help was asked for.
+bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& options, bool& help,
+                       std::string& error);

@@ -1,0 +1,247 @@
+#include "ServeRun.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "PluginLoader.h"
+#include "WorldFile.h"
+
+#ifdef TRIVANE_SERVE_WINDOW
+#include "ServeWindow.h"
+#endif
+
+namespace {
+
+void ReleaseRobot(CKheperaSimulator* robot) {
+  if (robot != nullptr) robot->Release();
+}
+
+// TEMPORARY until the run folder is shared from the run command.
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!requested.empty()) {
+    fs::create_directories(requested, ec);
+    if (!fs::is_directory(requested, ec)) {
+      error = requested + ": cannot create the output folder";
+      return false;
+    }
+    dir = fs::absolute(requested, ec).lexically_normal().string();
+    return true;
+  }
+  dir = fs::absolute("runs/serve-" + label, ec).string();
+  fs::create_directories(dir, ec);
+  return true;
+}
+
+std::string Fixed(double v, int digits) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", digits, v);
+  return b;
+}
+
+volatile std::sig_atomic_t Signalled = 0;
+
+void OnSignal(int signal) { Signalled = signal; }
+
+// Ctrl-C, a termination request or a hang-up of the terminal ends the session
+// after the current pump, so that the files and the summary are still written.
+struct CSignalGuard {
+  struct sigaction Previous[3];
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  CSignalGuard() {
+    Signalled = 0;
+    struct sigaction a {};
+    a.sa_handler = OnSignal;
+    sigemptyset(&a.sa_mask);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &a, &Previous[i]);
+  }
+  ~CSignalGuard() {
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Previous[i], nullptr);
+  }
+};
+
+}  // namespace
+
+CServeRun::CServeRun(const CServeOptions& options, std::FILE* err)
+    : Options(options), Err(err), Robot(nullptr, ReleaseRobot) {}
+
+CServeRun::~CServeRun() {
+  Loop.reset();
+  World.reset();
+  Robot.reset();
+  if (Log != nullptr) std::fclose(Log);
+}
+
+int CServeRun::Prepare() {
+  std::string error;
+  if (Options.WorldFile.empty()) {
+    WorldData = DefaultWorld();
+    WorldLabel = "default (built-in)";
+  } else {
+    if (!LoadWorldFile(Options.WorldFile, WorldData, error)) {
+      std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+      return 1;
+    }
+    WorldLabel = Options.WorldFile;
+  }
+  if (WorldData.Robots.empty()) {
+    std::fprintf(Err, "trivane-sim serve: %s has no robot start to serve\n", WorldLabel.c_str());
+    return 1;
+  }
+  // The served robot is the world's only robot: other starts are left out.
+  if (WorldData.Robots.size() > 1 && !Options.Quiet)
+    std::fprintf(Err,
+                 "trivane-sim serve: the robot starts at the first of the world's %zu starts\n",
+                 WorldData.Robots.size());
+  WorldData.Robots.resize(1);
+  std::error_code ec;
+  Link = std::filesystem::absolute(Options.Link, ec).lexically_normal().string();
+  if (!Pty.Open(Link, error)) {
+    std::fprintf(Err, "trivane-sim serve: %s\n", error.c_str());
+    return 1;
+  }
+  if (!MakeRunFolder(Options.OutDir, "serve", Dir, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (!Trace.Open(Dir + "/trace.csv", 1, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  CServeSettings settings;
+  settings.Baud = Options.Baud;
+  settings.Speedup = Options.Speedup;
+  if (Options.Seconds > 0.0)
+    settings.TickLimit =
+        static_cast<std::uint64_t>(std::ceil(Options.Seconds * 1000.0 / Options.TickMs - 1e-9));
+  if (Options.Log) {
+    Log = std::fopen((Dir + "/serial.log").c_str(), "w");
+    if (Log == nullptr) {
+      std::fprintf(Err, "trivane-sim: %s/serial.log: %s\n", Dir.c_str(), std::strerror(errno));
+      return 1;
+    }
+    settings.Log = Log;
+  }
+  Robot.reset(new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL));
+  Identity = IdentityLine(Robot.get()) + " on a serial line";
+  World = std::make_unique<CSimulation>(WorldData, Options.TickMs);
+  World->AddRobot(WorldData.Robots.front(), Robot.get());
+  Paths.Begin(*World);
+  Loop = std::make_unique<CServeLoop>(settings, Pty, Robot->GetCommands(), World.get());
+  Loop->AfterTick = [this] {
+    Trace.Record(*World);
+    Paths.Record(*World);
+    if (AfterTick) AfterTick();
+  };
+  if (!Options.Quiet) {
+    std::fprintf(Err, "serving a simulated Khepera on %s (%s), %s, %g x real time; ", Link.c_str(),
+                 Pty.SlavePath().c_str(),
+                 Options.Baud > 0 ? (std::to_string(Options.Baud) + " baud").c_str() : "no pacing",
+                 Options.Speedup);
+    if (Options.Seconds > 0.0)
+      std::fprintf(Err, "%g simulated seconds\n", Options.Seconds);
+    else
+      std::fprintf(Err, "Ctrl-C ends\n");
+    std::fflush(Err);
+  }
+  return 0;
+}
+
+bool CServeRun::Done() const { return Loop->WorldDone(); }
+
+CRunReport CServeRun::Finish(int interruptStatus) {
+  CRunReport r;
+  r.WallSeconds = Loop->WallSeconds();
+  // The line goes first: the client sees the hang-up, the link is removed.
+  Pty.Close();
+  r.Interrupted = interruptStatus != 0;
+  r.WorldLabel = WorldLabel;
+  r.WorldName = WorldData.Name;
+  r.Ticks = World->Ticks();
+  r.TickMs = World->TickMs();
+  r.SimulatedSeconds = World->SimulatedSeconds();
+  const CRobot& robot = World->Robot(0);
+  r.Robots.push_back({Identity, robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
+  r.Output = Dir;
+  if (!Trace.Close()) {
+    std::fprintf(Err, "trivane-sim: %s/trace.csv: cannot write the trace\n", Dir.c_str());
+    r.ExitStatus = 1;
+  }
+  if (Log != nullptr && std::fclose(Log) != 0) {
+    std::fprintf(Err, "trivane-sim: %s/serial.log: cannot write the log\n", Dir.c_str());
+    r.ExitStatus = 1;
+  }
+  Log = nullptr;
+  const std::string arena = Dir + "/arena.png";
+  const std::vector<CRobotMark> marks = {{robot.Center, robot.Start.Heading + robot.Body.rotY}};
+  std::string error;
+  const std::string title = WorldData.Name + ": " + std::to_string(r.Ticks) + " ticks, " + Identity;
+  if (SaveArenaPicture(WorldData, Paths.Paths(), marks, title, arena, error)) {
+    r.Pictures.push_back(arena);
+  } else {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    r.ExitStatus = 1;
+  }
+  if (r.Interrupted) r.ExitStatus = interruptStatus;
+  return r;
+}
+
+void CServeRun::PrintSummary(const CRunReport& report, std::FILE* out) const {
+  PrintRunSummary(report, out);
+  const CServeCounts& c = Loop->Counts();
+  std::fprintf(out, "line:         %s, %s; clients %llu, lines %llu, error replies %llu\n",
+               Link.c_str(),
+               Options.Baud > 0 ? (std::to_string(Options.Baud) + " baud").c_str() : "no pacing",
+               static_cast<unsigned long long>(c.Clients), static_cast<unsigned long long>(c.Lines),
+               static_cast<unsigned long long>(c.Errors));
+  std::fprintf(out, "bytes:        %llu in, %llu out (%s lines/s)\n",
+               static_cast<unsigned long long>(c.BytesIn),
+               static_cast<unsigned long long>(c.BytesOut),
+               Fixed(report.WallSeconds > 0.0 ? c.Lines / report.WallSeconds : 0.0, 1).c_str());
+  if (c.LateTicks > 0)
+    std::fprintf(out, "late:         %llu ticks dropped: the machine fell behind real time\n",
+                 static_cast<unsigned long long>(c.LateTicks));
+  if (Log != nullptr || Options.Log)
+    std::fprintf(out, "serial log:   %s/serial.log\n", Dir.c_str());
+  std::fflush(out);
+}
+
+int ServeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  CServeOptions options;
+  bool help = false;
+  std::string error;
+  if (!ParseServeOptions(args, options, help, error)) {
+    std::fprintf(err, "trivane-sim serve: %s\nTry 'trivane-sim serve --help'.\n", error.c_str());
+    return 2;
+  }
+  if (help) return std::fputs(kServeHelp, out), 0;
+#ifdef TRIVANE_SERVE_WINDOW
+  if (options.Gui && !CanShowServeWindow(options, err)) return 1;
+#else
+  if (options.Gui) {
+    std::fprintf(err, "trivane-sim serve: this build has no window\n");
+    return 1;
+  }
+#endif
+  CServeRun run(options, err);
+  if (const int code = run.Prepare()) return code;
+  CSignalGuard signalGuard;
+  const auto stop = [&run] { return Signalled != 0 || run.Done(); };
+#ifdef TRIVANE_SERVE_WINDOW
+  if (options.Gui) {
+    ShowServeWindow(run, stop);
+  } else
+#endif
+  {
+    while (!stop()) run.Pump(std::chrono::milliseconds(50));
+  }
+  const int signal = Signalled;
+  const CRunReport report = run.Finish(signal == 0 ? 0 : 128 + signal);
+  run.PrintSummary(report, out);
+  return report.ExitStatus;
+}
