@@ -15,7 +15,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A new folder runs/<date>-<time>-<label>, with -2, -3 ... when taken.
+std::string Fixed(double v, int digits) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", digits, v);
+  return b;
+}
+
+bool AtStart(const BodyRecord& b) {
+  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
+}
+
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) { Interrupted = 1; }
+
+// Ctrl-C ends the run after the current tick, so that the trace, the
+// pictures and the summary are still written.
+struct CInterruptGuard {
+  void (*Previous)(int);
+  CInterruptGuard() : Previous(std::signal(SIGINT, OnInterrupt)) { Interrupted = 0; }
+  ~CInterruptGuard() { std::signal(SIGINT, Previous); }
+};
+
+}  // namespace
+
 bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
                    std::string& error) {
   std::error_code ec;
@@ -45,30 +68,6 @@ bool MakeRunFolder(const std::string& requested, const std::string& label, std::
   error = base + ": cannot create the output folder";
   return false;
 }
-
-std::string Fixed(double v, int digits) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", digits, v);
-  return b;
-}
-
-bool AtStart(const BodyRecord& b) {
-  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
-}
-
-volatile std::sig_atomic_t Interrupted = 0;
-
-void OnInterrupt(int) { Interrupted = 1; }
-
-// Ctrl-C ends the run after the current tick, so that the trace, the
-// pictures and the summary are still written.
-struct CInterruptGuard {
-  void (*Previous)(int);
-  CInterruptGuard() : Previous(std::signal(SIGINT, OnInterrupt)) { Interrupted = 0; }
-  ~CInterruptGuard() { std::signal(SIGINT, Previous); }
-};
-
-}  // namespace
 
 int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   CHeadlessRun run(o, err);

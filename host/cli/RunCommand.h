@@ -49,6 +49,12 @@ struct CRunReport {
   std::vector<std::string> Pictures;  // absolute paths
 };
 
+// The run folder: `requested` (created if missing), or a new folder
+// runs/<date>-<time>-<label> with -2, -3 ... when taken; dir is absolute.
+// False with a message when it cannot be made.
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error);
+
 // Prints the summary lines of a run.
 void PrintRunSummary(const CRunReport& report, std::FILE* out);
 

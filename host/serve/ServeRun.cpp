@@ -15,29 +15,6 @@
 
 namespace {
 
-void ReleaseRobot(CKheperaSimulator* robot) {
-  if (robot != nullptr) robot->Release();
-}
-
-// TEMPORARY until the run folder is shared from the run command.
-bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
-                   std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!requested.empty()) {
-    fs::create_directories(requested, ec);
-    if (!fs::is_directory(requested, ec)) {
-      error = requested + ": cannot create the output folder";
-      return false;
-    }
-    dir = fs::absolute(requested, ec).lexically_normal().string();
-    return true;
-  }
-  dir = fs::absolute("runs/serve-" + label, ec).string();
-  fs::create_directories(dir, ec);
-  return true;
-}
-
 std::string Fixed(double v, int digits) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", digits, v);
@@ -67,13 +44,11 @@ struct CSignalGuard {
 
 }  // namespace
 
-CServeRun::CServeRun(const CServeOptions& options, std::FILE* err)
-    : Options(options), Err(err), Robot(nullptr, ReleaseRobot) {}
+CServeRun::CServeRun(const CServeOptions& options, std::FILE* err) : Options(options), Err(err) {}
 
 CServeRun::~CServeRun() {
   Loop.reset();
   World.reset();
-  Robot.reset();
   if (Log != nullptr) std::fclose(Log);
 }
 
@@ -127,10 +102,10 @@ int CServeRun::Prepare() {
     }
     settings.Log = Log;
   }
-  Robot.reset(new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL));
-  Identity = IdentityLine(Robot.get()) + " on a serial line";
+  Robot = new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL);
+  Identity = IdentityLine(Robot) + " on a serial line";
   World = std::make_unique<CSimulation>(WorldData, Options.TickMs);
-  World->AddRobot(WorldData.Robots.front(), Robot.get());
+  World->AddRobot(WorldData.Robots.front(), CPluginObject(Robot));
   Paths.Begin(*World);
   Loop = std::make_unique<CServeLoop>(settings, Pty, Robot->GetCommands(), World.get());
   Loop->AfterTick = [this] {

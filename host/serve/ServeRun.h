@@ -50,9 +50,8 @@ class CServeRun {
   std::string Link;  // absolute
   std::string Dir;   // the run folder, absolute
   CPtyLink Pty;
-  // Released after the world it was lent to is gone.
-  std::unique_ptr<CKheperaSimulator, void (*)(CKheperaSimulator*)> Robot;
   std::unique_ptr<CSimulation> World;
+  CKheperaSimulator* Robot = nullptr;  // owned by World
   std::unique_ptr<CServeLoop> Loop;
   CTraceWriter Trace;
   CPathRecorder Paths;
