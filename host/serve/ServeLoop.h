@@ -5,6 +5,7 @@
 // serial line; without one, lines are answered as soon as they come.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,14 +28,16 @@ struct CServeSettings {
   std::uint64_t TickLimit = 0;  // the world stops after this many ticks; 0: never
 };
 
+// Counted by the loop's thread; others may read them while it runs.
 struct CServeCounts {
-  std::uint64_t Clients = 0;  // clients that opened the line
-  std::uint64_t Hangups = 0;  // clients that closed it again
-  std::uint64_t Lines = 0;    // command lines answered
-  std::uint64_t Errors = 0;   // of those, answered with the error reply
-  std::uint64_t BytesIn = 0;
-  std::uint64_t BytesOut = 0;
-  std::uint64_t LateTicks = 0;  // ticks dropped because the machine fell behind
+  using Count = std::atomic<std::uint64_t>;
+  Count Clients{0};  // clients that opened the line
+  Count Hangups{0};  // clients that closed it again
+  Count Lines{0};    // command lines answered
+  Count Errors{0};   // of those, answered with the error reply
+  Count BytesIn{0};
+  Count BytesOut{0};
+  Count LateTicks{0};  // ticks dropped because the machine fell behind
 };
 
 class CServeLoop {

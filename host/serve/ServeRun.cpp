@@ -172,15 +172,20 @@ void CServeRun::PrintSummary(const CRunReport& report, std::FILE* out) const {
   std::fprintf(out, "line:         %s, %s; clients %llu, lines %llu, error replies %llu\n",
                Link.c_str(),
                Options.Baud > 0 ? (std::to_string(Options.Baud) + " baud").c_str() : "no pacing",
-               static_cast<unsigned long long>(c.Clients), static_cast<unsigned long long>(c.Lines),
-               static_cast<unsigned long long>(c.Errors));
-  std::fprintf(out, "bytes:        %llu in, %llu out (%s lines/s)\n",
-               static_cast<unsigned long long>(c.BytesIn),
-               static_cast<unsigned long long>(c.BytesOut),
-               Fixed(report.WallSeconds > 0.0 ? c.Lines / report.WallSeconds : 0.0, 1).c_str());
+               static_cast<unsigned long long>(c.Clients.load()),
+               static_cast<unsigned long long>(c.Lines.load()),
+               static_cast<unsigned long long>(c.Errors.load()));
+  std::fprintf(
+      out, "bytes:        %llu in, %llu out (%s lines/s)\n",
+      static_cast<unsigned long long>(c.BytesIn.load()),
+      static_cast<unsigned long long>(c.BytesOut.load()),
+      Fixed(
+          report.WallSeconds > 0.0 ? static_cast<double>(c.Lines.load()) / report.WallSeconds : 0.0,
+          1)
+          .c_str());
   if (c.LateTicks > 0)
     std::fprintf(out, "late:         %llu ticks dropped: the machine fell behind real time\n",
-                 static_cast<unsigned long long>(c.LateTicks));
+                 static_cast<unsigned long long>(c.LateTicks.load()));
   if (Log != nullptr || Options.Log)
     std::fprintf(out, "serial log:   %s/serial.log\n", Dir.c_str());
   std::fflush(out);

@@ -63,8 +63,8 @@ void ShowServeWindow(CServeRun& run, const std::function<bool()>& stop) {
             .arg(r.Speed[1])
             .arg(r.PositionCounter[0])
             .arg(r.PositionCounter[1])
-            .arg(c.Lines)
-            .arg(c.Errors)
+            .arg(c.Lines.load())
+            .arg(c.Errors.load())
             .arg(run.Sim().SimulatedSeconds(), 0, 'f', 1));
     view->update();
   });

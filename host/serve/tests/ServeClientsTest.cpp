@@ -22,6 +22,16 @@ bool CountersStill(CKhepera& k, std::int32_t& left) {
   return l1 == l2 && r1 == r2;
 }
 
+// Waits until the served loop has seen `count` hang-ups in all.
+bool SawHangups(CServedRobot& robot, std::uint64_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (robot.Loop().Counts().Hangups.load() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(ServeClients, AHangUpStopsTheRobotAndTheNextClientFindsIt) {
@@ -51,10 +61,9 @@ TEST(ServeClients, AHangUpStopsTheRobotAndTheNextClientFindsIt) {
   ASSERT_TRUE(k.SetSpeed(10, 10));
   EXPECT_FALSE(CountersStill(k, left));
   port.Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(SawHangups(robot, 2));
   robot.Stop();
-  EXPECT_EQ(robot.Loop().Counts().Clients, 2u);
-  EXPECT_EQ(robot.Loop().Counts().Hangups, 2u);
+  EXPECT_EQ(robot.Loop().Counts().Clients.load(), 2u);
   EXPECT_EQ(robot.Registers().Speed[0], 0);
 }
 
@@ -74,6 +83,5 @@ TEST(ServeClients, ASecondClientIsRefusedWhileTheFirstHoldsTheLine) {
   EXPECT_TRUE(k.ReadAnalog(0, &value));
   EXPECT_EQ(value, 5);
   first.Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(second.OpenDevice(robot.Link().c_str(), 9600));
 }

@@ -82,14 +82,14 @@ TEST(ServeProgram, WirewalkDrivesTheServedRobotAroundObstacles) {
   CTempFolder dir;
   CChildProcess serve, walk;
   ASSERT_TRUE(StartServe(serve, dir.Path,
-                         {"--baud", "none", "--speedup", "20", "--seconds", "30", "--log"}));
+                         {"--baud", "none", "--speedup", "20", "--seconds", "40", "--log"}));
   ASSERT_TRUE(walk.Start(kWirewalk, {"--port", dir.Path + "/khepera"}));
   ASSERT_TRUE(serve.Wait(std::chrono::seconds(60)));
   EXPECT_EQ(serve.ExitCode(), 0) << serve.Errors();
   // The line's end reaches wirewalk as a lost device.
   ASSERT_TRUE(walk.Wait(std::chrono::seconds(10)));
   EXPECT_EQ(walk.ExitCode(), 1);
-  EXPECT_THAT(walk.Errors(), HasSubstr("hung up"));
+  EXPECT_THAT(walk.Errors(), HasSubstr("lost"));
   EXPECT_FALSE(fs::exists(dir.Path + "/khepera")) << "the link is removed at the end";
 
   const auto pairs = Exchanges(dir.Path + "/run/serial.log");

@@ -155,7 +155,7 @@ TEST_F(ServedLine, BadLinesGetTheErrorReplyAndChangeNothing) {
   EXPECT_EQ(Exchange("E\n"), "e,7,8");
   Robot.Stop();
   EXPECT_EQ(std::memcmp(&before, &Robot.Registers(), sizeof before), 0);
-  EXPECT_EQ(Robot.Loop().Counts().Errors, std::size(cases));
+  EXPECT_EQ(Robot.Loop().Counts().Errors.load(), std::size(cases));
 }
 
 TEST_F(ServedLine, AcceptsLineFeedAndCarriageReturnLineFeedEnds) {
