@@ -6,7 +6,7 @@
 const char* const kServeHelp =
     "Usage: trivane-sim serve [--world FILE] [--link PATH] [--baud RATE|none]\n"
     "                         [--speedup X] [--seconds S] [--tick-ms MS] [--out DIR]\n"
-    "                         [--log] [--gui] [--quiet]\n"
+    "                         [--trace-every K] [--log] [--gui] [--quiet]\n"
     "\n"
     "A simulated Khepera in the world on a serial line: a pseudo-terminal whose\n"
     "device is linked at PATH, which a program opens as it would open the robot's\n"
@@ -22,6 +22,8 @@ const char* const kServeHelp =
     "  --seconds S     end after S simulated seconds (default: at Ctrl-C)\n"
     "  --tick-ms MS    length of a tick in milliseconds, 1 to 1000 (default 10)\n"
     "  --out DIR       run folder (default runs/<date>-<time>-serve)\n"
+    "  --trace-every K write every K-th tick to the trace, and every tick with an\n"
+    "                  event (default 1)\n"
     "  --log           write every line in and every reply out to serial.log\n"
     "  --gui           show the robot in a window while it is served\n"
     "  --quiet         say nothing on standard error but errors\n"
@@ -61,7 +63,7 @@ bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& o, b
       continue;
     }
     if (arg != "--world" && arg != "--link" && arg != "--baud" && arg != "--speedup" &&
-        arg != "--seconds" && arg != "--tick-ms" && arg != "--out") {
+        arg != "--seconds" && arg != "--tick-ms" && arg != "--trace-every" && arg != "--out") {
       error = arg.empty() || arg[0] == '-' ? "unknown option " + arg
                                            : "unexpected argument \"" + arg + "\"";
       return false;
@@ -101,6 +103,12 @@ bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& o, b
         return false;
       }
       o.Seconds = x;
+    } else if (arg == "--trace-every") {
+      if (!ParseWhole(v, 1, 1000000000, n)) {
+        error = "--trace-every needs a whole number from 1 to 1000000000, not \"" + v + "\"";
+        return false;
+      }
+      o.TraceEvery = static_cast<int>(n);
     } else if (arg == "--tick-ms") {
       if (!ParseWhole(v, 1, 1000, n)) {
         error = "--tick-ms needs a whole number from 1 to 1000, not \"" + v + "\"";

@@ -11,6 +11,7 @@ struct CServeOptions {
   double Speedup = 1.0;          // simulated seconds per wall second
   double Seconds = 0.0;          // simulated seconds to serve; 0: until Ctrl-C
   int TickMs = 10;
+  int TraceEvery = 1;  // every K-th tick in the trace (and every tick with an event)
   std::string OutDir;  // empty: runs/<date>-<time>-serve
   bool Gui = false;
   bool Log = false;  // serial.log in the run folder

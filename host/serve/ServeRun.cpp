@@ -84,7 +84,7 @@ int CServeRun::Prepare() {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  if (!Trace.Open(Dir + "/trace.csv", 1, error)) {
+  if (!Trace.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }

@@ -137,7 +137,7 @@ TEST(ServeProgram, WirewalkDrivesTheServedRobotAroundObstacles) {
 TEST(ServeProgram, ThePythonExampleDrivesTheRobotAndCtrlCEndsServe) {
   CTempFolder dir;
   CChildProcess serve, client;
-  ASSERT_TRUE(StartServe(serve, dir.Path, {}));
+  ASSERT_TRUE(StartServe(serve, dir.Path, {"--trace-every", "20"}));
   ASSERT_TRUE(client.Start(kPython, {kClient, "--port", dir.Path + "/khepera", "--seconds", "1"}));
   ASSERT_TRUE(client.Wait(std::chrono::seconds(30)));
   EXPECT_EQ(client.ExitCode(), 0) << client.Errors();
@@ -151,7 +151,16 @@ TEST(ServeProgram, ThePythonExampleDrivesTheRobotAndCtrlCEndsServe) {
   EXPECT_THAT(summary, HasSubstr("(interrupted)"));
   EXPECT_EQ(Figure(summary, "clients "), 1.0) << summary;
   EXPECT_EQ(Figure(summary, "error replies "), 0.0) << summary;
-  EXPECT_TRUE(fs::exists(dir.Path + "/run/trace.csv"));
+  // The trace keeps every 20th tick.
+  std::ifstream trace(dir.Path + "/run/trace.csv");
+  std::string row;
+  std::getline(trace, row);
+  std::size_t rows = 0;
+  while (std::getline(trace, row)) {
+    ++rows;
+    EXPECT_EQ(std::stoll(row) % 20, 0) << row;
+  }
+  EXPECT_GT(rows, 2u);
   EXPECT_TRUE(fs::exists(dir.Path + "/run/arena.png"));
   EXPECT_FALSE(fs::exists(dir.Path + "/khepera"));
 }
@@ -168,6 +177,7 @@ TEST(ServeProgram, RefusesBadOptionsAndAnExistingFile) {
       {"length", {"--seconds", "-1"}, "--seconds needs a number"},
       {"unknown option", {"--port", "x"}, "unknown option --port"},
       {"value missing", {"--link"}, "--link needs a value"},
+      {"trace thinning", {"--trace-every", "0"}, "--trace-every needs a whole number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
