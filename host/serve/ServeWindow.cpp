@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
 #include <QStatusBar>
-#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +10,53 @@
 #include "ArenaView.h"
 #include "GuiApplication.h"
 #include "ServeRun.h"
+
+CServeWindow::CServeWindow(CServeRun& run, std::function<bool()> stop)
+    : Run(run), Stop(std::move(stop)) {
+  setWindowTitle(QString::fromStdString("trivane-sim serve: " + run.LinkPath()));
+  resize(900, 820);
+  View = new CArenaView(this);
+  View->SetSimulation(&run.Sim());
+  setCentralWidget(View);
+  Status = new QLabel(this);
+  Status->setObjectName("status");
+  statusBar()->addPermanentWidget(Status, 1);
+  Run.AfterTick = [this] { View->RecordTrails(); };
+  // Pumped often enough for the line's pacing, without waiting in the event loop.
+  PumpTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&PumpTimer, &QTimer::timeout, this, [this] {
+    Run.Pump(std::chrono::nanoseconds(0));
+    if (Stop && Stop()) close();
+  });
+  QObject::connect(&FrameTimer, &QTimer::timeout, this, [this] { Refresh(); });
+  Refresh();
+}
+
+CServeWindow::~CServeWindow() { Run.AfterTick = nullptr; }
+
+void CServeWindow::Start() {
+  PumpTimer.start(1);
+  FrameTimer.start(33);
+}
+
+void CServeWindow::Refresh() {
+  Status->setText(StatusText());
+  View->update();
+}
+
+QString CServeWindow::StatusText() const {
+  const CRegisterBlock& r = Run.Registers();
+  const CServeCounts& c = Run.Serve().Counts();
+  return QString("%1 | speeds %2, %3 | counters %4, %5 | lines %6, errors %7 | %8 s")
+      .arg(Run.Serve().ClientConnected() ? "client on the line" : "waiting for a client")
+      .arg(r.Speed[0])
+      .arg(r.Speed[1])
+      .arg(r.PositionCounter[0])
+      .arg(r.PositionCounter[1])
+      .arg(c.Lines.load())
+      .arg(c.Errors.load())
+      .arg(Run.Sim().SimulatedSeconds(), 0, 'f', 1);
+}
 
 bool CanShowServeWindow(const CServeOptions& options, std::FILE* err) {
   SelectPlatformForDisplay();
@@ -33,45 +78,11 @@ void ShowServeWindow(CServeRun& run, const std::function<bool()>& stop) {
   static char name[] = "trivane-sim";
   static char* argv[] = {name, nullptr};
   CApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QString::fromStdString("trivane-sim serve: " + run.LinkPath()));
-  window.resize(900, 820);
-  auto* view = new CArenaView(&window);
-  view->SetSimulation(&run.Sim());
-  window.setCentralWidget(view);
-  auto* status = new QLabel(&window);
-  status->setObjectName("status");
-  window.statusBar()->addPermanentWidget(status, 1);
-  run.AfterTick = [view] { view->RecordTrails(); };
-
-  // The loop is pumped often enough for the line's pacing, without waiting in
-  // the event loop's thread.
-  QTimer pump;
-  pump.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&pump, &QTimer::timeout, &window, [&] {
-    run.Pump(std::chrono::nanoseconds(0));
-    if (stop()) window.close();
-  });
-  QTimer frame;
-  QObject::connect(&frame, &QTimer::timeout, &window, [&] {
-    const CRegisterBlock& r = run.Registers();
-    const CServeCounts& c = run.Serve().Counts();
-    status->setText(
-        QString("%1 | speeds %2, %3 | counters %4, %5 | lines %6, errors %7 | %8 s")
-            .arg(run.Serve().ClientConnected() ? "client on the line" : "waiting for a client")
-            .arg(r.Speed[0])
-            .arg(r.Speed[1])
-            .arg(r.PositionCounter[0])
-            .arg(r.PositionCounter[1])
-            .arg(c.Lines.load())
-            .arg(c.Errors.load())
-            .arg(run.Sim().SimulatedSeconds(), 0, 'f', 1));
-    view->update();
-  });
-  pump.start(1);
-  frame.start(33);
-  window.show();
-  QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
-  app.Exec();
-  run.AfterTick = nullptr;
+  {
+    CServeWindow window(run, stop);
+    window.show();
+    window.Start();
+    QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
+    app.Exec();
+  }
 }

@@ -1,13 +1,39 @@
 // The served robot live in a window: the host's arena view of the world and
-// a status line with the client, the wheel speeds and the line's figures.
+// a status line with the client, the wheel speeds, the position counters and
+// the line's figures. The window pumps the serve loop from its own timer.
 #pragma once
 
+#include <QMainWindow>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 
 #include "ServeOptions.h"
 
+class CArenaView;
 class CServeRun;
+class QLabel;
+
+class CServeWindow : public QMainWindow {
+ public:
+  // Closes itself once stop() holds.
+  CServeWindow(CServeRun& run, std::function<bool()> stop);
+  ~CServeWindow() override;
+
+  // Starts pumping the loop and drawing.
+  void Start();
+  // Redraws the view and the status line now.
+  void Refresh();
+  QString StatusText() const;
+
+ private:
+  CServeRun& Run;
+  std::function<bool()> Stop;
+  CArenaView* View = nullptr;
+  QLabel* Status = nullptr;
+  QTimer PumpTimer;
+  QTimer FrameTimer;
+};
 
 // Whether --gui can show its window here: without a display only a session
 // with --seconds (which ends by itself) runs. Says why not on err.
