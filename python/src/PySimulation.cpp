@@ -79,6 +79,7 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     if (name.empty() && fromWorld && !s.Plugin.empty()) {
       name = s.Plugin;
       base = Folder(WorldData.File);
+      slot.OwnPlugin = true;
     }
     if (name.empty()) name = "umbra";
     std::string error;
@@ -103,6 +104,7 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
   CheckWorld(candidate, "robot " + std::to_string(Slots.size()));
 
   if (fromWorld) ++NextStart;
+  StartsAsWorld = StartsAsWorld && fromWorld && heading.is_none() && !slot.Python;
   Starts.push_back(s);
   CRobot& robot = Core->AddRobot(s, nullptr);
   if (slot.Python) Core->Attach(robot, slot.Python.get());

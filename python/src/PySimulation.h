@@ -66,6 +66,7 @@ class CPySimulation {
  private:
   struct CSlot {
     std::string PluginPath;                // a plug-in robot
+    bool OwnPlugin = false;                // the plug-in its world start names
     std::unique_ptr<CPythonRobot> Python;  // or a Python one
   };
   void CreateObjects();
@@ -74,6 +75,7 @@ class CPySimulation {
 
   CPyWorld WorldData;
   std::size_t NextStart = 0;
+  bool StartsAsWorld = true;  // every robot at its world start, as the world gives it
   std::vector<CRobotStart> Starts;
   std::vector<CSlot> Slots;
   CControllerError Errors;

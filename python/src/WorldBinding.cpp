@@ -19,6 +19,7 @@ void Edit(CPyWorld& w, TEdit edit) {
   edit(candidate);
   CheckWorld(candidate, "world");
   w.World = std::move(candidate);
+  w.Edited = true;
 }
 
 py::object Json(const CPyWorld& w) {

@@ -12,7 +12,9 @@ namespace py = pybind11;
 
 struct CPyWorld {
   CWorld World;
-  std::string File;  // empty when not loaded from a file
+  std::string File;      // empty when not loaded from a file
+  bool Builtin = false;  // the built-in default world
+  bool Edited = false;   // changed since it was loaded or made
 };
 
 // Checks a world as the world file loader does, with the loader's messages;

@@ -12,15 +12,38 @@ def braitenberg(d):
     return 40 - 40 * (a[3] + a[4]) + 30 * a[2], 40 - 40 * (a[1] + a[2]) - 30 * a[3]
 
 
-def test_run_writes_the_command_lines_folder(tmp_path):
-    done = run_cli("run", "umbra", "--ticks", 3000, "--trace-every", 7, "--out", tmp_path / "cli",
-                   "--quiet")
+TWO_ROBOTS = """{"name": "pair", "cylinders": [{"center": [-2, 1], "radius": 0.5}],
+ "robots": [{"start": [0, 0], "heading": 20}, {"start": [1, -2], "heading": 170, "plugin": "umbra"}]}"""
+
+
+def default_world(tmp_path):
+    return trivane.World.default(), []
+
+
+def file_world(tmp_path):
+    (tmp_path / "pair.json").write_text(TWO_ROBOTS)
+    return trivane.World.load(str(tmp_path / "pair.json")), ["--world", tmp_path / "pair.json"]
+
+
+def edited_world(tmp_path):
+    world = trivane.World.default()
+    world.add_box((0, 3), (2, 0.5), angle=10)
+    world.save(str(tmp_path / "edited.json"))
+    return world, ["--world", tmp_path / "edited.json"]
+
+
+@pytest.mark.parametrize("make_world", [default_world, file_world, edited_world])
+def test_run_writes_the_command_lines_folder(tmp_path, make_world):
+    world, world_args = make_world(tmp_path)
+    done = run_cli("run", "umbra", *world_args, "--ticks", 3000, "--trace-every", 7,
+                   "--out", tmp_path / "cli", "--quiet")
     assert done.returncode == 0, done.stderr
-    sim = trivane.Simulation(trivane.World.default())
+    sim = trivane.Simulation(world)
     sim.add_robots("umbra")
     folder = sim.run(3000, out=tmp_path / "py", trace_every=7)
     assert folder == str(tmp_path / "py")
-    assert (tmp_path / "py" / "trace.csv").read_bytes() == (tmp_path / "cli" / "trace.csv").read_bytes()
+    trace = (tmp_path / "py" / "trace.csv").read_bytes()
+    assert trace == (tmp_path / "cli" / "trace.csv").read_bytes()
     assert (tmp_path / "py" / "arena.png").stat().st_size > 1000
     assert sim.ticks == 0  # the simulation itself did not move
 
