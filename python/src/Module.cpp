@@ -6,6 +6,11 @@
 
 PYBIND11_MODULE(_trivane, m) {
   m.doc() = "The compiled core of trivane: worlds and simulations.";
+  // The classes are used as trivane.World and trivane.Simulation; so their
+  // help and signatures name them.
+  const py::object name = m.attr("__name__");
+  m.attr("__name__") = "trivane";
   BindWorld(m);
   BindSimulation(m);
+  m.attr("__name__") = name;
 }

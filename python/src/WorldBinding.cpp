@@ -44,6 +44,10 @@ vertical axis, positive turning left. Every change is checked as a world file
 is: a refused change raises ValueError with the loader's message and leaves
 the world as it was.)");
   world
+      .def(py::init([] {
+             return CPyWorld{DefaultWorld(), {}, true, false};
+           }),
+           "The built-in default world, as World.default().")
       .def_static(
           "default",
           [] {
