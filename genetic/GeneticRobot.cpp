@@ -19,7 +19,8 @@ bool AllFinite(const motion::PoseChange& pose) {
 
 }  // namespace
 
-CGeneticRobot::CGeneticRobot(CClock& clock) : Clock(&clock), Net(8, 3, 2), Population(Random) {
+CGeneticRobot::CGeneticRobot(CClock& clock, std::uint32_t seed)
+    : Random(seed), Clock(&clock), Net(8, 3, 2), Population(Random) {
   LogName = FormatLogName(Clock->Seconds());
   AppendCsvHeader(LogName);
   Population.Net = &Net;
@@ -28,10 +29,10 @@ CGeneticRobot::CGeneticRobot(CClock& clock) : Clock(&clock), Net(8, 3, 2), Popul
   PingOnGeneration = true;
 }
 
-CGeneticRobot* CGeneticRobot::Create(CClock& clock) {
+CGeneticRobot* CGeneticRobot::Create(CClock& clock, std::uint32_t seed) {
   CGeneticRobot* robot = nullptr;
   try {
-    robot = new CGeneticRobot(clock);
+    robot = new CGeneticRobot(clock, seed);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -64,6 +65,8 @@ void CGeneticRobot::ShowPanel() { ShowControlPanel(*this); }
 void CGeneticRobot::Release() { delete this; }
 
 void CGeneticRobot::Step(int ms) {
+  // Readings during the tick are the time at its end.
+  Clock->Advance(ms);
   // Stepping without the host's records is outside the contract: stand still.
   if (Sensors == nullptr || Body == nullptr) {
     for (double& v : PoseDelta) v = 0.0;

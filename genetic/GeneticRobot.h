@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Clock.h"
@@ -28,11 +29,12 @@ class CGeneticRobot final : public TrivaneInterface {
   // A wheel at full output covers this many world units a second.
   static constexpr double kWheelFactor = 10.0;
 
-  // Reads wall-clock seconds from clock, which must outlive the object.
-  explicit CGeneticRobot(CClock& clock = CClock::System());
+  // Reads wall-clock seconds from clock, which must outlive the object (or be
+  // handed to OwnedClock); the generator starts from seed.
+  explicit CGeneticRobot(CClock& clock = CClock::System(), std::uint32_t seed = 1);
   // A new object, or null when any of its allocations fails (the members
   // allocate without throwing and stay empty, or throw std::bad_alloc).
-  static CGeneticRobot* Create(CClock& clock = CClock::System());
+  static CGeneticRobot* Create(CClock& clock = CClock::System(), std::uint32_t seed = 1);
   CGeneticRobot(const CGeneticRobot&) = delete;
   CGeneticRobot& operator=(const CGeneticRobot&) = delete;
   // Closes an open panel, then releases the population and the network.
@@ -66,6 +68,8 @@ class CGeneticRobot final : public TrivaneInterface {
   // Kept ahead of the population, which draws from it.
   CRandom Random;
   CClock* Clock;
+  // A clock made for this object alone (a simulated one), or null.
+  std::unique_ptr<CClock> OwnedClock;
 
   double PoseDelta[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   int SensorCount = 0;

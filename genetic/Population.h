@@ -24,6 +24,9 @@ class CPopulation {
   bool IsGenerationCompleted() const { return GenerationCompleted; }
   // Ranks, computes the statistics, resizes, logs and ages, breeds.
   void NewGeneration();
+  // Grows or shrinks to Individuals parents now rather than at the next
+  // generation, by the same rules (a size that can't be had is not taken).
+  void ApplySize() { Resize(); }
   // Ranking order: negative when a ranks before b. Expired members (Age at or
   // above MaxAge) rank after the others; then the higher fitness first.
   int CompareIndividuals(CIndividual* a, CIndividual* b) const;

@@ -1,8 +1,13 @@
-// The library's one export: a new survival plug-in object per call.
+// The library's one export: a new survival plug-in object per call,
+// configured by the host's TRIVANE_* variables when it set any.
 #include "SurvivalPlugin.h"
 #include "SurvivalRegistry.h"
 #include "TrivaneInterface.h"
 
 TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
-  return CSurvivalRegistry::Instance().Create();
+  const CPluginConfig config = ReadPluginConfig();
+  std::vector<const char*> used;
+  CSurvivalPlugin* object = CSurvivalRegistry::Instance().Create(config, used);
+  AcknowledgeConfig(config, used);
+  return object;
 }

@@ -7,8 +7,12 @@
 #include "MotionStep.h"
 #include "SurvivalController.h"
 
-CSurvivalPlugin::CSurvivalPlugin(CClock& clock) : Random(clock), Population(Random) {
-  Random.SeedFromClock();
+CSurvivalPlugin::CSurvivalPlugin(CClock& clock, std::optional<std::uint32_t> seed)
+    : Random(clock), Population(Random) {
+  if (seed)
+    Random.GetGenerator().Seed(*seed);
+  else
+    Random.SeedFromClock();
   Network.SetNumInputs(survival::kNetInputs);
   Network.SetNumOutputs(survival::kNetOutputs);
   Population.Init(kPopulationSize, kGenomeLength, kGeneWidth);
@@ -38,7 +42,9 @@ double CSurvivalPlugin::GetTurnZ() { return PoseChange[5]; }
 void CSurvivalPlugin::Reserved2() {}
 void CSurvivalPlugin::Release() {}
 
-void CSurvivalPlugin::Step(int) {
+void CSurvivalPlugin::Step(int ms) {
+  // Readings during the tick are the time at its end.
+  Random.GetClock().Advance(ms);
   if (Sensors == nullptr || Body == nullptr) return;
   if (Lifetime > kOldestLifetime || IsDead()) {
     ResetTick();
@@ -66,6 +72,7 @@ bool CSurvivalPlugin::IsDead() const {
 void CSurvivalPlugin::ResetTick() {
   ++CurrentIndividual;
   if (CurrentIndividual > kLastIndividual) {
+    Log.Write(Generation, Population, Random.GetClock().Seconds());
     ++Generation;
     Population.NextGeneration();
     CurrentIndividual = 0;

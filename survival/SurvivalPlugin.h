@@ -4,9 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "Clock.h"
 #include "NeuralNet.h"
+#include "SurvivalLog.h"
 #include "SurvivalPopulation.h"
 #include "SurvivalRandom.h"
 #include "TrivaneInterface.h"
@@ -27,8 +31,10 @@ class CSurvivalPlugin final : public TrivaneInterface {
   static constexpr int kGenomeLength = 320;
   static constexpr int kGeneWidth = 16;
 
-  // Reseeds from the given clock (the system clock unless a test gives one).
-  explicit CSurvivalPlugin(CClock& clock = CClock::System());
+  // Seeds the generator from the given clock (the system clock unless a host
+  // or a test gives one), or from seed when one is given.
+  explicit CSurvivalPlugin(CClock& clock = CClock::System(),
+                           std::optional<std::uint32_t> seed = std::nullopt);
   ~CSurvivalPlugin();
   CSurvivalPlugin(const CSurvivalPlugin&) = delete;
   CSurvivalPlugin& operator=(const CSurvivalPlugin&) = delete;
@@ -59,6 +65,13 @@ class CSurvivalPlugin final : public TrivaneInterface {
   void Reserved2() override;
   // Ends nothing: the object stays usable until its library is unloaded.
   void Release() override;
+
+  // Writes a generation log from now on (its header at once).
+  void EnableGenerationLog() { Log.Open(Random.GetClock().Seconds()); }
+
+  // A clock made for this object alone (a simulated one), or null.
+  std::unique_ptr<CClock> OwnedClock;
+  CSurvivalLog Log;
 
   // The state below is read by the monitor.
   CSurvivalRandom Random;  // the object's own generator and clock

@@ -1,6 +1,8 @@
 #include "SurvivalRegistry.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "MonitorSeam.h"
 #include "SurvivalPlugin.h"
@@ -15,14 +17,32 @@ CSurvivalRegistry& CSurvivalRegistry::Instance() {
 CSurvivalRegistry::~CSurvivalRegistry() { DestroyAll(); }
 
 CSurvivalPlugin* CSurvivalRegistry::Create() {
+  std::vector<const char*> used;
+  return Create(CPluginConfig(), used);
+}
+
+CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config,
+                                           std::vector<const char*>& used) {
   CSurvivalPlugin* object = nullptr;
   try {
     Objects.reserve(Objects.size() + 1);
-    object = new CSurvivalPlugin();
+    std::unique_ptr<CClock> clock = MakeConfiguredClock(config);
+    std::optional<std::uint32_t> seed;
+    if (config.SeedGiven) seed = config.Seed;
+    object = new CSurvivalPlugin(clock ? *clock : CClock::System(), seed);
+    object->OwnedClock = std::move(clock);
     Objects.push_back(object);  // capacity was reserved: cannot fail
+    used.reserve(3);
   } catch (const std::bad_alloc&) {
     delete object;
     return nullptr;
+  }
+  if (config.SeedGiven) used.push_back(kSeedVariable);
+  if (object->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
+    used.push_back(kClockVariable);
+  if (config.GenerationLog) {
+    object->EnableGenerationLog();
+    used.push_back(kGenerationLogVariable);
   }
   return object;
 }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "PluginConfig.h"
+
 class CSurvivalPlugin;
 
 class CSurvivalRegistry {
@@ -19,6 +21,9 @@ class CSurvivalRegistry {
 
   // A new object kept by the registry, or null when memory cannot be had.
   CSurvivalPlugin* Create();
+  // The same, configured by config (seed, clock, generation log); `used`
+  // receives the names of the variables it took up.
+  CSurvivalPlugin* Create(const CPluginConfig& config, std::vector<const char*>& used);
   // Destroys every kept object, each one's monitor before the object.
   void DestroyAll();
   int Count() const { return static_cast<int>(Objects.size()); }

@@ -157,6 +157,42 @@ TEST_F(GeneticPluginTest, AGenerationEndsWithAStaleDisplayAndNoApplication) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the generation's row is missing";
 }
 
+// A generation of runs that each end at once, then a drive of 100 ticks.
+std::vector<PoseChange6> GenerationThenDrive(CPluginRobot& robot) {
+  std::vector<PoseChange6> moves;
+  robot.SetAllDistances(0.01);
+  for (int run = 0; run < 20; ++run) robot.Step(10);
+  robot.SetAllDistances(0.3);
+  for (int t = 0; t < 100; ++t) moves.push_back(robot.Step(10));
+  return moves;
+}
+
+TEST_F(GeneticPluginTest, TheHostsVariablesSeedClockAndParametersAreAcknowledged) {
+  std::vector<PoseChange6> seven;
+  {
+    CConfigVariables env({{"TRIVANE_SEED", "7"},
+                          {"TRIVANE_CLOCK", "simulated:1234"},
+                          {"TRIVANE_PARAMS", "MaxAge=4"},
+                          {"TRIVANE_GENERATION_LOG", "1"}});
+    CPluginRobot robot(Library.Create());
+    EXPECT_EQ(CConfigVariables::Accepted(), "TRIVANE_SEED,TRIVANE_CLOCK,TRIVANE_PARAMS");
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"1234.csv"});
+    seven = GenerationThenDrive(robot);
+    CPluginRobot again(Library.Create());
+    EXPECT_EQ(GenerationThenDrive(again), seven) << "the same seed drives alike";
+  }
+  CConfigVariables env({{"TRIVANE_SEED", "8"}, {"TRIVANE_PARAMS", "MaxAge=0"}});
+  CPluginRobot eight(Library.Create());
+  EXPECT_EQ(CConfigVariables::Accepted(), "TRIVANE_SEED") << "a refused parameter is ignored";
+  EXPECT_NE(GenerationThenDrive(eight), seven);
+}
+
+TEST_F(GeneticPluginTest, WithoutVariablesNothingIsAcknowledged) {
+  CConfigVariables env({});
+  CPluginRobot robot(Library.Create());
+  EXPECT_EQ(CConfigVariables::Accepted(), "(unset)");
+}
+
 TEST_F(GeneticPluginTest, TwoObjectsShareNothing) {
   CPluginRobot a(Library.Create());
   CPluginRobot b(Library.Create());
@@ -164,16 +200,8 @@ TEST_F(GeneticPluginTest, TwoObjectsShareNothing) {
   // Each object draws from its own generator, seeded alike. One object breeds
   // a generation first, then the other: with a shared generator the second
   // would breed from other draws and drive differently.
-  auto generationThenDrive = [](CPluginRobot& robot) {
-    std::vector<PoseChange6> moves;
-    robot.SetAllDistances(0.01);
-    for (int run = 0; run < 20; ++run) robot.Step(10);
-    robot.SetAllDistances(0.3);
-    for (int t = 0; t < 100; ++t) moves.push_back(robot.Step(10));
-    return moves;
-  };
-  const std::vector<PoseChange6> first = generationThenDrive(a);
-  const std::vector<PoseChange6> second = generationThenDrive(b);
+  const std::vector<PoseChange6> first = GenerationThenDrive(a);
+  const std::vector<PoseChange6> second = GenerationThenDrive(b);
   EXPECT_EQ(first, second);
   EXPECT_EQ(ReadLines("log").size(), 42u);  // both objects write the one fitness list
 }

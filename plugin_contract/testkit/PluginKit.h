@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TrivaneInterface.h"
@@ -95,6 +96,20 @@ class CPluginRobot {
   TrivaneInterface* Object;
   std::unique_ptr<SensorRecord[]> SensorBlock;
   std::unique_ptr<BodyRecord> BodyBlock;
+};
+
+// A host's configuration variables for the objects created while it lives:
+// every TRIVANE_* variable is cleared, then the given ones are set; all are
+// cleared again at the end.
+class CConfigVariables {
+ public:
+  explicit CConfigVariables(const std::vector<std::pair<std::string, std::string>>& variables);
+  ~CConfigVariables();
+  CConfigVariables(const CConfigVariables&) = delete;
+  CConfigVariables& operator=(const CConfigVariables&) = delete;
+
+  // TRIVANE_ACCEPTED as the last object left it, "(unset)" when it is not set.
+  static std::string Accepted();
 };
 
 // Full path of a built plug-in: TRIVANE_PLUGIN_DIR/name.so.

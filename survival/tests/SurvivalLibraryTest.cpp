@@ -3,8 +3,11 @@
 // shares with the library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,92 @@ TEST(SurvivalLibraryUnload, ObjectsGoWithTheLibraryAndItLoadsAgain) {
     // Nothing else holds the library, so it is gone, and its objects with it.
     EXPECT_EQ(dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
+}
+
+// A fresh folder as the current directory while it lives.
+class CScratchDir {
+ public:
+  CScratchDir() {
+    char pattern[] = "/tmp/survival-test-XXXXXX";
+    Previous = std::filesystem::current_path();
+    if (::mkdtemp(pattern) != nullptr) Dir = pattern;
+    std::filesystem::current_path(Dir);
+  }
+  ~CScratchDir() {
+    std::filesystem::current_path(Previous);
+    std::filesystem::remove_all(Dir);
+  }
+  static std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::filesystem::path Previous;
+  std::string Dir;
+};
+
+// Twenty trials of 30 living ticks each, ended by a collision, then 100
+// living ticks: the outputs of every tick.
+std::vector<PoseChange6> GenerationThenLive(CPluginRobot& robot) {
+  std::vector<PoseChange6> outputs;
+  for (int trial = 0; trial < 20; ++trial) {
+    robot.SetAllDistances(0.5);
+    for (int t = 0; t < 30; ++t) outputs.push_back(robot.Step(10));
+    robot.SetDistance(0, 0.0);
+    outputs.push_back(robot.Step(10));
+  }
+  robot.SetAllDistances(0.5);
+  for (int t = 0; t < 100; ++t) outputs.push_back(robot.Step(10));
+  return outputs;
+}
+
+TEST(SurvivalLibraryConfig, ASeedAndASimulatedClockRepeatAndTheLogIsWrittenOnRequest) {
+  CScratchDir dir;
+  CPluginLibrary library;
+  ASSERT_TRUE(library.Open(kLibrary)) << library.Error();
+  std::vector<PoseChange6> five;
+  {
+    CConfigVariables env({{"TRIVANE_SEED", "5"},
+                          {"TRIVANE_CLOCK", "simulated:777"},
+                          {"TRIVANE_GENERATION_LOG", "1"},
+                          {"TRIVANE_PARAMS", "MaxAge=2"}});
+    CPluginRobot robot(library.Create());
+    EXPECT_EQ(CConfigVariables::Accepted(), "TRIVANE_SEED,TRIVANE_CLOCK,TRIVANE_GENERATION_LOG");
+    five = GenerationThenLive(robot);
+    const std::vector<std::string> rows = CScratchDir::Lines("777.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "\"Generation\",\"Average\",\"SDev\",\"Max\",\"sec\"");
+    int generation = 0, seconds = -1;
+    double average = 0, sdev = 0, max = 0;
+    ASSERT_EQ(std::sscanf(rows[1].c_str(), "%d, %lf, %lf, %lf, %d", &generation, &average, &sdev,
+                          &max, &seconds),
+              5)
+        << rows[1];
+    EXPECT_EQ(generation, 1);
+    EXPECT_GT(max, 0.0);
+    EXPECT_LE(average, max);
+    EXPECT_EQ(seconds, 6) << "20 trials of 31 ticks of 10 ms: 6.2 simulated seconds";
+  }
+  CConfigVariables same({{"TRIVANE_SEED", "5"}, {"TRIVANE_CLOCK", "simulated:777"}});
+  CPluginRobot again(library.Create());
+  EXPECT_EQ(GenerationThenLive(again), five);
+  CConfigVariables other({{"TRIVANE_SEED", "6"}, {"TRIVANE_CLOCK", "simulated:777"}});
+  CPluginRobot six(library.Create());
+  EXPECT_NE(GenerationThenLive(six), five);
+}
+
+TEST(SurvivalLibraryConfig, WithoutTheRequestNoLogIsWritten) {
+  CScratchDir dir;
+  CPluginLibrary library;
+  ASSERT_TRUE(library.Open(kLibrary)) << library.Error();
+  CConfigVariables env({});
+  CPluginRobot robot(library.Create());
+  GenerationThenLive(robot);
+  EXPECT_EQ(CConfigVariables::Accepted(), "(unset)");
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ TEST_F(UmbraPlugin, OnlyGetTrivaneInterfaceIsExported) {
   EXPECT_EQ(OwnSymbols(symbols), std::vector<std::string>{"GetTrivaneInterface"});
 }
 
+TEST_F(UmbraPlugin, TakesUpNoneOfTheHostsVariables) {
+  // It draws no random numbers and reads no clock.
+  CConfigVariables env({{"TRIVANE_SEED", "3"}, {"TRIVANE_CLOCK", "simulated"}});
+  auto robot = NewRobot();
+  EXPECT_EQ(CConfigVariables::Accepted(), "");
+}
+
 TEST_F(UmbraPlugin, TwoObjectsShareNothing) {
   auto a = NewRobot();
   auto b = NewRobot();

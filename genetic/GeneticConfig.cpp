@@ -1,0 +1,39 @@
+#include "GeneticConfig.h"
+
+#include <new>
+#include <utility>
+
+#include "GeneticRobot.h"
+
+void ApplyGeneticParameters(CGeneticRobot& robot, const std::vector<CParameterSetting>& settings) {
+  CPopulation& p = robot.Population;
+  for (const CParameterSetting& s : settings) {
+    const int count = static_cast<int>(s.Value);
+    if (s.Name == "CrossoverRate") p.CrossoverRate = s.Value;
+    if (s.Name == "CrossoverMutationsRate") p.CrossoverMutationsRate = s.Value;
+    if (s.Name == "MutationsRate") p.MutationsRate = s.Value;
+    if (s.Name == "Individuals") p.Individuals = count;
+    if (s.Name == "Runs") p.Runs = count;
+    if (s.Name == "MaxRuntime") p.MaxRuntime = count;
+    if (s.Name == "MaxAge") p.MaxAge = count;
+    if (s.Name == "PingOnGeneration") robot.PingOnGeneration = count == 1;
+  }
+  p.ApplySize();
+}
+
+CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, std::vector<const char*>& used) {
+  std::unique_ptr<CClock> clock = MakeConfiguredClock(config);
+  CGeneticRobot* robot = CGeneticRobot::Create(clock ? *clock : CClock::System(), config.Seed);
+  if (robot == nullptr) return nullptr;
+  robot->OwnedClock = std::move(clock);
+  if (config.SeedGiven) used.push_back(kSeedVariable);
+  if (robot->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
+    used.push_back(kClockVariable);
+  std::vector<CParameterSetting> settings;
+  std::string message;
+  if (config.ParamsGiven && ParseParameterList(config.Params, settings, message)) {
+    ApplyGeneticParameters(*robot, settings);
+    used.push_back(kParamsVariable);
+  }
+  return robot;
+}

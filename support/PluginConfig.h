@@ -1,0 +1,73 @@
+// How a host configures a plug-in object at its creation: environment
+// variables that GetTrivaneInterface reads, and the list of those it used,
+// which the plug-in leaves in TRIVANE_ACCEPTED for the host. With none of the
+// variables set a plug-in behaves exactly as without this mechanism.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+
+inline constexpr const char* kSeedVariable = "TRIVANE_SEED";
+inline constexpr const char* kClockVariable = "TRIVANE_CLOCK";
+inline constexpr const char* kParamsVariable = "TRIVANE_PARAMS";
+inline constexpr const char* kLoadOneVariable = "TRIVANE_LOAD_ONE";
+inline constexpr const char* kLoadAllVariable = "TRIVANE_LOAD_ALL";
+inline constexpr const char* kSaveBestVariable = "TRIVANE_SAVE_BEST";
+inline constexpr const char* kGenerationLogVariable = "TRIVANE_GENERATION_LOG";
+inline constexpr const char* kAcceptedVariable = "TRIVANE_ACCEPTED";
+
+// Every configuration variable a plug-in may read, in this order.
+inline constexpr const char* kConfigVariables[] = {
+    kSeedVariable,    kClockVariable,    kParamsVariable,        kLoadOneVariable,
+    kLoadAllVariable, kSaveBestVariable, kGenerationLogVariable,
+};
+
+// Where a simulated clock starts unless told: 2000-01-01 00:00:00 UTC.
+inline constexpr std::int64_t kDefaultClockEpoch = 946684800;
+// The last second a simulated clock may start at: 9999-12-31 23:59:59 UTC.
+inline constexpr std::int64_t kLastClockEpoch = 253402300799;
+
+enum class EClockKind { System, Wall, Simulated };
+
+struct CClockSetting {
+  EClockKind Kind = EClockKind::System;  // System: nothing was asked for
+  std::int64_t Epoch = kDefaultClockEpoch;
+};
+
+// A seed: a decimal number from 0 to 4294967295, nothing else.
+bool ParseSeedText(const std::string& text, std::uint32_t& seed);
+// "wall", "simulated" (from kDefaultClockEpoch) or "simulated:EPOCH" with
+// EPOCH a decimal number of seconds from 1 to kLastClockEpoch.
+bool ParseClockText(const std::string& text, CClockSetting& clock);
+// The text ParseClockText reads back: "wall" or "simulated:EPOCH".
+std::string ClockText(const CClockSetting& clock);
+
+// What the environment asks of a plug-in object. A variable that is set but
+// malformed is left out here, so the plug-in ignores it and does not
+// acknowledge it.
+struct CPluginConfig {
+  bool SeedGiven = false;
+  std::uint32_t Seed = 1;
+  CClockSetting Clock;
+  bool ParamsGiven = false;
+  std::string Params;  // "Name=Value;Name=Value", checked by the plug-in
+  std::string LoadOne;
+  std::string LoadAll;
+  std::string SaveBest;
+  bool GenerationLog = false;  // TRIVANE_GENERATION_LOG=1
+  bool AnySet = false;         // whether any of kConfigVariables was set at all
+};
+
+CPluginConfig ReadPluginConfig();
+
+// The clock the configuration asks for: a simulated one, or null for the
+// system clock (and when no memory is left for one).
+std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config);
+
+// Sets TRIVANE_ACCEPTED to the names in `used`, comma-separated, when any
+// configuration variable was set; otherwise leaves the environment alone.
+void AcknowledgeConfig(const CPluginConfig& config, const std::vector<const char*>& used);
