@@ -3,6 +3,29 @@
 #include <charconv>
 #include <cmath>
 
+// The options of a repeatable experiment, shared by run and gui.
+#define TRIVANE_EXPERIMENT_USAGE                                                         \
+  "                       [--seed N] [--clock simulated[:EPOCH]|wall]\n"                 \
+  "                       [--param NAME=VALUE]... [--load-one FILE] [--load-all FILE]\n" \
+  "                       [--save-best FILE]\n"
+#define TRIVANE_EXPERIMENT_HELP                                                         \
+  "  --seed N          robot i's plug-in generator starts from N + i (N from 0 to\n"    \
+  "                    4294967295); with a seed the clock is simulated unless\n"        \
+  "                    --clock wall is given, so the run repeats bit for bit\n"         \
+  "  --clock simulated[:EPOCH] | wall\n"                                                \
+  "                    the plug-ins' wall clock: one that starts at EPOCH (seconds\n"   \
+  "                    since 1970, default 946684800, 2000-01-01 UTC) and advances\n"   \
+  "                    with each tick's milliseconds, or the real one\n"                \
+  "  --param NAME=VALUE  a genetic plug-in parameter, repeatable: CrossoverRate,\n"     \
+  "                    CrossoverMutationsRate, MutationsRate (0 to 1), Individuals,\n"  \
+  "                    Runs, MaxRuntime, MaxAge (1 or more), PingOnGeneration (0, 1)\n" \
+  "  --load-one FILE   load an individual file into the last member before the\n"       \
+  "                    first tick, as the panel's \"Load in one Individual\"\n"         \
+  "  --load-all FILE   load an individual file into every member before the\n"          \
+  "                    first tick, as the panel's \"Load in All Individuals\"\n"        \
+  "  --save-best FILE  at the end, write the best member's individual file, as\n"       \
+  "                    the panel's \"Save Best Individual\"\n"
+
 const char* const kMainHelp =
     "Usage: trivane-sim COMMAND [ARGUMENTS]\n"
     "\n"
@@ -25,7 +48,8 @@ const char* const kMainHelp =
 
 const char* const kRunHelp =
     "Usage: trivane-sim run [PLUGIN] [--world FILE] [--ticks N | --seconds S | --generations G]\n"
-    "                       [--tick-ms MS] [--out DIR] [--trace-every K] [--quiet]\n"
+    "                       [--tick-ms MS] [--out DIR] [--trace-every K] [--trace-gzip]\n"
+    "                       [--quiet]\n" TRIVANE_EXPERIMENT_USAGE
     "\n"
     "Runs the plug-in (default umbra) in the world without a window.\n"
     "\n"
@@ -37,8 +61,9 @@ const char* const kRunHelp =
     "  --generations G   run until the plug-in's generation log has G rows\n"
     "  --tick-ms MS      length of a tick in milliseconds, 1 to 60000 (default 10)\n"
     "  --out DIR         run folder (default runs/<date>-<time>-<plug-in>)\n"
-    "  --trace-every K   write every K-th tick to the trace, and every tick with an\n"
-    "                    event (default 1)\n"
+    "  --trace-every K   write every K-th tick to the trace (default 1); bumps and\n"
+    "                    other events are counted in the summary\n"
+    "  --trace-gzip      write the trace compressed, as trace.csv.gz\n" TRIVANE_EXPERIMENT_HELP
     "  --quiet           no progress on standard error\n"
     "  --help            this text\n"
     "\n"
@@ -64,11 +89,12 @@ const char* const kPlotHelp =
 
 const char* const kGuiHelp =
     "Usage: trivane-sim gui [PLUGIN] [--world FILE] [--tick-ms MS]\n"
-    "                       [--screenshot PNG --ticks N]\n"
+    "                       [--screenshot PNG --ticks N]\n" TRIVANE_EXPERIMENT_USAGE
     "\n"
     "Opens the simulation in a window: Space plays and pauses, Right steps one tick.\n"
     "  --screenshot PNG  run N ticks, draw the window once, save it and exit\n"
-    "                    (without a display this is the only use of the window)\n";
+    "                    (without a display this is the only use of the "
+    "window)\n" TRIVANE_EXPERIMENT_HELP;
 
 namespace {
 
@@ -152,6 +178,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool&
       return true;
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--trace-gzip") {
+      o.TraceGzip = true;
     } else if (arg == "--world") {
       if (!a.Value(arg, o.WorldFile)) return false;
     } else if (arg == "--out") {
@@ -171,6 +199,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool&
         return false;
       }
       (arg == "--tick-ms" ? o.TickMs : o.TraceEvery) = static_cast<int>(n);
+    } else if (const int taken = ParseExperimentOption(args, a.I, o.Experiment, error)) {
+      if (taken < 0) return false;
     } else if (!a.Plugin(arg, o.Plugin)) {
       return false;
     }
@@ -205,6 +235,8 @@ bool ParseGuiOptions(const std::vector<std::string>& args, CGuiOptions& o, bool&
         o.TickMs = static_cast<int>(n);
       else
         o.Ticks = n;
+    } else if (const int taken = ParseExperimentOption(args, a.I, o.Experiment, error)) {
+      if (taken < 0) return false;
     } else if (!a.Plugin(arg, o.Plugin)) {
       return false;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Experiment.h"
+
 enum class ELimit { Ticks, Seconds, Generations };
 
 struct CRunOptions {
@@ -16,6 +18,8 @@ struct CRunOptions {
   std::string OutDir;  // empty: runs/<time>-<plug-in>
   int TraceEvery = 1;
   bool Quiet = false;
+  bool TraceGzip = false;  // trace.csv.gz instead of trace.csv
+  CExperimentOptions Experiment;
 };
 
 struct CGuiOptions {
@@ -24,6 +28,7 @@ struct CGuiOptions {
   int TickMs = 10;
   long long Ticks = -1;  // with Screenshot: ticks to run before the picture
   std::string Screenshot;
+  CExperimentOptions Experiment;
 };
 
 extern const char* const kMainHelp;

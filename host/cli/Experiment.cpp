@@ -1,0 +1,103 @@
+#include "Experiment.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+int ParseExperimentOption(const std::vector<std::string>& args, std::size_t& i,
+                          CExperimentOptions& o, std::string& error) {
+  const std::string& arg = args[i];
+  std::string* path = arg == "--load-one"    ? &o.LoadOne
+                      : arg == "--load-all"  ? &o.LoadAll
+                      : arg == "--save-best" ? &o.SaveBest
+                                             : nullptr;
+  const bool ours = path != nullptr || arg == "--seed" || arg == "--clock" || arg == "--param";
+  if (!ours) return 0;
+  if (i + 1 >= args.size()) {
+    error = arg + " needs a value";
+    return -1;
+  }
+  const std::string& v = args[++i];
+  if (path != nullptr) {
+    if (v.empty()) return error = arg + " needs a file name", -1;
+    *path = v;
+  } else if (arg == "--seed") {
+    if (!ParseSeedText(v, o.Seed))
+      return error = "--seed needs a whole number from 0 to 4294967295, not \"" + v + "\"", -1;
+    o.SeedGiven = true;
+  } else if (arg == "--clock") {
+    if (!ParseClockText(v, o.Clock))
+      return error = "--clock needs simulated, simulated:EPOCH (whole seconds from 1 to " +
+                     std::to_string(kLastClockEpoch) + ") or wall, not \"" + v + "\"",
+             -1;
+    o.ClockGiven = true;
+  } else {
+    o.Params.push_back(v);
+  }
+  return 1;
+}
+
+namespace {
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+bool CheckReadable(const std::string& option, const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = path + ": cannot read the individual file (" + option + "): " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + ": cannot read the individual file (" + option + "): not a regular file";
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    error = path + ": cannot read the individual file (" + option + "): " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+bool CheckExperiment(const CExperimentOptions& options, CExperiment& e, std::string& error) {
+  e = CExperiment();
+  e.Options = options;
+  for (const std::string& assignment : options.Params) {
+    CParameterSetting setting;
+    if (!CheckParameterAssignment(assignment, setting, error)) return false;
+    e.Params.push_back(setting);
+  }
+  if (!options.LoadOne.empty() && !CheckReadable("--load-one", options.LoadOne, error))
+    return false;
+  if (!options.LoadAll.empty() && !CheckReadable("--load-all", options.LoadAll, error))
+    return false;
+  for (std::string* path : {&e.Options.LoadOne, &e.Options.LoadAll, &e.Options.SaveBest})
+    if (!path->empty()) *path = Absolute(*path);
+  if (options.ClockGiven)
+    e.Clock = options.Clock;
+  else if (options.SeedGiven)
+    e.Clock = {EClockKind::Simulated, kDefaultClockEpoch};
+  return true;
+}
+
+CVariableList CExperiment::Variables(std::size_t robot) const {
+  CVariableList v;
+  if (Options.SeedGiven)
+    v.emplace_back(kSeedVariable, std::to_string(static_cast<std::uint32_t>(Options.Seed + robot)));
+  if (Clock.Kind != EClockKind::System) v.emplace_back(kClockVariable, ClockText(Clock));
+  if (!Params.empty()) v.emplace_back(kParamsVariable, FormatParameterList(Params));
+  if (!Options.LoadOne.empty()) v.emplace_back(kLoadOneVariable, Options.LoadOne);
+  if (!Options.LoadAll.empty()) v.emplace_back(kLoadAllVariable, Options.LoadAll);
+  if (!Options.SaveBest.empty()) v.emplace_back(kSaveBestVariable, Options.SaveBest);
+  return v;
+}

@@ -1,0 +1,47 @@
+// The options that make a run repeatable and varied: the seed, the clock,
+// the genetic plug-in's parameters and its individual files. They reach each
+// robot's plug-in object as TRIVANE_* variables around its creation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ParameterRules.h"
+#include "PluginConfig.h"
+#include "PluginEnvironment.h"
+
+struct CExperimentOptions {
+  bool SeedGiven = false;
+  std::uint32_t Seed = 0;
+  bool ClockGiven = false;
+  CClockSetting Clock;
+  std::vector<std::string> Params;  // NAME=VALUE, as given
+  std::string LoadOne;
+  std::string LoadAll;
+  std::string SaveBest;
+};
+
+// Reads args[i] (and its value) when it is one of --seed, --clock, --param,
+// --load-one, --load-all, --save-best: 1 when it was (i then on its value),
+// 0 when it is not one of these, -1 with a usage error.
+int ParseExperimentOption(const std::vector<std::string>& args, std::size_t& i,
+                          CExperimentOptions& options, std::string& error);
+
+// An experiment's options, checked: the parameters by the control panel's
+// rules, the files to load readable, paths made absolute (the plug-ins work
+// in the run folder).
+struct CExperiment {
+  CExperimentOptions Options;
+  std::vector<CParameterSetting> Params;
+  CClockSetting Clock;  // in force: System when neither a seed nor a clock was given
+
+  // The variables for robot `robot`'s object: seed + robot index (modulo 2^32).
+  CVariableList Variables(std::size_t robot) const;
+  // The seed of robot 0, or false without a seed.
+  bool HasSeed() const { return Options.SeedGiven; }
+};
+
+// False with the message to print (exit 1) when a parameter or a file is bad.
+bool CheckExperiment(const CExperimentOptions& options, CExperiment& experiment,
+                     std::string& error);
