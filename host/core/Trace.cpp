@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include <zlib.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -26,18 +28,36 @@ std::string EventText(std::uint32_t events) {
   return s;
 }
 
+double WrapDegrees(double degrees) {
+  double h = std::fmod(degrees, 360.0);
+  if (h > 180.0) h -= 360.0;
+  if (h <= -180.0) h += 360.0;
+  return h == 0.0 ? 0.0 : h;  // no -0
+}
+
 CTraceWriter::~CTraceWriter() { Close(); }
 
 bool CTraceWriter::Open(const std::string& path, int every, std::string& error) {
-  Every = every < 1 ? 1 : every;
+  CTraceFormat format;
+  format.Every = every;
+  return Open(path, format, error);
+}
+
+bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std::string& error) {
+  Format = format;
+  if (Format.Every < 1) Format.Every = 1;
   if (!path.empty()) {
-    File = std::fopen(path.c_str(), "wb");
-    if (!File) {
+    if (Format.Gzip)
+      Compressed = ::gzopen(path.c_str(), "wb");
+    else
+      File = std::fopen(path.c_str(), "wb");
+    if (!File && !Compressed) {
       error = path + ": cannot create the trace file";
       return false;
     }
   }
   std::string header = "tick,robot,time,x,y,z,rot_x,rot_y,rot_z";
+  if (Format.WorldColumns) header += ",world_x,world_z,world_heading";
   for (int i = 0; i < kSensorCount; ++i) header += ",d" + std::to_string(i);
   header += ",events\n";
   Put(header);
@@ -49,24 +69,27 @@ void CTraceWriter::Put(const std::string& text) {
     Fnv ^= c;
     Fnv *= 1099511628211ull;
   }
-  if (!File) return;
+  if (!File && !Compressed) return;
   Buffer += text;
   if (Buffer.size() >= (1u << 20)) Flush();
 }
 
 void CTraceWriter::Flush() {
-  if (File && !Buffer.empty() &&
-      std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size())
-    Failed = true;
+  if (Buffer.empty()) return;
+  if (File && std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size()) Failed = true;
+  if (Compressed) {
+    gzFile gz = static_cast<gzFile>(Compressed);
+    const unsigned size = static_cast<unsigned>(Buffer.size());
+    if (::gzwrite(gz, Buffer.data(), size) != static_cast<int>(size)) Failed = true;
+  }
   Buffer.clear();
 }
 
 void CTraceWriter::Record(const CSimulation& sim) {
   const std::uint64_t tick = sim.Ticks();
-  const bool due = tick % static_cast<std::uint64_t>(Every) == 0;
+  if (tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);
-    if (!due && r.Events == 0) continue;
     Row.clear();
     Row += std::to_string(tick);
     Row += ',';
@@ -81,6 +104,13 @@ void CTraceWriter::Record(const CSimulation& sim) {
       Row += ',';
       AppendNumber(Row, v);
     }
+    if (Format.WorldColumns) {
+      const double world[3] = {r.Center.X, r.Center.Z, WrapDegrees(r.Start.Heading + r.Body.rotY)};
+      for (double v : world) {
+        Row += ',';
+        AppendNumber(Row, v);
+      }
+    }
     for (const SensorRecord& s : r.Sensors) {
       Row += ',';
       AppendNumber(Row, s.distance);
@@ -94,9 +124,11 @@ void CTraceWriter::Record(const CSimulation& sim) {
 }
 
 bool CTraceWriter::Close() {
-  if (!File) return !Failed;
   Flush();
-  const bool ok = std::fclose(File) == 0 && !Failed;
+  bool ok = !Failed;
+  if (File) ok = std::fclose(File) == 0 && ok;
+  if (Compressed) ok = ::gzclose(static_cast<gzFile>(Compressed)) == Z_OK && ok;
   File = nullptr;
+  Compressed = nullptr;
   return ok;
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "PluginLoader.h"
 #include "TestPaths.h"
 #include "Trace.h"
+#include "WorldFile.h"
 
 namespace {
 
@@ -38,14 +43,118 @@ TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
   EXPECT_EQ(header, "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,d0,d1,d2,d3,d4,d5,d6,d7,events");
   std::vector<std::string> rows;
   while (std::getline(lines, row)) rows.push_back(row);
-  // Every 20th tick, and tick 50 for its return to the start.
-  ASSERT_EQ(rows.size(), 4u);
+  // Every 20th tick only: the return to the start at tick 50 is counted by
+  // the simulation, not written.
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].rfind("20,0,0.800,", 0), 0u) << rows[0];
-  EXPECT_EQ(rows[2],
-            "50,0,2.000,0,0,0,0,0,0,1000000,1000000,1000000,1000000,1000000,1000000,"
-            "1000000,1000000,return");
-  EXPECT_EQ(rows[3].rfind("60,0,2.400,", 0), 0u);
-  EXPECT_EQ(trace.Rows(), 4u);
+  EXPECT_EQ(rows[1].rfind("40,0,1.600,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2].rfind("60,0,2.400,", 0), 0u);
+  EXPECT_EQ(trace.Rows(), 3u);
+  EXPECT_EQ(sim.Robot(0).Returns, 1u);
+}
+
+TEST(Trace, EveryTickWritesTheEventRows) {
+  CWorld w;
+  w.Robot.SensorRays = 1;
+  w.Robots.push_back({});
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(w, 40);
+  sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
+  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_every_test.csv";
+  CTraceWriter trace;
+  ASSERT_TRUE(trace.Open(path, 1, error)) << error;
+  for (int i = 0; i < 50; ++i) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  ASSERT_TRUE(trace.Close());
+  const std::string text = ReadAll(path);
+  EXPECT_NE(text.find("\n50,0,2.000,0,0,0,0,0,0,1000000,1000000,1000000,1000000,1000000,"
+                      "1000000,1000000,1000000,return\n"),
+            std::string::npos);
+}
+
+TEST(Trace, HeadingsWrapIntoTheHalfOpenCircle) {
+  const struct {
+    double Degrees;
+    double Wrapped;
+  } cases[] = {{0.0, 0.0},    {180.0, 180.0},    {-180.0, 180.0}, {540.0, 180.0}, {-190.0, 170.0},
+               {359.5, -0.5}, {-31206.0, 114.0}, {720.25, 0.25},  {-0.0, 0.0},    {181.0, -179.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Degrees);
+    EXPECT_EQ(WrapDegrees(c.Degrees), c.Wrapped);
+    EXPECT_FALSE(std::signbit(WrapDegrees(c.Degrees)) && WrapDegrees(c.Degrees) == 0.0);
+  }
+  const double huge = WrapDegrees(8e127);
+  EXPECT_GT(huge, -180.0);
+  EXPECT_LE(huge, 180.0);
+}
+
+// The rows of a run of `ticks` ticks of three wandering robots, one of them
+// started turned, with the world columns.
+std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
+  CWorld w = DefaultWorld();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{-7, -7}, 135.0, ""}, {{7, 7.5}, -100.0, ""}};
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(w, 10);
+  for (const CRobotStart& s : w.Robots)
+    sim.AddRobot(s, objects.Create(TestPlugin("wander"), error));
+  const std::string path =
+      std::string(TRIVANE_BUILD_DIR) + "/host_trace_world" + (gzip ? ".csv.gz" : ".csv");
+  CTraceWriter trace;
+  CTraceFormat format;
+  format.Every = 7;
+  format.WorldColumns = true;
+  format.Gzip = gzip;
+  EXPECT_TRUE(trace.Open(path, format, error)) << error;
+  for (int i = 0; i < ticks; ++i) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  EXPECT_TRUE(trace.Close());
+  hash = trace.Hash();
+  if (!gzip) return ReadAll(path);
+  std::string text;
+  gzFile in = gzopen(path.c_str(), "rb");
+  char buffer[65536];
+  for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  gzclose(in);
+  return text;
+}
+
+TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
+  std::uint64_t plainHash = 0, gzipHash = 0;
+  const std::string text = WanderingTrace(30000, false, plainHash);
+  EXPECT_EQ(WanderingTrace(30000, true, gzipHash), text);
+  EXPECT_EQ(gzipHash, plainHash);
+  std::istringstream lines(text);
+  std::string header, row;
+  std::getline(lines, header);
+  EXPECT_EQ(header,
+            "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,world_x,world_z,world_heading,d0,d1,d2,d3,"
+            "d4,d5,d6,d7,events");
+  std::size_t rows = 0;
+  double lowest = 0.0, highest = 0.0;
+  while (std::getline(lines, row)) {
+    std::vector<double> v;
+    std::istringstream fields(row);
+    for (std::string f; std::getline(fields, f, ',') && v.size() < 12;) v.push_back(std::stod(f));
+    ASSERT_EQ(v.size(), 12u) << row;
+    const double heading = v[11];
+    ASSERT_GT(heading, -180.0) << row;
+    ASSERT_LE(heading, 180.0) << row;
+    EXPECT_EQ(heading, WrapDegrees((v[1] == 0 ? 0.0 : v[1] == 1 ? 135.0 : -100.0) + v[7]));
+    // Inside the walled 20 x 20 arena.
+    ASSERT_LT(std::fabs(v[9]), 10.0) << row;
+    ASSERT_LT(std::fabs(v[10]), 10.0) << row;
+    lowest = std::min(lowest, v[7]);
+    highest = std::max(highest, v[7]);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3u * (30000 / 7));
+  EXPECT_GT(highest - lowest, 360.0) << "the plug-in's own heading went round at least once";
 }
 
 TEST(Trace, NumbersReadBackExactly) {
