@@ -145,6 +145,8 @@ struct CArgs {
 bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool& help,
                      std::string& error) {
   help = false;
+  o.CommandLine = {"trivane-sim", "run"};
+  o.CommandLine.insert(o.CommandLine.end(), args.begin(), args.end());
   CArgs a{args, 0, error};
   bool limitGiven = false;
   auto limit = [&](ELimit kind, const std::string& name, const std::string& text) {

@@ -20,6 +20,7 @@ struct CRunOptions {
   bool Quiet = false;
   bool TraceGzip = false;  // trace.csv.gz instead of trace.csv
   CExperimentOptions Experiment;
+  std::vector<std::string> CommandLine;  // "trivane-sim", "run", then the arguments
 };
 
 struct CGuiOptions {

@@ -1,0 +1,144 @@
+#include "RunRecord.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+extern const char* const kSourceRevision;
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+json OrNull(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+json ParametersJson(const std::vector<CParameterSetting>& params) {
+  json out = json::object();
+  for (const CParameterSetting& p : params) out[p.Name] = p.Value;
+  return out;
+}
+
+json RobotJson(const CRobotRecord& r) {
+  json variables = json::object();
+  for (const auto& v : r.Variables) variables[v.first] = v.second;
+  return {{"index", r.Index},       {"plugin_path", r.PluginPath}, {"name", r.Name},
+          {"version", r.Version},   {"author", r.Author},          {"description", r.Description},
+          {"identity", r.Identity}, {"variables", variables},      {"ignored", r.Ignored}};
+}
+
+// Bytes that are not UTF-8 (a plug-in's strings, say) become U+FFFD.
+std::string Dump(const json& value) {
+  return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json WorldValue(const std::string& text) {
+  json world = json::parse(text, nullptr, false);
+  return world.is_discarded() ? json(text) : world;
+}
+
+}  // namespace
+
+const char* ProgramVersion() { return TRIVANE_VERSION; }
+const char* SourceRevision() { return kSourceRevision; }
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string RunJsonText(const CRunRecord& run) {
+  const CExperiment& e = run.Experiment;
+  json robots = json::array();
+  for (const CRobotRecord& r : run.Robots) robots.push_back(RobotJson(r));
+  std::optional<std::uint32_t> seed;
+  if (e.HasSeed()) seed = e.Options.Seed;
+  const json record = {
+      {"command_line", run.CommandLine},
+      {"program", "trivane-sim"},
+      {"version", ProgramVersion()},
+      {"source_revision", SourceRevision()},
+      {"seed", OrNull(seed)},
+      {"clock", ClockText(e.Clock)},
+      {"params", ParametersJson(e.Params)},
+      {"load_one", e.Options.LoadOne.empty() ? json(nullptr) : json(e.Options.LoadOne)},
+      {"load_all", e.Options.LoadAll.empty() ? json(nullptr) : json(e.Options.LoadAll)},
+      {"save_best", e.Options.SaveBest.empty() ? json(nullptr) : json(e.Options.SaveBest)},
+      {"world_file", run.WorldLabel},
+      {"world", WorldValue(run.WorldJson)},
+      {"robots", robots},
+      {"limit", {{"kind", run.Limit}, {"value", run.LimitValue}}},
+      {"tick_ms", run.TickMs},
+      {"trace", {{"file", run.Trace}, {"every", run.TraceEvery}}},
+      {"output", run.Output},
+      {"start_time", run.StartTime},
+      {"end_time", run.EndTime.empty() ? json(nullptr) : json(run.EndTime)},
+      {"ticks", run.Ticks},
+      {"status", run.Status},
+      {"exit_status", run.EndTime.empty() ? json(nullptr) : json(run.ExitStatus)},
+  };
+  return Dump(record);
+}
+
+std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord>& robots) {
+  double distance = 0.0;
+  std::uint64_t bumps = 0, returns = 0, refused = 0;
+  json list = json::array();
+  for (const CRobotRecord& r : robots) {
+    distance += r.Distance;
+    bumps += r.Bumps;
+    returns += r.Returns;
+    refused += r.Refused;
+    list.push_back({{"index", r.Index},
+                    {"plugin", r.Identity},
+                    {"distance", r.Distance},
+                    {"bumps", r.Bumps},
+                    {"returns", r.Returns},
+                    {"refused", r.Refused}});
+  }
+  const json summary = {
+      {"status", s.Status},
+      {"finished", s.Finished},
+      {"exit_status", s.ExitStatus},
+      {"plugin", s.Plugin},
+      {"world", s.World},
+      {"robots", robots.size()},
+      {"ticks", s.Ticks},
+      {"tick_ms", s.TickMs},
+      {"simulated_seconds", s.SimulatedSeconds},
+      {"wall_seconds", s.WallSeconds},
+      {"ticks_per_second", s.TicksPerSecond},
+      {"distance", distance},
+      {"bumps", bumps},
+      {"returns", returns},
+      {"refused", refused},
+      {"robot", list},
+      {"generations", OrNull(s.Generations)},
+      {"best_fitness", OrNull(s.BestFitness)},
+      {"average_fitness", OrNull(s.AverageFitness)},
+      {"seed", OrNull(s.Seed)},
+      {"output", s.Output},
+  };
+  return Dump(summary);
+}
+
+bool WriteRecordFile(const std::string& path, const std::string& text, std::string& error) {
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    error = path + ": cannot write the record: " + std::strerror(errno);
+    std::remove(temporary.c_str());
+  }
+  return ok;
+}
