@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GeneticRobot.h"
+#include "PopulationFiles.h"
 
 void ApplyGeneticParameters(CGeneticRobot& robot, const std::vector<CParameterSetting>& settings) {
   CPopulation& p = robot.Population;
@@ -35,5 +36,26 @@ CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, std::vector<co
     ApplyGeneticParameters(*robot, settings);
     used.push_back(kParamsVariable);
   }
+  if (LoadIndividuals(*robot, config)) {
+    if (!config.LoadAll.empty()) used.push_back(kLoadAllVariable);
+    if (!config.LoadOne.empty()) used.push_back(kLoadOneVariable);
+  }
+  if (!config.SaveBest.empty()) {
+    robot->SaveBestOnRelease = config.SaveBest;
+    used.push_back(kSaveBestVariable);
+  }
   return robot;
+}
+
+bool LoadIndividuals(CGeneticRobot& robot, const CPluginConfig& config) {
+  CRobotPopulation& p = robot.Population;
+  if (!config.LoadAll.empty()) {
+    // Only a complete load is copied into the other members.
+    if (!LoadIntoLastIndividual(p, config.LoadAll)) return false;
+    CopyLastIntoAll(p);
+  }
+  if (!config.LoadOne.empty() && !LoadIntoLastIndividual(p, config.LoadOne)) return false;
+  // The run under way starts again with the genes now stored.
+  if (CRobotIndividual* current = p.RobotMember(p.Current)) current->BeginRun();
+  return true;
 }

@@ -6,6 +6,7 @@
 #include "GenerationLog.h"
 #include "MotionStep.h"
 #include "PanelSeam.h"
+#include "PopulationFiles.h"
 #include "SensorModel.h"
 
 namespace {
@@ -62,7 +63,10 @@ void CGeneticRobot::SetSensors(SensorRecord* sensors, int count) {
 
 void CGeneticRobot::ShowPanel() { ShowControlPanel(*this); }
 
-void CGeneticRobot::Release() { delete this; }
+void CGeneticRobot::Release() {
+  if (!SaveBestOnRelease.empty()) SaveBestIndividual(Population, SaveBestOnRelease);
+  delete this;
+}
 
 void CGeneticRobot::Step(int ms) {
   // Readings during the tick are the time at its end.

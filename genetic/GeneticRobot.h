@@ -70,6 +70,8 @@ class CGeneticRobot final : public TrivaneInterface {
   CClock* Clock;
   // A clock made for this object alone (a simulated one), or null.
   std::unique_ptr<CClock> OwnedClock;
+  // Where Release writes the best member's individual file; empty: nowhere.
+  std::string SaveBestOnRelease;
 
   double PoseDelta[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   int SensorCount = 0;

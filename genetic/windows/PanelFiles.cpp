@@ -5,7 +5,7 @@
 #include "ControlPanelDlg.h"
 #include "FileDialog.h"
 #include "GeneticRobot.h"
-#include "IndividualFile.h"
+#include "PopulationFiles.h"
 
 namespace {
 
@@ -17,10 +17,8 @@ void CControlPanelDlg::OnSaveBest() {
   CFileDialog dialog(false, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter,
                      nullptr);
   if (dialog.DoModal() != IDOK) return;
-  CRobotIndividual* best = Robot->Population.RobotMember(0);
-  if (best == nullptr || best->Genome == nullptr) return;
   // A file that can't be written is simply not written.
-  WriteIndividualFile(dialog.GetPathName(), *best->GetWeightGenome());
+  SaveBestIndividual(Robot->Population, dialog.GetPathName());
 }
 
 bool CControlPanelDlg::LoadOne() {
@@ -29,7 +27,7 @@ bool CControlPanelDlg::LoadOne() {
   CRobotPopulation& population = Robot->Population;
   CRobotIndividual* last = population.RobotMember(population.Count - 1);
   if (last == nullptr || last->Genome == nullptr) return false;
-  if (!ReadIndividualFile(dialog.GetPathName(), *last->GetWeightGenome())) {
+  if (!LoadIntoLastIndividual(population, dialog.GetPathName())) {
     const std::string message = "Error while reading file " + dialog.GetPathName() + " !";
     MessageBox(message.c_str());
     return false;
@@ -43,13 +41,6 @@ void CControlPanelDlg::OnLoadOne() { LoadOne(); }
 void CControlPanelDlg::OnLoadAll() {
   // Only a complete load is copied into the other members.
   if (!LoadOne()) return;
-  CRobotPopulation& population = Robot->Population;
-  CWeightGenome* source = population.RobotMember(population.Count - 1)->GetWeightGenome();
-  for (int m = 0; m < population.Count - 1; ++m) {
-    CRobotIndividual* member = population.RobotMember(m);
-    if (member == nullptr || member->Genome == nullptr) continue;
-    CWeightGenome* target = member->GetWeightGenome();
-    for (int i = 0; i < source->GeneCount; ++i) target->SetGene(i, source->GetGene(i));
-  }
+  CopyLastIntoAll(Robot->Population);
   RefreshMap();
 }

@@ -69,6 +69,19 @@ bool CheckReadable(const std::string& option, const std::string& path, std::stri
 
 }  // namespace
 
+std::string RobotSaveBestPath(const std::string& path, std::size_t robot) {
+  if (robot == 0) return path;
+  const std::filesystem::path p(path);
+  return (p.parent_path() /
+          (p.stem().string() + "-" + std::to_string(robot) + p.extension().string()))
+      .string();
+}
+
+bool CExperimentOptions::Any() const {
+  return SeedGiven || ClockGiven || !Params.empty() || !LoadOne.empty() || !LoadAll.empty() ||
+         !SaveBest.empty();
+}
+
 bool CheckExperiment(const CExperimentOptions& options, CExperiment& e, std::string& error) {
   e = CExperiment();
   e.Options = options;
@@ -98,6 +111,31 @@ CVariableList CExperiment::Variables(std::size_t robot) const {
   if (!Params.empty()) v.emplace_back(kParamsVariable, FormatParameterList(Params));
   if (!Options.LoadOne.empty()) v.emplace_back(kLoadOneVariable, Options.LoadOne);
   if (!Options.LoadAll.empty()) v.emplace_back(kLoadAllVariable, Options.LoadAll);
-  if (!Options.SaveBest.empty()) v.emplace_back(kSaveBestVariable, Options.SaveBest);
+  if (!Options.SaveBest.empty())
+    v.emplace_back(kSaveBestVariable, RobotSaveBestPath(Options.SaveBest, robot));
+  if (GenerationLog) v.emplace_back(kGenerationLogVariable, "1");
   return v;
+}
+
+bool ReviewIgnored(const CExperiment& e, std::size_t robot, const std::string& name,
+                   const std::vector<std::string>& ignored, std::string& note, std::string& error) {
+  std::vector<std::string> worth;
+  for (const std::string& variable : ignored) {
+    // A request for a log only the plug-ins without one of their own take up.
+    if (variable == kGenerationLogVariable) continue;
+    if (variable == kLoadOneVariable || variable == kLoadAllVariable) {
+      const std::string& file =
+          variable == kLoadOneVariable ? e.Options.LoadOne : e.Options.LoadAll;
+      error = file + ": robot " + std::to_string(robot) + "'s plug-in (" + name +
+              ") did not load the individual file: a file it loads holds one gene per line for "
+              "each gene of its network";
+      return false;
+    }
+    worth.push_back(variable);
+  }
+  note.clear();
+  if (!worth.empty())
+    note = "note: robot " + std::to_string(robot) + "'s plug-in (" + name + ") ignored " +
+           JoinNames(worth);
+  return true;
 }

@@ -20,6 +20,9 @@ struct CExperimentOptions {
   std::string LoadOne;
   std::string LoadAll;
   std::string SaveBest;
+
+  // Whether any of these options was given.
+  bool Any() const;
 };
 
 // Reads args[i] (and its value) when it is one of --seed, --clock, --param,
@@ -34,13 +37,24 @@ int ParseExperimentOption(const std::vector<std::string>& args, std::size_t& i,
 struct CExperiment {
   CExperimentOptions Options;
   std::vector<CParameterSetting> Params;
-  CClockSetting Clock;  // in force: System when neither a seed nor a clock was given
+  CClockSetting Clock;         // in force: System when neither a seed nor a clock was given
+  bool GenerationLog = false;  // ask the plug-ins that keep no log by default for one
 
   // The variables for robot `robot`'s object: seed + robot index (modulo 2^32).
   CVariableList Variables(std::size_t robot) const;
   // The seed of robot 0, or false without a seed.
   bool HasSeed() const { return Options.SeedGiven; }
 };
+
+// Where robot `robot`'s object saves its best individual: the path itself
+// for robot 0, "best-2.csv" beside "best.csv" for robot 2.
+std::string RobotSaveBestPath(const std::string& path, std::size_t robot);
+
+// What robot `robot`'s plug-in (called `name`) made of its variables, from
+// those it ignored: a note naming them (empty when none worth saying), or
+// false with an error when it did not load an individual file it was given.
+bool ReviewIgnored(const CExperiment& experiment, std::size_t robot, const std::string& name,
+                   const std::vector<std::string>& ignored, std::string& note, std::string& error);
 
 // False with the message to print (exit 1) when a parameter or a file is bad.
 bool CheckExperiment(const CExperimentOptions& options, CExperiment& experiment,

@@ -85,6 +85,15 @@ CHeadlessRun::CHeadlessRun(const CRunOptions& options, std::FILE* err)
 
 int CHeadlessRun::Prepare() {
   std::string error;
+  // Bad parameters or files stop the run before anything is made.
+  if (!CheckExperiment(Options.Experiment, Experiment, error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  // Plug-ins that keep no generation log of their own write one for an
+  // experiment or for --generations to count.
+  Experiment.GenerationLog = Options.Experiment.Any() || Options.Limit == ELimit::Generations;
+  StartTime = UtcNow();
   if (!PrepareSession(Options.WorldFile, Options.Plugin, Session, error) ||
       !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
@@ -101,10 +110,11 @@ int CHeadlessRun::CreateRobots() {
   LogsBefore = GenerationLogBaseline(".");
   Sim = std::make_unique<CSimulation>(Session.World, Options.TickMs);
   std::string error;
-  if (!::CreateRobots(Session, *Sim, error)) {
+  if (!::CreateRobots(Session, *Sim, error, &Experiment, &Configs)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
+  if (const int code = CheckConfigs()) return code;
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     Identities.push_back(IdentityLine(Sim->Robot(i).Plugin));
     if (!Options.Quiet)
@@ -120,7 +130,13 @@ int CHeadlessRun::CreateRobots() {
                  Session.PluginLabel.c_str());
     return 2;
   }
-  if (!Trace.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
+  CTraceFormat format;
+  format.Every = Options.TraceEvery;
+  format.WorldColumns = true;
+  format.Gzip = Options.TraceGzip;
+  TraceFile = Dir + (Options.TraceGzip ? "/trace.csv.gz" : "/trace.csv");
+  if (!Trace.Open(TraceFile, format, error) ||
+      !WriteRecordFile(Dir + "/run.json", RunJsonText(Record(nullptr)), error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -174,8 +190,9 @@ CRunReport CHeadlessRun::Finish() {
   }
   // Released before the files are read: the learning plug-ins finish theirs then.
   sim.ReleasePlugins();
+  CheckSavedBest(r);
   if (!Trace.Close()) {
-    std::fprintf(Err, "trivane-sim: %s/trace.csv: cannot write the trace\n", Dir.c_str());
+    std::fprintf(Err, "trivane-sim: %s: cannot write the trace\n", TraceFile.c_str());
     r.ExitStatus = 1;
   }
   WritePictures(marks, r);
@@ -186,8 +203,12 @@ CRunReport CHeadlessRun::Finish() {
   r.SimulatedSeconds = sim.SimulatedSeconds();
   r.WallSeconds = Wall;
   r.Output = Dir;
+  r.TraceFile = TraceFile;
+  if (Experiment.HasSeed()) r.Seed = Experiment.Options.Seed;
+  if (Experiment.Clock.Kind != EClockKind::System) r.Clock = ClockText(Experiment.Clock);
   r.Interrupted = Interrupted != 0;
   if (r.Interrupted) r.ExitStatus = 130;
+  WriteRecords(r);
   return r;
 }
 
@@ -249,8 +270,13 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
   }
   std::string pictures;
   for (const std::string& p : r.Pictures) pictures += (pictures.empty() ? "" : ", ") + p;
+  if (r.Seed)
+    std::fprintf(out, "seed:         %u (robot i: %u + i), clock %s\n", *r.Seed, *r.Seed,
+                 r.Clock.c_str());
+  else if (!r.Clock.empty())
+    std::fprintf(out, "clock:        %s\n", r.Clock.c_str());
   std::fprintf(out, "output:       %s\n", r.Output.c_str());
-  std::fprintf(out, "trace:        %s/trace.csv\n", r.Output.c_str());
+  std::fprintf(out, "trace:        %s\n", r.TraceFile.c_str());
   std::fprintf(out, "pictures:     %s\n", pictures.c_str());
   std::fflush(out);
 }

@@ -13,6 +13,7 @@
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "Pictures.h"
+#include "RunRecord.h"
 #include "Session.h"
 #include "Simulation.h"
 #include "Trace.h"
@@ -46,7 +47,10 @@ struct CRunReport {
   bool LogWritten = false;            // whether the plug-in wrote a generation log
   std::vector<CGenerationRow> Log;    // the generations the run added
   std::string Output;                 // the run folder, absolute
+  std::string TraceFile;              // absolute
   std::vector<std::string> Pictures;  // absolute paths
+  std::optional<std::uint32_t> Seed;  // robot 0's, when a seed was given
+  std::string Clock;                  // the plug-ins' clock, when an option set it
 };
 
 // The run folder: `requested` (created if missing), or a new folder
@@ -82,6 +86,17 @@ class CHeadlessRun {
 
  private:
   double Total() const;  // the length asked for, in ticks or generations
+  // Says which given variables each robot's plug-in ignored; an individual
+  // file it did not load is an error. 0, or the exit code.
+  int CheckConfigs();
+  // run.json as it stands (at the start, and again at the end).
+  CRunRecord Record(const CRunReport* end) const;
+  // Whether the best individuals were saved where asked: a file that was not
+  // written makes the exit status 1.
+  void CheckSavedBest(CRunReport& r);
+  // summary.json and the final run.json; a record not written makes the exit
+  // status 1.
+  void WriteRecords(CRunReport& r);
   // The arena picture, and the fitness plot when the plug-in wrote a
   // generation log (read into r.Log); a picture that cannot be written
   // makes the exit status 1.
@@ -99,4 +114,10 @@ class CHeadlessRun {
   CPathRecorder Paths;
   std::size_t Rows = 0;  // generations completed, with --generations
   double Wall = 0.0;
+  CExperiment Experiment;
+  std::vector<CRobotConfig> Configs;  // what each robot's object was given
+  std::string StartTime;
+  std::string TraceFile;                    // absolute
+  std::vector<CRobotRecord> Robots;         // identities, taken while the objects live
+  std::vector<std::string> SaveBestBefore;  // each robot's save file as it was, "" if none
 };

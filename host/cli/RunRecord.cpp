@@ -19,7 +19,13 @@ json OrNull(const std::optional<T>& v) {
 
 json ParametersJson(const std::vector<CParameterSetting>& params) {
   json out = json::object();
-  for (const CParameterSetting& p : params) out[p.Name] = p.Value;
+  for (const CParameterSetting& p : params) {
+    const CParameterRule* rule = FindParameterRule(p.Name);
+    if (rule != nullptr && rule->Kind != EParameterKind::Rate)
+      out[p.Name] = static_cast<long long>(p.Value);
+    else
+      out[p.Name] = p.Value;
+  }
   return out;
 }
 

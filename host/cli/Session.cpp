@@ -54,11 +54,20 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
   return true;
 }
 
-bool CreateRobots(CSession& s, CSimulation& sim, std::string& error) {
+bool CreateRobots(CSession& s, CSimulation& sim, std::string& error, const CExperiment* experiment,
+                  std::vector<CRobotConfig>* configs) {
   for (std::size_t i = 0; i < s.World.Robots.size(); ++i) {
-    CPluginObject object = s.Modules.Create(s.PluginPaths[i], error);
+    CRobotConfig config;
+    if (experiment != nullptr) config.Given = experiment->Variables(i);
+    CPluginObject object;
+    {
+      CPluginEnvironment environment(config.Given);
+      object = s.Modules.Create(s.PluginPaths[i], error);
+      config.Ignored = environment.Ignored();
+    }
     if (!object) return false;
     sim.AddRobot(s.World.Robots[i], std::move(object));
+    if (configs != nullptr) configs->push_back(config);
   }
   return true;
 }

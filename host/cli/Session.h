@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Experiment.h"
 #include "PluginLoader.h"
 #include "Simulation.h"
 #include "World.h"
@@ -24,7 +25,19 @@ struct CSession {
 bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSession& session,
                     std::string& error);
 
+// The configuration variables one robot's object was created with, and
+// those of them it did not take up.
+struct CRobotConfig {
+  CVariableList Given;
+  std::vector<std::string> Ignored;
+};
+
 // Creates one object per robot (in the current directory: the learning
 // plug-ins write their files there) and adds the robots to sim, which owns
-// the objects. On failure the robots added so far stay in sim.
-bool CreateRobots(CSession& session, CSimulation& sim, std::string& error);
+// the objects. Each object is created with its robot's variables of
+// `experiment` (none without one) set, and no other configuration variable;
+// `configs`, when given, receives what each object was given and ignored.
+// On failure the robots added so far stay in sim.
+bool CreateRobots(CSession& session, CSimulation& sim, std::string& error,
+                  const CExperiment* experiment = nullptr,
+                  std::vector<CRobotConfig>* configs = nullptr);

@@ -20,6 +20,12 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     return 2;
   }
   if (help) return std::fputs(kGuiHelp, out), 0;
+  CExperiment experiment;
+  if (!CheckExperiment(options.Experiment, experiment, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  experiment.GenerationLog = options.Experiment.Any();
   SelectPlatformForDisplay();
   // Without a screen the window would run unseen for ever.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -43,7 +49,11 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   int status = 0;
   {
     CSimWindow window(options);
-    if (!window.Load(options.WorldFile, options.Plugin, error)) {
+    window.SetExperiment(experiment);
+    const bool loaded = window.Load(options.WorldFile, options.Plugin, error);
+    for (const std::string& note : window.ConfigNotes())
+      std::fprintf(err, "trivane-sim: %s\n", note.c_str());
+    if (!loaded) {
       std::fprintf(err, "trivane-sim: %s\n", error.c_str());
       status = 1;
     } else if (!options.Screenshot.empty()) {

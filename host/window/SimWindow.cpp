@@ -146,7 +146,17 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
     return false;
   }
   auto sim = std::make_unique<CSimulation>(session->World, TickMs);
-  if (!CreateRobots(*session, *sim, error)) return false;
+  std::vector<CRobotConfig> configs;
+  if (!CreateRobots(*session, *sim, error, &Experiment, &configs)) return false;
+  std::vector<std::string> notes;
+  for (std::size_t i = 0; i < configs.size(); ++i) {
+    const char* name = sim->Robot(i).Plugin->GetName();
+    std::string note;
+    if (!ReviewIgnored(Experiment, i, name ? name : "", configs[i].Ignored, note, error))
+      return false;
+    if (!note.empty()) notes.push_back(note);
+  }
+  Notes = notes;
   Session = std::move(session);
   Sim = std::move(sim);
   WorldFile = worldFile.empty() ? worldFile : AbsoluteFrom(Started, worldFile);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "Session.h"
@@ -44,6 +45,12 @@ class CSimWindow : public QMainWindow {
   // Releases every plug-in object (their windows close with them).
   void ReleaseAll();
 
+  // The seed, clock, parameters and files every later Load creates its
+  // objects with (each robot's own variables).
+  void SetExperiment(const CExperiment& experiment) { Experiment = experiment; }
+  // What the last Load's plug-ins ignored of them, one note per robot that did.
+  const std::vector<std::string>& ConfigNotes() const { return Notes; }
+
   CSimulation* Simulation() const { return Sim.get(); }
   const std::string& RunFolder() const { return RunDir; }
   // Draws the window now and returns the picture.
@@ -73,6 +80,8 @@ class CSimWindow : public QMainWindow {
   std::string RunDir;
   std::unique_ptr<CSession> Session;
   std::unique_ptr<CSimulation> Sim;
+  CExperiment Experiment;
+  std::vector<std::string> Notes;
   CArenaView* View = nullptr;
   QLabel* Identity = nullptr;
   QLabel* SpeedLabel = nullptr;
