@@ -21,7 +21,15 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
+// 60 ticks of 40 ms of the homing plug-in, back at the start at tick 50,
+// traced keeping every `every`-th tick: the text, rows written and returns.
+struct CHomingTrace {
+  std::string Text;
+  std::uint64_t Rows = 0;
+  std::uint64_t Returns = 0;
+};
+
+CHomingTrace HomingTrace(int every) {
   CWorld w;
   w.Robot.SensorRays = 1;
   w.Robots.push_back({});
@@ -31,13 +39,18 @@ TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
   sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
   const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_test.csv";
   CTraceWriter trace;
-  ASSERT_TRUE(trace.Open(path, 20, error)) << error;
+  EXPECT_TRUE(trace.Open(path, every, error)) << error;
   for (int i = 0; i < 60; ++i) {
     sim.Tick();
     trace.Record(sim);
   }
-  ASSERT_TRUE(trace.Close());
-  std::istringstream lines(ReadAll(path));
+  EXPECT_TRUE(trace.Close());
+  return {ReadAll(path), trace.Rows(), sim.Robot(0).Returns};
+}
+
+TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
+  const CHomingTrace t = HomingTrace(20);
+  std::istringstream lines(t.Text);
   std::string header, row;
   std::getline(lines, header);
   EXPECT_EQ(header, "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,d0,d1,d2,d3,d4,d5,d6,d7,events");
@@ -49,29 +62,15 @@ TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
   EXPECT_EQ(rows[0].rfind("20,0,0.800,", 0), 0u) << rows[0];
   EXPECT_EQ(rows[1].rfind("40,0,1.600,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[2].rfind("60,0,2.400,", 0), 0u);
-  EXPECT_EQ(trace.Rows(), 3u);
-  EXPECT_EQ(sim.Robot(0).Returns, 1u);
+  EXPECT_EQ(t.Rows, 3u);
+  EXPECT_EQ(t.Returns, 1u);
 }
 
 TEST(Trace, EveryTickWritesTheEventRows) {
-  CWorld w;
-  w.Robot.SensorRays = 1;
-  w.Robots.push_back({});
-  CPluginObjects objects;
-  std::string error;
-  CSimulation sim(w, 40);
-  sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
-  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_every_test.csv";
-  CTraceWriter trace;
-  ASSERT_TRUE(trace.Open(path, 1, error)) << error;
-  for (int i = 0; i < 50; ++i) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  ASSERT_TRUE(trace.Close());
-  const std::string text = ReadAll(path);
-  EXPECT_NE(text.find("\n50,0,2.000,0,0,0,0,0,0,1000000,1000000,1000000,1000000,1000000,"
-                      "1000000,1000000,1000000,return\n"),
+  const CHomingTrace t = HomingTrace(1);
+  EXPECT_EQ(t.Rows, 60u);
+  EXPECT_NE(t.Text.find("\n50,0,2.000,0,0,0,0,0,0,1000000,1000000,1000000,1000000,1000000,"
+                        "1000000,1000000,1000000,return\n"),
             std::string::npos);
 }
 
