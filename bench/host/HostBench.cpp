@@ -9,6 +9,7 @@
 
 #include "PluginLoader.h"
 #include "Simulation.h"
+#include "Trace.h"
 #include "WorldFile.h"
 
 namespace {
@@ -74,6 +75,37 @@ void BM_HostCostPerTick(benchmark::State& state) {
   HostTicks(state, sim);
 }
 BENCHMARK(BM_HostCostPerTick);
+
+// A tick of the simulated Khepera with its trace row: the plug-in's pose
+// columns only, with the world columns, and with those compressed.
+void BM_TracedTick(benchmark::State& state) {
+  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
+  if (!Exists(path)) {
+    state.SkipWithError("plug-in not built");
+    return;
+  }
+  EnterScratch();
+  const CWorld world = DefaultWorld();
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(world, 10);
+  sim.AddRobot(world.Robots[0], objects.Create(path, error));
+  CTraceFormat format;
+  format.WorldColumns = state.range(0) != 0;
+  format.Gzip = state.range(1) != 0;
+  CTraceWriter trace;
+  if (!trace.Open(format.Gzip ? "bench-trace.csv.gz" : "bench-trace.csv", format, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  trace.Close();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TracedTick)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"world", "gzip"});
 
 // Twenty robots in the default world: the cost of one tick of all of them.
 void BM_TwentyRobots(benchmark::State& state) {

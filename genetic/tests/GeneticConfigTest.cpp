@@ -18,8 +18,9 @@ class GeneticConfigTest : public ::testing::Test {
     for (CGeneticRobot* r : Robots) r->Release();
   }
   CGeneticRobot* Make(const CPluginConfig& config) {
-    Used.clear();
-    CGeneticRobot* robot = CreateConfiguredRobot(config, Used);
+    std::vector<const char*> used;
+    CGeneticRobot* robot = CreateConfiguredRobot(config, used);
+    Used.assign(used.begin(), used.end());
     if (robot != nullptr) Robots.push_back(robot);
     return robot;
   }
@@ -30,7 +31,7 @@ class GeneticConfigTest : public ::testing::Test {
 
   CTempWorkingDir Dir;
   std::vector<CGeneticRobot*> Robots;
-  std::vector<const char*> Used;
+  std::vector<std::string> Used;  // the names of the variables taken up
 };
 
 TEST_F(GeneticConfigTest, SeedOneIsTheDefaultAndOtherSeedsBreedOtherGenes) {
@@ -41,7 +42,7 @@ TEST_F(GeneticConfigTest, SeedOneIsTheDefaultAndOtherSeedsBreedOtherGenes) {
   seeded.SeedGiven = true;
   seeded.Seed = 1;
   EXPECT_EQ(FirstGenes(*Make(seeded)), byDefault);
-  EXPECT_EQ(Used, (std::vector<const char*>{kSeedVariable, kClockVariable}));
+  EXPECT_EQ(Used, (std::vector<std::string>{kSeedVariable, kClockVariable}));
   seeded.Seed = 2;
   const std::vector<unsigned char> two = FirstGenes(*Make(seeded));
   EXPECT_NE(two, byDefault);
@@ -78,7 +79,7 @@ TEST_F(GeneticConfigTest, ParametersAreStoredAsThePanelStoresThem) {
       "CrossoverRate=0.25;CrossoverMutationsRate=0.01;MutationsRate=0.3;Individuals=6;Runs=2;"
       "MaxRuntime=700;MaxAge=5;PingOnGeneration=0";
   const CGeneticRobot& r = *Make(config);
-  EXPECT_EQ(Used, std::vector<const char*>{kParamsVariable});
+  EXPECT_EQ(Used, std::vector<std::string>{kParamsVariable});
   EXPECT_EQ(r.Population.CrossoverRate, 0.25);
   EXPECT_EQ(r.Population.CrossoverMutationsRate, 0.01);
   EXPECT_EQ(r.Population.MutationsRate, 0.3);
