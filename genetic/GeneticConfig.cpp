@@ -22,27 +22,42 @@ void ApplyGeneticParameters(CGeneticRobot& robot, const std::vector<CParameterSe
   p.ApplySize();
 }
 
-CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, std::vector<const char*>& used) {
+namespace {
+
+// The parameters and individual files of config applied to a new robot.
+void Configure(CGeneticRobot& robot, const CPluginConfig& config, CUsedVariables& used) {
+  std::vector<CParameterSetting> settings;
+  std::string message;
+  if (config.ParamsGiven && ParseParameterList(config.Params, settings, message)) {
+    ApplyGeneticParameters(robot, settings);
+    used.Add(kParamsVariable);
+  }
+  if (LoadIndividuals(robot, config)) {
+    if (!config.LoadAll.empty()) used.Add(kLoadAllVariable);
+    if (!config.LoadOne.empty()) used.Add(kLoadOneVariable);
+  }
+  if (!config.SaveBest.empty()) {
+    robot.SaveBestOnRelease = config.SaveBest;
+    used.Add(kSaveBestVariable);
+  }
+}
+
+}  // namespace
+
+CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, CUsedVariables& used) {
   std::unique_ptr<CClock> clock = MakeConfiguredClock(config);
   CGeneticRobot* robot = CGeneticRobot::Create(clock ? *clock : CClock::System(), config.Seed);
   if (robot == nullptr) return nullptr;
   robot->OwnedClock = std::move(clock);
-  if (config.SeedGiven) used.push_back(kSeedVariable);
+  if (config.SeedGiven) used.Add(kSeedVariable);
   if (robot->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
-    used.push_back(kClockVariable);
-  std::vector<CParameterSetting> settings;
-  std::string message;
-  if (config.ParamsGiven && ParseParameterList(config.Params, settings, message)) {
-    ApplyGeneticParameters(*robot, settings);
-    used.push_back(kParamsVariable);
-  }
-  if (LoadIndividuals(*robot, config)) {
-    if (!config.LoadAll.empty()) used.push_back(kLoadAllVariable);
-    if (!config.LoadOne.empty()) used.push_back(kLoadOneVariable);
-  }
-  if (!config.SaveBest.empty()) {
-    robot->SaveBestOnRelease = config.SaveBest;
-    used.push_back(kSaveBestVariable);
+    used.Add(kClockVariable);
+  try {
+    Configure(*robot, config, used);
+  } catch (const std::bad_alloc&) {
+    // No exception leaves the plug-in: without memory there is no object.
+    delete robot;
+    return nullptr;
   }
   return robot;
 }

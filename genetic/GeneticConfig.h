@@ -21,4 +21,4 @@ bool LoadIndividuals(CGeneticRobot& robot, const CPluginConfig& config);
 
 // A new object configured by config, or null without memory; `used` receives
 // the names of the variables it took up.
-CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, std::vector<const char*>& used);
+CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, CUsedVariables& used);

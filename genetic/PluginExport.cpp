@@ -5,7 +5,7 @@
 
 TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
   const CPluginConfig config = ReadPluginConfig();
-  std::vector<const char*> used;
+  CUsedVariables used;
   CGeneticRobot* robot = CreateConfiguredRobot(config, used);
   AcknowledgeConfig(config, used);
   return robot;

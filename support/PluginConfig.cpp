@@ -53,8 +53,8 @@ std::string ClockText(const CClockSetting& clock) {
   return "wall";
 }
 
-CPluginConfig ReadPluginConfig() {
-  CPluginConfig c;
+// Every variable in turn into c.
+static void ReadVariables(CPluginConfig& c) {
   if (const char* v = Variable(kSeedVariable, c.AnySet)) c.SeedGiven = ParseSeedText(v, c.Seed);
   if (const char* v = Variable(kClockVariable, c.AnySet)) {
     CClockSetting clock;
@@ -69,6 +69,14 @@ CPluginConfig ReadPluginConfig() {
   if (const char* v = Variable(kSaveBestVariable, c.AnySet)) c.SaveBest = v;
   if (const char* v = Variable(kGenerationLogVariable, c.AnySet))
     c.GenerationLog = std::string_view(v) == "1";
+}
+
+CPluginConfig ReadPluginConfig() {
+  CPluginConfig c;
+  try {
+    ReadVariables(c);
+  } catch (const std::bad_alloc&) {
+  }
   return c;
 }
 
@@ -77,12 +85,15 @@ std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config) {
   return std::unique_ptr<CClock>(new (std::nothrow) CSimulatedClock(config.Clock.Epoch));
 }
 
-void AcknowledgeConfig(const CPluginConfig& config, const std::vector<const char*>& used) {
+void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used) {
   if (!config.AnySet) return;
-  std::string list;
-  for (const char* name : used) {
-    if (!list.empty()) list += ',';
-    list += name;
+  try {
+    std::string list;
+    for (const char* name : used) {
+      if (!list.empty()) list += ',';
+      list += name;
+    }
+    ::setenv(kAcceptedVariable, list.c_str(), 1);
+  } catch (const std::bad_alloc&) {
   }
-  ::setenv(kAcceptedVariable, list.c_str(), 1);
 }

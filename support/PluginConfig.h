@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +64,29 @@ struct CPluginConfig {
   bool AnySet = false;         // whether any of kConfigVariables was set at all
 };
 
+// Never throws: without memory for a value the variables read so far count.
 CPluginConfig ReadPluginConfig();
+
+// The names of the variables a plug-in took up, kept without allocating.
+class CUsedVariables {
+ public:
+  CUsedVariables() = default;
+  CUsedVariables(std::initializer_list<const char*> names) {
+    for (const char* n : names) Add(n);
+  }
+  // Names beyond the number of configuration variables are dropped.
+  void Add(const char* name) {
+    if (Count < kCapacity) Names[Count++] = name;
+  }
+  const char* const* begin() const { return Names; }
+  const char* const* end() const { return Names + Count; }
+  std::size_t Size() const { return Count; }
+
+ private:
+  static constexpr std::size_t kCapacity = std::size(kConfigVariables);
+  const char* Names[kCapacity] = {};
+  std::size_t Count = 0;
+};
 
 // The clock the configuration asks for: a simulated one, or null for the
 // system clock (and when no memory is left for one).
@@ -70,4 +94,5 @@ std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config);
 
 // Sets TRIVANE_ACCEPTED to the names in `used`, comma-separated, when any
 // configuration variable was set; otherwise leaves the environment alone.
-void AcknowledgeConfig(const CPluginConfig& config, const std::vector<const char*>& used);
+// Never throws: without memory for the list nothing is acknowledged.
+void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used);

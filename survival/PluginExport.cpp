@@ -6,7 +6,7 @@
 
 TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
   const CPluginConfig config = ReadPluginConfig();
-  std::vector<const char*> used;
+  CUsedVariables used;
   CSurvivalPlugin* object = CSurvivalRegistry::Instance().Create(config, used);
   AcknowledgeConfig(config, used);
   return object;

@@ -17,12 +17,11 @@ CSurvivalRegistry& CSurvivalRegistry::Instance() {
 CSurvivalRegistry::~CSurvivalRegistry() { DestroyAll(); }
 
 CSurvivalPlugin* CSurvivalRegistry::Create() {
-  std::vector<const char*> used;
+  CUsedVariables used;
   return Create(CPluginConfig(), used);
 }
 
-CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config,
-                                           std::vector<const char*>& used) {
+CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config, CUsedVariables& used) {
   CSurvivalPlugin* object = nullptr;
   try {
     Objects.reserve(Objects.size() + 1);
@@ -31,19 +30,16 @@ CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config,
     if (config.SeedGiven) seed = config.Seed;
     object = new CSurvivalPlugin(clock ? *clock : CClock::System(), seed);
     object->OwnedClock = std::move(clock);
+    if (config.GenerationLog) object->EnableGenerationLog();
     Objects.push_back(object);  // capacity was reserved: cannot fail
-    used.reserve(3);
   } catch (const std::bad_alloc&) {
     delete object;
     return nullptr;
   }
-  if (config.SeedGiven) used.push_back(kSeedVariable);
+  if (config.SeedGiven) used.Add(kSeedVariable);
   if (object->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
-    used.push_back(kClockVariable);
-  if (config.GenerationLog) {
-    object->EnableGenerationLog();
-    used.push_back(kGenerationLogVariable);
-  }
+    used.Add(kClockVariable);
+  if (config.GenerationLog) used.Add(kGenerationLogVariable);
   return object;
 }
 

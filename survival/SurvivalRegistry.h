@@ -23,7 +23,7 @@ class CSurvivalRegistry {
   CSurvivalPlugin* Create();
   // The same, configured by config (seed, clock, generation log); `used`
   // receives the names of the variables it took up.
-  CSurvivalPlugin* Create(const CPluginConfig& config, std::vector<const char*>& used);
+  CSurvivalPlugin* Create(const CPluginConfig& config, CUsedVariables& used);
   // Destroys every kept object, each one's monitor before the object.
   void DestroyAll();
   int Count() const { return static_cast<int>(Objects.size()); }

@@ -18,7 +18,7 @@ class GeneticConfigTest : public ::testing::Test {
     for (CGeneticRobot* r : Robots) r->Release();
   }
   CGeneticRobot* Make(const CPluginConfig& config) {
-    std::vector<const char*> used;
+    CUsedVariables used;
     CGeneticRobot* robot = CreateConfiguredRobot(config, used);
     Used.assign(used.begin(), used.end());
     if (robot != nullptr) Robots.push_back(robot);
