@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -112,6 +113,30 @@ TEST_F(WindowTest, RealTimeSpeedKeepsToTheClock) {
 }
 
 #ifdef HAVE_DLL_Pelomar_Khepera2
+TEST_F(WindowTest, TheParametersInForceShowInThePanelWhenItOpens) {
+  CGuiOptions options = Options("genetic");
+  options.Experiment.Params = {"MutationsRate=0.125", "Individuals=7", "MaxAge=9"};
+  CExperiment experiment;
+  std::string error;
+  ASSERT_TRUE(CheckExperiment(options.Experiment, experiment, error)) << error;
+  CSimWindow window(options);
+  window.SetExperiment(experiment);
+  ASSERT_TRUE(window.Load("", "genetic", error)) << error;
+  EXPECT_TRUE(window.ConfigNotes().empty());
+  window.show();
+  ClickShowPanel(window);
+  Spin(20);
+  QWidget* panel = TopLevel("Genetic Algorithm Control Panel");
+  ASSERT_NE(panel, nullptr);
+  QStringList texts;
+  for (QLineEdit* e : panel->findChildren<QLineEdit*>()) texts << e->text();
+  EXPECT_TRUE(texts.contains("0.125")) << texts.join(" ").toStdString();
+  EXPECT_TRUE(texts.contains("7")) << texts.join(" ").toStdString();
+  EXPECT_TRUE(texts.contains("9")) << texts.join(" ").toStdString();
+  window.close();
+  Spin(20);
+}
+
 TEST_F(WindowTest, GeneticPanelOpensInTheSameLoopAndKillEndsTheRunAtTheNextTick) {
   CSimWindow window(Options("genetic"));
   std::string error;
