@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "PluginLoader.h"
@@ -94,7 +95,8 @@ void BM_TracedTick(benchmark::State& state) {
   format.WorldColumns = state.range(0) != 0;
   format.Gzip = state.range(1) != 0;
   CTraceWriter trace;
-  if (!trace.Open(format.Gzip ? "bench-trace.csv.gz" : "bench-trace.csv", format, error)) {
+  const std::string file = format.Gzip ? "bench-trace.csv.gz" : "bench-trace.csv";
+  if (!trace.Open(file, format, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -104,6 +106,7 @@ void BM_TracedTick(benchmark::State& state) {
   }
   trace.Close();
   state.SetItemsProcessed(state.iterations());
+  std::remove(file.c_str());
 }
 BENCHMARK(BM_TracedTick)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"world", "gzip"});
 

@@ -48,7 +48,7 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
   if (Format.Every < 1) Format.Every = 1;
   if (!path.empty()) {
     if (Format.Gzip)
-      Compressed = ::gzopen(path.c_str(), "wb");
+      Compressed = ::gzopen(path.c_str(), "wb1");  // fast: a trace is large, written once
     else
       File = std::fopen(path.c_str(), "wb");
     if (!File && !Compressed) {
