@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
 #include "Pictures.h"
+#include "PluginEnvironment.h"
 #include "PluginLoader.h"
 #include "RunCommand.h"
 #include "Scaffold.h"
@@ -49,7 +50,12 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   CWorkingDirectory scratch;
   scratch.EnterScratch("trivane-sim-info");
   CPluginModule library;
-  CPluginObject p = library.Open(path, error) ? library.Create(error) : nullptr;
+  CPluginObject p;
+  {
+    // Made as a plain object: configuration variables of the environment are hidden.
+    CPluginEnvironment plain({});
+    p = library.Open(path, error) ? library.Create(error) : nullptr;
+  }
   if (!p) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
