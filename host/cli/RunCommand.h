@@ -59,6 +59,11 @@ struct CRunReport {
 bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
                    std::string& error);
 
+// "finished", "interrupted" or "failed".
+std::string RunStatusOf(const CRunReport& report);
+// The figures of summary.json for a report (the robots' come separately).
+CRunSummary RunSummaryOf(const CRunReport& report);
+
 // Prints the summary lines of a run.
 void PrintRunSummary(const CRunReport& report, std::FILE* out);
 

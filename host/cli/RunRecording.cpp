@@ -29,11 +29,33 @@ const char* LimitName(ELimit limit) {
   return limit == ELimit::Ticks ? "ticks" : limit == ELimit::Seconds ? "seconds" : "generations";
 }
 
-std::string StatusOf(const CRunReport& r) {
+}  // namespace
+
+std::string RunStatusOf(const CRunReport& r) {
   return r.Interrupted ? "interrupted" : r.ExitStatus != 0 ? "failed" : "finished";
 }
 
-}  // namespace
+CRunSummary RunSummaryOf(const CRunReport& r) {
+  CRunSummary s;
+  s.Status = RunStatusOf(r);
+  s.Finished = s.Status == "finished";
+  s.ExitStatus = r.ExitStatus;
+  s.Plugin = r.Robots.empty() ? "" : r.Robots.front().Plugin;
+  s.World = r.WorldLabel;
+  s.Ticks = r.Ticks;
+  s.TickMs = r.TickMs;
+  s.SimulatedSeconds = r.SimulatedSeconds;
+  s.WallSeconds = r.WallSeconds;
+  s.TicksPerSecond = r.WallSeconds > 0.0 ? static_cast<double>(r.Ticks) / r.WallSeconds : 0.0;
+  if (r.LogWritten) s.Generations = static_cast<int>(r.Log.size());
+  if (!r.Log.empty()) {
+    s.BestFitness = r.Log.back().Max;
+    s.AverageFitness = r.Log.back().Average;
+  }
+  s.Seed = r.Seed;
+  s.Output = r.Output;
+  return s;
+}
 
 int CHeadlessRun::CheckConfigs() {
   const std::string& saveBest = Experiment.Options.SaveBest;
@@ -94,7 +116,7 @@ CRunRecord CHeadlessRun::Record(const CRunReport* end) const {
   if (end != nullptr) {
     record.EndTime = UtcNow();
     record.Ticks = end->Ticks;
-    record.Status = StatusOf(*end);
+    record.Status = RunStatusOf(*end);
     record.ExitStatus = end->ExitStatus;
   }
   return record;
@@ -115,23 +137,5 @@ void CHeadlessRun::WriteRecords(CRunReport& r) {
   };
   // run.json first: summary.json then tells whether every file was written.
   write("run.json", RunJsonText(Record(&r)));
-  CRunSummary s;
-  s.Status = StatusOf(r);
-  s.Finished = s.Status == "finished";
-  s.ExitStatus = r.ExitStatus;
-  s.Plugin = r.Robots.empty() ? "" : r.Robots.front().Plugin;
-  s.World = r.WorldLabel;
-  s.Ticks = r.Ticks;
-  s.TickMs = r.TickMs;
-  s.SimulatedSeconds = r.SimulatedSeconds;
-  s.WallSeconds = r.WallSeconds;
-  s.TicksPerSecond = r.WallSeconds > 0.0 ? static_cast<double>(r.Ticks) / r.WallSeconds : 0.0;
-  if (r.LogWritten) s.Generations = static_cast<int>(r.Log.size());
-  if (!r.Log.empty()) {
-    s.BestFitness = r.Log.back().Max;
-    s.AverageFitness = r.Log.back().Average;
-  }
-  s.Seed = r.Seed;
-  s.Output = r.Output;
-  write("summary.json", SummaryJsonText(s, Robots));
+  write("summary.json", SummaryJsonText(RunSummaryOf(r), Robots));
 }

@@ -16,6 +16,7 @@ struct CServeOptions {
   bool Gui = false;
   bool Log = false;  // serial.log in the run folder
   bool Quiet = false;
+  std::vector<std::string> CommandLine;  // "trivane-sim", "serve", then the arguments
 };
 
 extern const char* const kServeHelp;

@@ -107,6 +107,10 @@ int CServeRun::Prepare() {
   World = std::make_unique<CSimulation>(WorldData, Options.TickMs);
   World->AddRobot(WorldData.Robots.front(), CPluginObject(Robot));
   Paths.Begin(*World);
+  if (!StartRecord(error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
   Loop = std::make_unique<CServeLoop>(settings, Pty, Robot->GetCommands(), World.get());
   Loop->AfterTick = [this] {
     Trace.Record(*World);
@@ -125,6 +129,49 @@ int CServeRun::Prepare() {
     std::fflush(Err);
   }
   return 0;
+}
+
+bool CServeRun::StartRecord(std::string& error) {
+  Record.CommandLine = Options.CommandLine;
+  Record.WorldLabel = WorldLabel;
+  Record.WorldJson = WorldToJson(WorldData);
+  // Served until --seconds, or until stopped when that is 0.
+  Record.Limit = "seconds";
+  Record.LimitValue = Options.Seconds;
+  Record.TickMs = Options.TickMs;
+  Record.Trace = "trace.csv";
+  Record.TraceEvery = Options.TraceEvery;
+  Record.Output = Dir;
+  CRobotRecord robot;
+  robot.PluginPath = Link;  // driven from the line, not loaded from a library
+  robot.Name = Robot->GetName();
+  robot.Version = Robot->GetVersion();
+  robot.Author = Robot->GetAuthor();
+  robot.Description = Robot->GetDescription();
+  robot.Identity = Identity;
+  Record.Robots.push_back(robot);
+  Record.StartTime = UtcNow();
+  return WriteRecordFile(Dir + "/run.json", RunJsonText(Record), error);
+}
+
+void CServeRun::WriteRecords(CRunReport& r) {
+  CRobotRecord& robot = Record.Robots.front();
+  robot.Distance = r.Robots.front().Distance;
+  robot.Bumps = r.Robots.front().Bumps;
+  robot.Returns = r.Robots.front().Returns;
+  robot.Refused = r.Robots.front().Refused;
+  Record.EndTime = UtcNow();
+  Record.Ticks = r.Ticks;
+  Record.Status = RunStatusOf(r);
+  Record.ExitStatus = r.ExitStatus;
+  std::string error;
+  // run.json first: summary.json then tells whether every file was written.
+  if (!WriteRecordFile(Dir + "/run.json", RunJsonText(Record), error) ||
+      !WriteRecordFile(Dir + "/summary.json", SummaryJsonText(RunSummaryOf(r), Record.Robots),
+                       error)) {
+    std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    if (r.ExitStatus == 0) r.ExitStatus = 1;
+  }
 }
 
 bool CServeRun::Done() const { return Loop->WorldDone(); }
@@ -163,6 +210,7 @@ CRunReport CServeRun::Finish(int interruptStatus) {
     r.ExitStatus = 1;
   }
   if (r.Interrupted) r.ExitStatus = interruptStatus;
+  WriteRecords(r);
   return r;
 }
 
@@ -200,6 +248,8 @@ int ServeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     return 2;
   }
   if (help) return std::fputs(kServeHelp, out), 0;
+  options.CommandLine = {"trivane-sim", "serve"};
+  options.CommandLine.insert(options.CommandLine.end(), args.begin(), args.end());
 #ifdef TRIVANE_SERVE_WINDOW
   if (options.Gui && !CanShowServeWindow(options, err)) return 1;
 #else

@@ -43,6 +43,11 @@ class CServeRun {
   std::function<void()> AfterTick;
 
  private:
+  // run.json at the start; false with a message.
+  bool StartRecord(std::string& error);
+  // summary.json and the final run.json; one not written makes the exit status 1.
+  void WriteRecords(CRunReport& r);
+
   const CServeOptions& Options;
   std::FILE* Err;
   CWorld WorldData;
@@ -57,6 +62,7 @@ class CServeRun {
   CPathRecorder Paths;
   std::FILE* Log = nullptr;
   std::string Identity;
+  CRunRecord Record;  // run.json, written at the start and again at the end
 };
 
 // `trivane-sim serve`: returns the exit code (0 served the requested time,

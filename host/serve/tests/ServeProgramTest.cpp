@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +74,11 @@ double Figure(const std::string& summary, const std::string& label) {
   return at == std::string::npos ? NAN : std::stod(summary.substr(at + label.size()));
 }
 
+nlohmann::json ReadJson(const std::string& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
 }  // namespace
 
 // wirewalk opens the line as it would open the robot's port: the speed
@@ -119,8 +125,18 @@ TEST(ServeProgram, WirewalkDrivesTheServedRobotAroundObstacles) {
   EXPECT_GT(Figure(summary, "distance "), 4.0) << summary;
   EXPECT_EQ(Figure(summary, "bumps "), 0.0) << summary;
   EXPECT_EQ(Figure(summary, "clients "), 1.0) << summary;
-  EXPECT_TRUE(fs::exists(dir.Path + "/run/trace.csv"));
   EXPECT_TRUE(fs::exists(dir.Path + "/run/arena.png"));
+  // The records of a run: how it was made and every figure of the summary.
+  const nlohmann::json s = ReadJson(dir.Path + "/run/summary.json");
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["status"], "finished");
+  EXPECT_EQ(s["finished"], true);
+  EXPECT_EQ(s["ticks"], 4000);
+  EXPECT_NEAR(s["distance"].get<double>(), Figure(summary, "distance "), 1e-3);
+  const nlohmann::json run = ReadJson(dir.Path + "/run/run.json");
+  ASSERT_TRUE(run.is_object());
+  EXPECT_EQ(run["command_line"][1], "serve");
+  EXPECT_EQ(run["status"], "finished");
   // The heading at the end: it turned away from what it met.
   std::ifstream trace(dir.Path + "/run/trace.csv");
   std::string row, last;
@@ -151,6 +167,10 @@ TEST(ServeProgram, ThePythonExampleDrivesTheRobotAndCtrlCEndsServe) {
   EXPECT_THAT(summary, HasSubstr("(interrupted)"));
   EXPECT_EQ(Figure(summary, "clients "), 1.0) << summary;
   EXPECT_EQ(Figure(summary, "error replies "), 0.0) << summary;
+  const nlohmann::json s = ReadJson(dir.Path + "/run/summary.json");
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["status"], "interrupted");
+  EXPECT_EQ(s["exit_status"], 130);
   // The trace keeps every 20th tick.
   std::ifstream trace(dir.Path + "/run/trace.csv");
   std::string row;
