@@ -40,27 +40,6 @@ std::string Message(const std::string& err) {
   return line;
 }
 
-// Keyword arguments as the run command's options: flag=True is --flag, a dict
-// gives NAME=VALUE once per item, a list repeats the option.
-void AppendOptions(const py::kwargs& options, std::vector<std::string>& args) {
-  for (const auto& [key, value] : options) {
-    std::string name = "--" + std::string(py::str(key));
-    for (char& c : name)
-      if (c == '_') c = '-';
-    if (value.is_none() || (py::isinstance<py::bool_>(value) && !value.cast<bool>())) continue;
-    if (py::isinstance<py::bool_>(value)) {
-      args.push_back(name);
-    } else if (py::isinstance<py::dict>(value)) {
-      for (const auto& [k, v] : value.cast<py::dict>())
-        args.insert(args.end(), {name, std::string(py::str(k)) + "=" + std::string(py::str(v))});
-    } else if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-      for (const auto& v : value) args.insert(args.end(), {name, std::string(py::str(v))});
-    } else {
-      args.insert(args.end(), {name, std::string(py::str(value))});
-    }
-  }
-}
-
 // A folder of its own for the run's world file, removed afterwards.
 struct CScratchWorld {
   std::string Dir;
@@ -80,6 +59,25 @@ struct CScratchWorld {
 
 }  // namespace
 
+void AppendOptions(const py::kwargs& options, std::vector<std::string>& args) {
+  for (const auto& [key, value] : options) {
+    std::string name = "--" + std::string(py::str(key));
+    for (char& c : name)
+      if (c == '_') c = '-';
+    if (value.is_none() || (py::isinstance<py::bool_>(value) && !value.cast<bool>())) continue;
+    if (py::isinstance<py::bool_>(value)) {
+      args.push_back(name);
+    } else if (py::isinstance<py::dict>(value)) {
+      for (const auto& [k, v] : value.cast<py::dict>())
+        args.insert(args.end(), {name, std::string(py::str(k)) + "=" + std::string(py::str(v))});
+    } else if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+      for (const auto& v : value) args.insert(args.end(), {name, std::string(py::str(v))});
+    } else {
+      args.insert(args.end(), {name, std::string(py::str(value))});
+    }
+  }
+}
+
 TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
   if (Queued.empty()) return nullptr;
   CPythonRobot* robot = Queued.front();
@@ -96,9 +94,28 @@ std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
     if (Slots[i].Python) twins.push_back(Slots[i].Python->Twin());
     world.Robots[i].Plugin = Slots[i].Python ? ModuleFile() : Slots[i].PluginPath;
   }
-  CScratchWorld file(world);
-  std::vector<std::string> args = {"--world", file.File, "--tick-ms",
-                                   std::to_string(Sim().TickMs()), "--quiet"};
+  // A world unchanged from its file (or the built-in one), with a robot at
+  // each of its starts, runs from that file as the command line would;
+  // anything else from a file written for the run.
+  std::vector<std::string> args = {"--tick-ms", std::to_string(Sim().TickMs()), "--quiet"};
+  std::string chosen;
+  bool asGiven = StartsAsWorld && !WorldData.Edited &&
+                 Slots.size() == WorldData.World.Robots.size() &&
+                 (WorldData.Builtin || !WorldData.File.empty());
+  // (A start's own plug-in is left out: a short name would be looked up
+  // beside the interpreter.)
+  for (std::size_t i = 0; i < Slots.size() && asGiven; ++i) {
+    if (chosen.empty()) chosen = Slots[i].PluginPath;
+    asGiven = WorldData.World.Robots[i].Plugin.empty() && chosen == Slots[i].PluginPath;
+  }
+  std::unique_ptr<CScratchWorld> file;
+  if (asGiven) {
+    if (!chosen.empty()) args.push_back(chosen);
+    if (!WorldData.Builtin) args.insert(args.end(), {"--world", WorldData.File});
+  } else {
+    file = std::make_unique<CScratchWorld>(world);
+    args.insert(args.end(), {"--world", file->File});
+  }
   if (!ticks.is_none()) args.insert(args.end(), {"--ticks", std::string(py::str(ticks))});
   if (!out.is_none())
     args.insert(args.end(),

@@ -35,8 +35,23 @@ void CheckRunArguments(const std::vector<std::string>& args) {
   if (!ParseRunOptions(args, options, help, error)) throw py::value_error(error);
 }
 
-CPySimulation::CPySimulation(const CPyWorld& world, int tickMs) : WorldData(world) {
-  CheckRunArguments({"--tick-ms", std::to_string(tickMs)});
+CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const py::kwargs& experiment)
+    : WorldData(world) {
+  for (const auto& [key, value] : experiment) {
+    const std::string name = py::str(key);
+    if (name != "seed" && name != "clock" && name != "param" && name != "load_one" &&
+        name != "load_all" && name != "save_best")
+      throw py::type_error("Simulation() got an unexpected keyword argument '" + name +
+                           "' (it takes seed, clock, param, load_one, load_all, save_best)");
+  }
+  std::vector<std::string> args = {"--tick-ms", std::to_string(tickMs)};
+  AppendOptions(experiment, args);
+  CRunOptions options;
+  bool help = false;
+  std::string error;
+  if (!ParseRunOptions(args, options, help, error) ||
+      !CheckExperiment(options.Experiment, Experiment, error))
+    throw py::value_error(error);
   CWorld empty = world.World;
   empty.Robots.clear();
   Core = std::make_unique<CSimulation>(empty, tickMs);
@@ -79,7 +94,6 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     if (name.empty() && fromWorld && !s.Plugin.empty()) {
       name = s.Plugin;
       base = Folder(WorldData.File);
-      slot.OwnPlugin = true;
     }
     if (name.empty()) name = "umbra";
     std::string error;
@@ -126,7 +140,11 @@ void CPySimulation::CreateObjects() {
     CRobot& robot = Core->Robot(i);
     if (robot.Plugin) continue;
     std::string error;
-    CPluginObject object = Modules.Create(Slots[i].PluginPath, error);
+    CPluginObject object;
+    {
+      CPluginEnvironment environment(Experiment.Variables(i));
+      object = Modules.Create(Slots[i].PluginPath, error);
+    }
     if (!object) throw py::value_error(error);
     Core->Attach(robot, std::move(object));
   }
@@ -261,8 +279,18 @@ Example::
     sim.step(1000)
     sim.poses()          # (robots, 6)
 )")
-      .def(py::init<const CPyWorld&, int>(), py::arg("world"), py::arg("tick_ms") = 10,
-           "A simulation of `world` without robots; each tick lasts `tick_ms` milliseconds.")
+      .def(py::init([](const CPyWorld& world, int tickMs, const py::kwargs& experiment) {
+             return std::make_unique<CPySimulation>(world, tickMs, experiment);
+           }),
+           py::arg("world"), py::arg("tick_ms") = 10,
+           R"(A simulation of `world` without robots; each tick lasts `tick_ms` milliseconds.
+
+Keyword arguments configure the plug-in objects at their creation as the
+run command's options of the same names do: seed=N (robot i's object
+starts from N + i), clock="simulated" or "simulated:EPOCH" or "wall",
+param={"MutationsRate": 0.05, ...}, load_one=, load_all=, save_best= (the
+genetic plug-in's individual files). A wrong value raises ValueError with
+the command line's message.)")
       .def(
           "add_robot",
           [](CPySimulation& s, const py::object& controller, const py::object& start,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Experiment.h"
 #include "PluginLoader.h"
 #include "PythonRobot.h"
 #include "Simulation.h"
@@ -30,9 +31,15 @@ struct CBusyFlag {
   ~CBusyFlag() { Flag = false; }
 };
 
+// Keyword arguments as the run command's options: flag=True is --flag, a
+// dict gives NAME=VALUE once per item, a list repeats the option.
+void AppendOptions(const py::kwargs& options, std::vector<std::string>& args);
+
 class CPySimulation {
  public:
-  CPySimulation(const CPyWorld& world, int tickMs);
+  // experiment: the run command's seed, clock, param, load_one, load_all and
+  // save_best options, given to each plug-in object at its creation.
+  CPySimulation(const CPyWorld& world, int tickMs, const py::kwargs& experiment);
   CPySimulation(const CPySimulation&) = delete;
   CPySimulation& operator=(const CPySimulation&) = delete;
 
@@ -66,7 +73,6 @@ class CPySimulation {
  private:
   struct CSlot {
     std::string PluginPath;                // a plug-in robot
-    bool OwnPlugin = false;                // the plug-in its world start names
     std::unique_ptr<CPythonRobot> Python;  // or a Python one
   };
   void CreateObjects();
@@ -74,6 +80,7 @@ class CPySimulation {
   void CheckIdle() const;
 
   CPyWorld WorldData;
+  CExperiment Experiment;
   std::size_t NextStart = 0;
   bool StartsAsWorld = true;  // every robot at its world start, as the world gives it
   std::vector<CRobotStart> Starts;

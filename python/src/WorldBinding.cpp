@@ -51,7 +51,7 @@ the world as it was.)");
       .def_static(
           "default",
           [] {
-            return CPyWorld{DefaultWorld(), {}};
+            return CPyWorld{DefaultWorld(), {}, true, false};
           },
           "The built-in default world (what `trivane-sim world` prints).")
       .def_static(

@@ -13,16 +13,20 @@ def braitenberg(d):
 
 
 TWO_ROBOTS = """{"name": "pair", "cylinders": [{"center": [-2, 1], "radius": 0.5}],
- "robots": [{"start": [0, 0], "heading": 20}, {"start": [1, -2], "heading": 170, "plugin": "umbra"}]}"""
+ "robots": [{"start": [0, 0], "heading": 20}, {"start": [1, -2], "heading": 170%s}]}"""
 
 
 def default_world(tmp_path):
     return trivane.World.default(), []
 
 
-def file_world(tmp_path):
-    (tmp_path / "pair.json").write_text(TWO_ROBOTS)
+def file_world(tmp_path, own=""):
+    (tmp_path / "pair.json").write_text(TWO_ROBOTS % own)
     return trivane.World.load(str(tmp_path / "pair.json")), ["--world", tmp_path / "pair.json"]
+
+
+def own_plugin_world(tmp_path):
+    return file_world(tmp_path, ', "plugin": "umbra"')
 
 
 def edited_world(tmp_path):
@@ -32,8 +36,11 @@ def edited_world(tmp_path):
     return world, ["--world", tmp_path / "edited.json"]
 
 
-@pytest.mark.parametrize("make_world", [default_world, file_world, edited_world])
-def test_run_writes_the_command_lines_folder(tmp_path, make_world):
+# The last field: whether the run goes through the world's own file (or the
+# built-in world), so that the summary names the same world.
+@pytest.mark.parametrize("make_world, same_file", [
+    (default_world, True), (file_world, True), (own_plugin_world, False), (edited_world, False)])
+def test_run_writes_the_command_lines_folder(tmp_path, make_world, same_file):
     world, world_args = make_world(tmp_path)
     done = run_cli("run", "umbra", *world_args, "--ticks", 3000, "--trace-every", 7,
                    "--out", tmp_path / "cli", "--quiet")
@@ -46,6 +53,8 @@ def test_run_writes_the_command_lines_folder(tmp_path, make_world):
     assert trace == (tmp_path / "cli" / "trace.csv").read_bytes()
     assert (tmp_path / "py" / "arena.png").stat().st_size > 1000
     assert sim.ticks == 0  # the simulation itself did not move
+    labels = [trivane.read_run(tmp_path / f)["summary"].world[0] for f in ("py", "cli")]
+    assert (labels[0] == labels[1]) == same_file
 
 
 def test_python_controllers_run_in_a_run_folder_as_they_step(tmp_path):
@@ -85,3 +94,22 @@ def test_wrong_run_options_raise_the_command_lines_message(tmp_path):
         done = run_cli("run", "umbra", *args, "--out", tmp_path / "y")
         assert done.returncode == 2
         assert done.stderr.splitlines()[0] == "trivane-sim run: " + str(info.value)
+
+
+def test_a_seeded_run_records_what_the_command_line_records(tmp_path):
+    done = run_cli("run", "genetic", "--generations", 2, "--seed", 4, "--trace-every", 50,
+                   "--out", tmp_path / "cli", "--quiet")
+    assert done.returncode == 0, done.stderr
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robots("genetic")
+    cli = trivane.read_run(tmp_path / "cli")
+    py = trivane.read_run(sim.run(generations=2, seed=4, trace_every=50, out=tmp_path / "py"))
+    assert py["trace"].equals(cli["trace"])
+    assert py["generations"].equals(cli["generations"]) and len(py["generations"]) == 2
+    assert py["log"].equals(cli["log"])
+    same = ["status", "finished", "exit_status", "plugin", "world", "robots", "ticks", "distance",
+            "bumps", "returns", "generations", "best_fitness", "average_fitness", "seed"]
+    assert py["summary"][same].to_dict("records") == cli["summary"][same].to_dict("records")
+    assert py["summary"].finished[0] and py["summary"].seed[0] == 4
+    for column in ["seed", "clock", "world_file", "version"]:
+        assert py["run"][column][0] == cli["run"][column][0]

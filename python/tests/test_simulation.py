@@ -24,14 +24,20 @@ TWO_ROBOTS = """{"name": "pair", "boxes": [{"center": [2, 2], "size": [1, 3], "a
  "robots": [{"start": [0, 0], "heading": 20}, {"start": [1, -2], "heading": 170}]}"""
 
 
-@pytest.mark.parametrize("plugin, world_text, ticks", [
-    ("umbra", None, 3000),
-    ("umbra", TWO_ROBOTS, 2000),
-    ("genetic", None, 3000),
+@pytest.mark.parametrize("plugin, world_text, ticks, experiment", [
+    ("umbra", None, 3000, {}),
+    ("umbra", TWO_ROBOTS, 2000, {}),
+    ("genetic", None, 3000, {}),
+    ("genetic", TWO_ROBOTS, 3000, {"seed": 11, "param": {"Individuals": 6, "MutationsRate": 0.2}}),
+    ("survival", None, 2000, {"seed": 7}),
+    ("survival", TWO_ROBOTS, 2000, {"seed": 8, "clock": "simulated:1000000000"}),
 ])
 def test_plugin_poses_equal_the_command_line_every_100_ticks(tmp_path, monkeypatch, plugin,
-                                                             world_text, ticks):
+                                                             world_text, ticks, experiment):
     args = [plugin, "--ticks", ticks, "--trace-every", 100]
+    for name, value in experiment.items():
+        for v in ([f"{k}={x}" for k, x in value.items()] if isinstance(value, dict) else [value]):
+            args += ["--" + name, v]
     world = trivane.World.default()
     if world_text:
         path = tmp_path / "world.json"
@@ -42,7 +48,7 @@ def test_plugin_poses_equal_the_command_line_every_100_ticks(tmp_path, monkeypat
     pose_columns = ["x", "y", "z", "rot_x", "rot_y", "rot_z"]
 
     monkeypatch.chdir(tmp_path)  # the learning plug-ins write their logs here
-    sim = trivane.Simulation(world, tick_ms=10)
+    sim = trivane.Simulation(world, tick_ms=10, **experiment)
     sim.add_robots(plugin)
     for tick in range(100, ticks + 1, 100):
         sim.step(100)
@@ -198,6 +204,10 @@ def test_bad_input_raises_the_command_lines_message(tmp_path):
          ["nosuch", "--out", tmp_path / "o3"]),
         (lambda: trivane.Simulation(trivane.World.default(), tick_ms=0), ["--tick-ms", 0]),
         (lambda: trivane.Simulation(trivane.World.default()).step(-1), ["--ticks", -1]),
+        (lambda: trivane.Simulation(trivane.World.default(), seed=-1), ["--seed", -1]),
+        (lambda: trivane.Simulation(trivane.World.default(), clock="later"), ["--clock", "later"]),
+        (lambda: trivane.Simulation(trivane.World.default(), param={"Nope": 1}),
+         ["--param", "Nope=1", "--out", tmp_path / "o4"]),
     ]
     for call, args in cases:
         with pytest.raises(ValueError) as info:
