@@ -59,7 +59,7 @@ struct CScratchWorld {
 
 }  // namespace
 
-void AppendOptions(const py::kwargs& options, std::vector<std::string>& args) {
+void AppendOptions(const py::dict& options, std::vector<std::string>& args) {
   for (const auto& [key, value] : options) {
     std::string name = "--" + std::string(py::str(key));
     for (char& c : name)
@@ -120,8 +120,12 @@ std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
   if (!out.is_none())
     args.insert(args.end(),
                 {"--out", std::string(py::str(py::module_::import("os").attr("fspath")(out)))});
-  if (!seed.is_none()) args.insert(args.end(), {"--seed", std::string(py::str(seed))});
-  AppendOptions(options, args);
+  // The simulation's own experiment options, unless the run gives others.
+  py::dict merged;
+  for (const auto& [key, value] : ExperimentArgs) merged[key] = value;
+  for (const auto& [key, value] : options) merged[key] = value;
+  if (!seed.is_none()) merged["seed"] = seed;
+  AppendOptions(merged, args);
   CRunOptions o;
   bool help = false;
   std::string error;

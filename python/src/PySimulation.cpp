@@ -46,6 +46,7 @@ CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const py::kwargs
   }
   std::vector<std::string> args = {"--tick-ms", std::to_string(tickMs)};
   AppendOptions(experiment, args);
+  for (const auto& [key, value] : experiment) ExperimentArgs[key] = value;
   CRunOptions options;
   bool help = false;
   std::string error;
@@ -326,8 +327,9 @@ The run writes what the command line writes (trace, pictures, the
 plug-ins' logs, run.json, summary.json): it is the command line's run code,
 with fresh plug-in objects in the folder; this simulation does not move.
 Further keyword arguments are the run command's options: generations=20,
-seconds=60, trace_every=10, clock="simulated", param={"Runs": 3},
-force=True ... A wrong option raises ValueError with the command line's
+seconds=60, trace_every=10, clock="simulated", param={"Runs": 3} ...
+The simulation's own seed, clock and parameters apply unless the run
+gives others. A wrong option raises ValueError with the command line's
 message; Ctrl-C ends the run with its files complete and raises
 KeyboardInterrupt; a controller's exception ends it after that tick.)")
       .def("poses", &CPySimulation::Poses,

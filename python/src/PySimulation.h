@@ -33,7 +33,7 @@ struct CBusyFlag {
 
 // Keyword arguments as the run command's options: flag=True is --flag, a
 // dict gives NAME=VALUE once per item, a list repeats the option.
-void AppendOptions(const py::kwargs& options, std::vector<std::string>& args);
+void AppendOptions(const py::dict& options, std::vector<std::string>& args);
 
 class CPySimulation {
  public:
@@ -81,6 +81,7 @@ class CPySimulation {
 
   CPyWorld WorldData;
   CExperiment Experiment;
+  py::dict ExperimentArgs;  // as given, for runs
   std::size_t NextStart = 0;
   bool StartsAsWorld = true;  // every robot at its world start, as the world gives it
   std::vector<CRobotStart> Starts;

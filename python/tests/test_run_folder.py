@@ -100,10 +100,10 @@ def test_a_seeded_run_records_what_the_command_line_records(tmp_path):
     done = run_cli("run", "genetic", "--generations", 2, "--seed", 4, "--trace-every", 50,
                    "--out", tmp_path / "cli", "--quiet")
     assert done.returncode == 0, done.stderr
-    sim = trivane.Simulation(trivane.World.default())
+    sim = trivane.Simulation(trivane.World.default(), seed=4)  # the run takes it up
     sim.add_robots("genetic")
     cli = trivane.read_run(tmp_path / "cli")
-    py = trivane.read_run(sim.run(generations=2, seed=4, trace_every=50, out=tmp_path / "py"))
+    py = trivane.read_run(sim.run(generations=2, trace_every=50, out=tmp_path / "py"))
     assert py["trace"].equals(cli["trace"])
     assert py["generations"].equals(cli["generations"]) and len(py["generations"]) == 2
     assert py["log"].equals(cli["log"])
@@ -113,3 +113,11 @@ def test_a_seeded_run_records_what_the_command_line_records(tmp_path):
     assert py["summary"].finished[0] and py["summary"].seed[0] == 4
     for column in ["seed", "clock", "world_file", "version"]:
         assert py["run"][column][0] == cli["run"][column][0]
+
+
+def test_a_runs_own_seed_wins_over_the_simulations(tmp_path):
+    sim = trivane.Simulation(trivane.World.default(), seed=1)
+    sim.add_robots("survival")
+    seeds = [trivane.read_run(sim.run(100, out=tmp_path / name, **given))["summary"].seed[0]
+             for name, given in [("a", {}), ("b", {"seed": 9})]]
+    assert seeds == [1, 9]
