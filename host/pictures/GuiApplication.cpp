@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,13 @@ void SelectPlatformForDisplay() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool none = (!display || !*display) && (!wayland || !*wayland);
   if (none && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+const char* UnseenPlatform() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool unseen = platform && (std::strcmp(platform, "offscreen") == 0 ||
+                                   std::strcmp(platform, "minimal") == 0);
+  return unseen ? platform : nullptr;
 }
 
 void EnsureGuiApplication() {

@@ -9,6 +9,10 @@ void EnsureGuiApplication();
 // application is created.
 void SelectPlatformForDisplay();
 
+// The platform's name when windows would be drawn where nobody sees them
+// (QT_QPA_PLATFORM offscreen or minimal), else null. After SelectPlatformForDisplay.
+const char* UnseenPlatform();
+
 // Drops Qt's notes that say nothing about the run (a missing XDG_RUNTIME_DIR,
 // size hints the offscreen platform ignores); other messages pass on.
 void QuietQtNotes();

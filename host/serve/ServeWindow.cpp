@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
-#include <cstdlib>
 #include <string>
 
 #include "Application.h"
@@ -60,10 +59,8 @@ QString CServeWindow::StatusText() const {
 
 bool CanShowServeWindow(const CServeOptions& options, std::FILE* err) {
   SelectPlatformForDisplay();
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const bool unseen =
-      platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
-  if (unseen && options.Seconds <= 0.0) {
+  const char* platform = UnseenPlatform();
+  if (platform != nullptr && options.Seconds <= 0.0) {
     std::fprintf(err,
                  "trivane-sim serve: no display to show the window on (QT_QPA_PLATFORM is %s); "
                  "give --seconds, or serve without --gui\n",

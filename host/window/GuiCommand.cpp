@@ -28,10 +28,8 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   experiment.GenerationLog = options.Experiment.Any();
   SelectPlatformForDisplay();
   // Without a screen the window would run unseen for ever.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const bool unseen =
-      platform && (std::string(platform) == "offscreen" || std::string(platform) == "minimal");
-  if (unseen && options.Screenshot.empty()) {
+  const char* platform = UnseenPlatform();
+  if (platform != nullptr && options.Screenshot.empty()) {
     std::fprintf(err,
                  "trivane-sim gui: no display to show the window on (QT_QPA_PLATFORM is %s); "
                  "use --screenshot PNG --ticks N, or trivane-sim run\n",
