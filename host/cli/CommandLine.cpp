@@ -34,6 +34,8 @@ const char* const kMainHelp =
     "Commands:\n"
     "  run [PLUGIN] [OPTIONS]   run a simulation without a window; writes a trace,\n"
     "                           pictures and a summary into a run folder\n"
+    "  batch EXPERIMENT.json    many runs (seeds, parameter values, worlds) on every\n"
+    "                           core or on a Slurm cluster, with their results\n"
     "  gui [PLUGIN] [OPTIONS]   the simulation in a window\n"
     "  serve [OPTIONS]          a simulated Khepera on a serial line (a pseudo-\n"
     "                           terminal) that wirewalk or any robot program drives\n"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "BatchCommand.h"
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
 #include "Pictures.h"
@@ -127,7 +128,7 @@ int FinishOutput(int status, std::FILE* out, std::FILE* err) {
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.empty())
-    return Usage(err, "", "which command? (run, gui, serve, info, world, plot, new-plugin)");
+    return Usage(err, "", "which command? (run, batch, gui, serve, info, world, plot, new-plugin)");
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help")
@@ -160,5 +161,6 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   if (command == "plot") return PlotCommand(rest, out, err);
   if (command == "new-plugin")
     return NewPluginCommand(rest, PlacesBeside(ExecutableDir()), out, err);
+  if (command == "batch") return BatchCommand(rest, out, err);
   return Usage(err, "", "unknown command \"" + command + "\"");
 }

@@ -1,0 +1,471 @@
+#include "BatchCommand.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+
+#include "BatchPlots.h"
+#include "BatchProgress.h"
+#include "BatchResults.h"
+#include "Experiment.h"
+#include "RunPool.h"
+#include "Slurm.h"
+
+namespace fs = std::filesystem;
+
+const char* const kBatchHelp =
+    "Usage: trivane-sim batch EXPERIMENT.json [--out DIR] [--jobs N] [--quiet]\n"
+    "       trivane-sim batch EXPERIMENT.json --slurm [--partition P] [--time T] [--no-wait]\n"
+    "       trivane-sim batch EXPERIMENT.json --collect | --task K\n"
+    "\n"
+    "Runs every combination of the experiment's worlds, parameter values and seeds,\n"
+    "each run a process of its own in DIR/runs/<parameters>_seed=<seed>/, and\n"
+    "collects the results in DIR: batch.csv, a fitness plot per parameter set\n"
+    "(fitness-<parameters>.png) and final-best.png.\n"
+    "\n"
+    "  --out DIR        the batch folder (default batches/<name>)\n"
+    "  --jobs N         runs at a time (default: every core)\n"
+    "  --quiet          no progress on standard error\n"
+    "  --slurm          submit the runs as one Slurm job array, wait for it and collect\n"
+    "  --partition P    the Slurm partition\n"
+    "  --time T         each task's time limit, in a form sbatch takes (e.g. 2:00:00)\n"
+    "  --no-wait        submit only; collect later with --collect\n"
+    "  --collect        build batch.csv and the plots from the run folders now\n"
+    "  --task K         run run K of the batch (what each task of the job array does)\n"
+    "  --help           this text\n"
+    "\n"
+    "The same command again skips the runs whose summary.json says they finished and\n"
+    "redoes the others. Ctrl-C stops the running runs (their files complete).\n"
+    "Experiment file: {\"plugin\": \"genetic\", \"world\": \"default\", \"generations\": 2,\n"
+    "  \"seeds\": [1, 2], \"params\": {\"MutationsRate\": [0.01, 0.05]}}; also \"replicates\": N,\n"
+    "  \"ticks\" or \"seconds\", a list of worlds, \"name\", \"trace_every\", \"tick_ms\", "
+    "\"clock\".\n"
+    "Exit codes: 0 every run finished, 1 a run failed or a bad file, 2 a usage error,\n"
+    "130 (143, 129) stopped by SIGINT (SIGTERM, SIGHUP).\n";
+
+namespace {
+
+volatile std::sig_atomic_t Stop = 0;
+
+void OnStop(int signal) { Stop = signal; }
+
+// The batch's own handling of SIGINT, SIGTERM and SIGHUP while it runs; the
+// previous handling comes back after.
+struct CStopSignals {
+  struct sigaction Saved[3];
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  CStopSignals() {
+    Stop = 0;
+    struct sigaction a {};
+    a.sa_handler = OnStop;
+    sigemptyset(&a.sa_mask);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &a, &Saved[i]);
+  }
+  ~CStopSignals() {
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Saved[i], nullptr);
+  }
+};
+
+struct CBatchOptions {
+  std::string Experiment, OutDir;
+  int Jobs = 0;
+  bool Quiet = false, Slurm = false, NoWait = false, Collect = false, Help = false;
+  long long Task = -1;
+  CSlurmOptions SlurmOptions;
+};
+
+bool ParseCount(const std::string& text, long long lo, long long hi, long long& value) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  return r.ec == std::errc() && r.ptr == end && value >= lo && value <= hi;
+}
+
+bool ParseBatchOptions(const std::vector<std::string>& args, CBatchOptions& o, std::string& error) {
+  bool partition = false, time = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    long long n = 0;
+    if (a == "--help" || a == "-h") {
+      o.Help = true;
+      return true;
+    } else if (a == "--out") {
+      if (!value(o.OutDir)) return false;
+    } else if (a == "--jobs" || a == "--task") {
+      if (!value(v)) return false;
+      const bool jobs = a == "--jobs";
+      if (!ParseCount(v, jobs ? 1 : 0, jobs ? 4096 : 1000000, n)) {
+        error = a + (jobs ? " needs a whole number from 1 to 4096" : " needs a run number") +
+                ", not \"" + v + "\"";
+        return false;
+      }
+      if (jobs)
+        o.Jobs = static_cast<int>(n);
+      else
+        o.Task = n;
+    } else if (a == "--quiet") {
+      o.Quiet = true;
+    } else if (a == "--slurm") {
+      o.Slurm = true;
+    } else if (a == "--no-wait") {
+      o.NoWait = true;
+    } else if (a == "--collect") {
+      o.Collect = true;
+    } else if (a == "--partition") {
+      if (!value(o.SlurmOptions.Partition)) return false;
+      partition = true;
+    } else if (a == "--time") {
+      if (!value(o.SlurmOptions.Time)) return false;
+      time = true;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (!o.Experiment.empty()) {
+      error = "unexpected argument \"" + a + "\" (one experiment file only)";
+      return false;
+    } else {
+      o.Experiment = a;
+    }
+  }
+  if (o.Experiment.empty()) {
+    error = "which experiment file?";
+    return false;
+  }
+  if (int(o.Slurm) + int(o.Collect) + int(o.Task >= 0) > 1) {
+    error = "give only one of --slurm, --collect and --task";
+    return false;
+  }
+  if (!o.Slurm && (partition || time || o.NoWait)) {
+    error = "--partition, --time and --no-wait go with --slurm";
+    return false;
+  }
+  if (o.Jobs > 0 && (o.Slurm || o.Collect || o.Task >= 0)) {
+    error = "--jobs is for a batch on this machine";
+    return false;
+  }
+  return true;
+}
+
+int Usage(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "trivane-sim batch: %s\nTry 'trivane-sim batch --help'.\n", problem.c_str());
+  return 2;
+}
+
+int Fail(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "trivane-sim: %s\n", message.c_str());
+  return 1;
+}
+
+int Cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::string SelfProgram() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("trivane-sim") : self.string();
+}
+
+// Everything a batch command needs: the experiment, its runs and its folder.
+struct CBatch {
+  CExperiment Experiment;
+  std::string ExperimentPath;  // absolute
+  std::vector<CBatchRun> Runs;
+  CBatchLayout Layout;
+  std::string Resume;  // the command that resumes or collects it
+};
+
+bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
+  if (!LoadExperimentFile(o.Experiment, b.Experiment, error)) return false;
+  std::error_code ec;
+  b.ExperimentPath = fs::absolute(o.Experiment, ec).lexically_normal().string();
+  b.Runs = ExpandRuns(b.Experiment);
+  const std::string out = o.OutDir.empty() ? "batches/" + b.Experiment.Name : o.OutDir;
+  b.Layout.Root = fs::absolute(out, ec).lexically_normal().string();
+  while (b.Layout.Root.size() > 1 && b.Layout.Root.back() == '/') b.Layout.Root.pop_back();
+  b.Resume = "trivane-sim batch " + o.Experiment + " --out " + out;
+  return PrepareBatchFolder(b.Layout, error);
+}
+
+// One batch at a time in a folder: a second one would redo the first one's runs.
+struct CFolderLock {
+  int Fd = -1;
+  ~CFolderLock() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  bool Take(const std::string& root, std::string& error) {
+    const std::string path = root + "/batch.lock";
+    Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0) return true;
+    error = root + ": another batch is working in this folder";
+    return false;
+  }
+};
+
+CPoolTask TaskFor(const CBatch& b, const CBatchRun& run) {
+  CPoolTask t;
+  t.Id = run.Index;
+  t.Spec.Argv = RunArguments(b.Experiment, run, b.Layout.RunDir(run));
+  t.Spec.Argv.insert(t.Spec.Argv.begin(), SelfProgram());
+  t.Spec.OutPath = b.Layout.OutPath(run);
+  t.Spec.ErrPath = b.Layout.ErrPath(run);
+  return t;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+// Each line of text indented, to set a run's messages off under its name.
+std::string Indented(const std::string& text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t nl = text.find('\n', from);
+    const std::size_t to = nl == std::string::npos ? text.size() : nl;
+    out += "    " + text.substr(from, to - from) + "\n";
+    from = to + 1;
+  }
+  return out;
+}
+
+// batch.csv, the plots and failures.txt from the folders; prints what was
+// written and every run that did not finish. Returns how many did not.
+std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool& written) {
+  std::vector<CRunOutcome> outcomes;
+  for (const CBatchRun& r : b.Runs) outcomes.push_back(ReadOutcome(b.Layout, r));
+  std::string error;
+  written = WriteBatchCsv(b.Layout, b.Experiment, b.Runs, outcomes, error);
+  if (!written) std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+  std::vector<std::string> pictures;
+  const std::vector<CParameterSet> sets = GroupParameterSets(b.Layout, b.Runs, outcomes);
+  bool finalBest = false;
+  for (const CParameterSet& s : sets) {
+    finalBest = finalBest || !s.FinalBest.empty();
+    if (s.Generations.empty()) continue;
+    const std::string name = s.Name.empty() ? "fitness.png" : "fitness-" + s.Name + ".png";
+    const std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name) +
+                              ", mean over " + std::to_string(s.FinalBest.size()) +
+                              " replicates per generation";
+    if (SaveSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
+      pictures.push_back(name);
+    else
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
+  }
+  if (finalBest) {
+    if (SaveFinalBestBoxPlot(sets, b.Experiment.Name + ": final best fitness per parameter set",
+                             b.Layout.Root + "/final-best.png", error))
+      pictures.push_back("final-best.png");
+    else
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
+  }
+
+  std::size_t finished = 0;
+  std::string failures;
+  for (std::size_t i = 0; i < b.Runs.size(); ++i) {
+    const CRunOutcome& o = outcomes[i];
+    if (o.Status == "finished") {
+      ++finished;
+      continue;
+    }
+    failures += "run " + std::to_string(i) + " " + b.Runs[i].Folder + ": " + o.Status;
+    if (o.ExitStatus) failures += " (exit status " + std::to_string(*o.ExitStatus) + ")";
+    failures += "\n";
+    if (o.Status == "failed" || o.Status == "interrupted") failures += Indented(o.StderrTail);
+  }
+  std::error_code ec;
+  if (failures.empty()) {
+    fs::remove(b.Layout.Failures(), ec);
+  } else if (std::FILE* f = std::fopen(b.Layout.Failures().c_str(), "w")) {
+    std::fputs(failures.c_str(), f);
+    std::fclose(f);
+  }
+  std::fprintf(out, "batch:        %s, %zu runs, %zu finished\n", b.Experiment.Name.c_str(),
+               b.Runs.size(), finished);
+  std::fprintf(out, "folder:       %s\n", b.Layout.Root.c_str());
+  if (written) std::fprintf(out, "results:      %s\n", b.Layout.Csv().c_str());
+  std::string list;
+  for (const std::string& p : pictures) list += (list.empty() ? "" : ", ") + p;
+  std::fprintf(out, "pictures:     %s\n",
+               list.empty() ? "none (no run wrote a generation log)" : list.c_str());
+  if (!failures.empty())
+    std::fprintf(out, "not finished: %zu (also in %s)\n%s", b.Runs.size() - finished,
+                 b.Layout.Failures().c_str(), failures.c_str());
+  std::fflush(out);
+  return b.Runs.size() - finished;
+}
+
+std::uint64_t TicksOf(const CBatch& b, std::size_t index) {
+  const CRunOutcome o = ReadOutcome(b.Layout, b.Runs[index]);
+  return o.Ticks ? static_cast<std::uint64_t>(*o.Ticks) : 0;
+}
+
+int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
+  CFolderLock lock;
+  std::string error;
+  if (!lock.Take(b.Layout.Root, error)) return Fail(err, error);
+  std::vector<CPoolTask> tasks;
+  for (const CBatchRun& r : b.Runs) {
+    if (RunFinished(b.Layout, r)) continue;
+    if (!ClearRun(b.Layout, r, error)) return Fail(err, error);
+    tasks.push_back(TaskFor(b, r));
+  }
+  const int jobs = o.Jobs > 0 ? o.Jobs : Cores();
+  if (!o.Quiet)
+    std::fprintf(err, "batch %s: %zu runs, %zu already finished, %zu to run, %d at a time\n",
+                 b.Experiment.Name.c_str(), b.Runs.size(), b.Runs.size() - tasks.size(),
+                 tasks.size(), jobs);
+  CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, tasks.size());
+  CPoolHooks hooks;
+  hooks.Started = [&](std::size_t) { progress.Started(); };
+  hooks.Ended = [&](const CPoolEnd& end) {
+    const CBatchRun& run = b.Runs[end.Id];
+    CAttempt attempt{end.Started, end.Error, end.End, end.WallSeconds};
+    std::string recordError;
+    if (!WriteAttempt(b.Layout, run, attempt, recordError))
+      std::fprintf(err, "trivane-sim: %s\n", recordError.c_str());
+    const CRunOutcome outcome = ReadOutcome(b.Layout, run);
+    std::string note = outcome.Status + ": " + run.Folder + " (" + Seconds(end.WallSeconds);
+    if (outcome.Status != "finished" && outcome.ExitStatus)
+      note += ", exit status " + std::to_string(*outcome.ExitStatus);
+    note += ")";
+    const std::string tail = FailureReason(outcome.StderrTail);
+    if (outcome.Status == "failed" && !tail.empty()) note += ": " + tail;
+    progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
+                   outcome.Status != "finished", note);
+  };
+  hooks.Idle = [&] { progress.Update(); };
+  std::size_t notStarted = 0;
+  int signal = 0;
+  {
+    CStopSignals signals;
+    notStarted = RunPool(tasks, jobs, hooks, &Stop);
+    signal = Stop;
+  }
+  progress.Finish();
+  bool written = false;
+  const std::size_t open = CollectResults(b, out, err, written);
+  if (signal) {
+    std::fprintf(err,
+                 "trivane-sim batch: stopped (%zu runs not started); the same command resumes "
+                 "it:\n  %s\n",
+                 notStarted, b.Resume.c_str());
+    return 128 + signal;
+  }
+  return open == 0 && written ? 0 : 1;
+}
+
+// What one task of a job array does: run K, unless it has finished already.
+int TaskRun(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
+  if (static_cast<std::size_t>(o.Task) >= b.Runs.size())
+    return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
+                          std::to_string(b.Runs.size() - 1));
+  const CBatchRun& run = b.Runs[static_cast<std::size_t>(o.Task)];
+  if (RunFinished(b.Layout, run)) {
+    std::fprintf(out, "run %lld (%s) has finished already\n", o.Task, run.Folder.c_str());
+    return 0;
+  }
+  std::string error;
+  if (!ClearRun(b.Layout, run, error)) return Fail(err, error);
+  CStopSignals signals;
+  CPoolEnd result;
+  RunPool({TaskFor(b, run)}, 1, {nullptr, [&](const CPoolEnd& e) { result = e; }, nullptr}, &Stop);
+  CAttempt attempt{result.Started, result.Error, result.End, result.WallSeconds};
+  if (!WriteAttempt(b.Layout, run, attempt, error)) return Fail(err, error);
+  const CRunOutcome outcome = ReadOutcome(b.Layout, run);
+  std::fprintf(out, "run %lld (%s): %s\n", o.Task, run.Folder.c_str(), outcome.Status.c_str());
+  if (!result.Started) return Fail(err, result.Error);
+  if (outcome.Status != "finished" && !outcome.StderrTail.empty())
+    std::fprintf(err, "%s\n", outcome.StderrTail.c_str());
+  const int status = result.End.Status();
+  return status == 0 && outcome.Status != "finished" ? 1 : status;
+}
+
+int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
+  CFolderLock lock;
+  std::string error;
+  if (!lock.Take(b.Layout.Root, error)) return Fail(err, error);
+  std::vector<std::size_t> pending;
+  for (const CBatchRun& r : b.Runs)
+    if (!RunFinished(b.Layout, r)) pending.push_back(r.Index);
+  bool written = false;
+  if (pending.empty()) {
+    std::fprintf(err, "batch %s: every run has finished already\n", b.Experiment.Name.c_str());
+    return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
+  }
+  CSlurmOptions slurm = o.SlurmOptions;
+  slurm.JobName = "trivane-" + b.Experiment.Name;
+  std::string job;
+  if (!SubmitArray(slurm, pending, SelfProgram(), b.ExperimentPath, b.Layout.Root, job, error))
+    return Fail(err, error);
+  std::fprintf(out, "submitted:    job %s, %zu tasks (runs %s)\n", job.c_str(), pending.size(),
+               ArraySpec(pending).c_str());
+  if (o.NoWait) {
+    std::fprintf(out, "when it is done: trivane-sim batch %s --out %s --collect\n",
+                 o.Experiment.c_str(), b.Layout.Root.c_str());
+    return 0;
+  }
+  std::fflush(out);
+  CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, pending.size());
+  std::vector<bool> seen(b.Runs.size(), false);
+  auto look = [&] {
+    // Ticks and ends come from the folders, which every node writes into.
+    for (std::size_t i : pending) {
+      if (seen[i]) continue;
+      const CRunOutcome outcome = ReadOutcome(b.Layout, b.Runs[i]);
+      if (outcome.Status == "not run") continue;
+      seen[i] = true;
+      progress.Ended(TicksOf(b, i), outcome.Status != "finished",
+                     outcome.Status + ": " + b.Runs[i].Folder);
+    }
+    progress.Update();
+  };
+  bool done = false;
+  {
+    CStopSignals signals;
+    done = WaitForJob(job, look, &Stop, error);
+  }
+  progress.Finish();
+  if (!done) {
+    std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s --collect\n",
+                 error.c_str(), b.Resume.c_str());
+    return Stop ? 128 + Stop : 1;
+  }
+  return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  CBatchOptions o;
+  std::string error;
+  if (!ParseBatchOptions(args, o, error)) return Usage(err, error);
+  if (o.Help) return std::fputs(kBatchHelp, out), 0;
+  CBatch b;
+  if (!OpenBatch(o, b, error)) return Fail(err, error);
+  if (o.Task >= 0) return TaskRun(o, b, out, err);
+  if (o.Slurm) return SlurmBatch(o, b, out, err);
+  if (o.Collect) {
+    bool written = false;
+    return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
+  }
+  return LocalBatch(o, b, out, err);
+}

@@ -1,0 +1,11 @@
+// trivane-sim batch: many runs of an experiment file, on this machine's
+// cores or as a Slurm job array, and their results collected in one folder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern const char* const kBatchHelp;
+
+int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

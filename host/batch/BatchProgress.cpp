@@ -1,0 +1,70 @@
+#include "BatchProgress.h"
+
+#include <chrono>
+
+#include "Progress.h"
+
+CBatchProgress::CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::size_t total,
+                               ClockFn clock)
+    : Out(out), Quiet(quiet), Terminal(terminal), Total(total), Clock(std::move(clock)) {
+  if (!Clock)
+    Clock = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+  Start = Last = Clock();
+}
+
+std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::size_t failed,
+                                 std::size_t total, std::uint64_t ticks, double seconds) {
+  char b[200];
+  const double rate = seconds > 0.0 ? static_cast<double>(ticks) / seconds : 0.0;
+  std::snprintf(b, sizeof b, "%zu/%zu runs done, %zu running, %zu failed, %.0f ticks/s", done,
+                total, running, failed, rate);
+  std::string s = b;
+  // Runs take about as long as the ones done so far; those running count half done.
+  const double progressed = static_cast<double>(done) + 0.5 * static_cast<double>(running);
+  if (done > 0 && done < total && progressed > 0.0)
+    s += ", " +
+         CProgress::Duration(seconds * (static_cast<double>(total) - progressed) / progressed) +
+         " left";
+  return s;
+}
+
+void CBatchProgress::Draw() {
+  const std::string line = Line(Done, Running, Failed, Total, Ticks, Clock() - Start);
+  if (Terminal)
+    std::fprintf(Out, "\r%s\033[K", line.c_str());
+  else
+    std::fprintf(Out, "batch: %s\n", line.c_str());
+  std::fflush(Out);
+  OnLine = Terminal;
+}
+
+void CBatchProgress::Started() { ++Running; }
+
+void CBatchProgress::Ended(std::uint64_t ticks, bool failed, const std::string& note) {
+  if (Running > 0) --Running;
+  ++Done;
+  if (failed) ++Failed;
+  Ticks += ticks;
+  if (Quiet) return;
+  if (OnLine) std::fputs("\r\033[K", Out);
+  std::fprintf(Out, "%s\n", note.c_str());
+  OnLine = false;
+  if (Terminal) Draw();
+}
+
+void CBatchProgress::Update() {
+  if (Quiet) return;
+  const double now = Clock();
+  if (now - Last < (Terminal ? 0.2 : 5.0)) return;
+  Last = now;
+  Draw();
+}
+
+void CBatchProgress::Finish() {
+  if (Quiet) return;
+  Draw();
+  if (Terminal) std::fputc('\n', Out);
+}

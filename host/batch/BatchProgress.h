@@ -1,0 +1,40 @@
+// One progress display for a whole batch on standard error: runs done,
+// running and failed, ticks per second over all runs and the time left. On
+// a terminal one line redrawn a few times a second; otherwise a line every
+// few seconds and one for each run that ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class CBatchProgress {
+ public:
+  using ClockFn = std::function<double()>;  // seconds on a monotonic clock
+
+  // total: the runs this batch starts (skipped ones not counted).
+  CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::size_t total, ClockFn clock = {});
+
+  void Started();
+  // A run's end: ticks it ran, whether it failed, and a line about it (kept
+  // off a terminal's redrawn line).
+  void Ended(std::uint64_t ticks, bool failed, const std::string& note);
+  void Update();  // draws when it is time to
+  void Finish();  // the last state, and the end of the line
+
+  // The text of one report, for tests.
+  static std::string Line(std::size_t done, std::size_t running, std::size_t failed,
+                          std::size_t total, std::uint64_t ticks, double seconds);
+
+ private:
+  void Draw();
+
+  std::FILE* Out;
+  bool Quiet, Terminal;
+  std::size_t Total, Done = 0, Running = 0, Failed = 0;
+  std::uint64_t Ticks = 0;
+  ClockFn Clock;
+  double Start = 0.0, Last = 0.0;
+  bool OnLine = false;  // a redrawn line is showing
+};

@@ -1,0 +1,295 @@
+#include "BatchResults.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+bool ReadJson(const std::string& path, json& out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  try {
+    out = json::parse(in);
+    return out.is_object();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::optional<double> NumberField(const json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+bool IsInterruption(int status) { return status == 130 || status == 143 || status == 129; }
+
+std::string Number(const std::optional<double>& v) {
+  if (!v || !std::isfinite(*v)) return "";
+  char b[64];
+  const auto r = std::to_chars(b, b + sizeof b, *v);
+  return std::string(b, r.ptr);
+}
+
+std::string Quoted(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// Robot 0's generation log: in the run folder, or in robot-0/ when the world has several robots.
+std::vector<CGenerationRow> RobotZeroLog(const std::string& runDir) {
+  std::vector<CGenerationRow> rows = ReadGenerationLogs(runDir);
+  return rows.empty() ? ReadGenerationLogs(runDir + "/robot-0") : rows;
+}
+
+}  // namespace
+
+std::string FailureReason(const std::string& text) {
+  std::string reason;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string line = text.substr(from, to - from);
+    if (!line.empty() && line.rfind("Try '", 0) != 0) reason = line;
+    from = to + 1;
+  }
+  return reason;
+}
+
+bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error) {
+  std::error_code ec;
+  for (const char* sub : {"/runs", "/logs"}) {
+    fs::create_directories(layout.Root + sub, ec);
+    if (!fs::is_directory(layout.Root + sub, ec)) {
+      error = layout.Root + sub + ": cannot create the folder";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunFinished(const CBatchLayout& layout, const CBatchRun& run) {
+  json summary;
+  if (!ReadJson(layout.RunDir(run) + "/summary.json", summary)) return false;
+  const auto it = summary.find("finished");
+  return it != summary.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool ClearRun(const CBatchLayout& layout, const CBatchRun& run, std::string& error) {
+  std::error_code ec;
+  for (const std::string& p :
+       {layout.RunDir(run), layout.RecordPath(run), layout.ErrPath(run), layout.OutPath(run)}) {
+    fs::remove_all(p, ec);
+    if (ec) {
+      error = p + ": cannot remove what an unfinished attempt left: " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttempt& a,
+                  std::string& error) {
+  json j = {{"run", run.Index},
+            {"folder", run.Folder},
+            {"started", a.Started},
+            {"exit_status", a.Started ? json(a.End.Status()) : json(nullptr)},
+            {"signal", a.End.Signal ? json(a.End.Signal) : json(nullptr)},
+            {"wall_seconds", a.WallSeconds},
+            {"stderr_tail", a.Started ? FileTail(layout.ErrPath(run)) : a.Error}};
+  const std::string path = layout.RecordPath(run), temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << j.dump(2) << "\n";
+    if (!out.flush()) {
+      error = temporary + ": cannot write the run's record";
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) error = path + ": cannot write the run's record: " + ec.message();
+  return !ec;
+}
+
+CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
+  CRunOutcome o;
+  json summary, record;
+  const bool haveSummary = ReadJson(layout.RunDir(run) + "/summary.json", summary);
+  const bool haveRecord = ReadJson(layout.RecordPath(run), record);
+  if (haveSummary) {
+    o.Generations = NumberField(summary, "generations");
+    o.BestFitness = NumberField(summary, "best_fitness");
+    o.AverageFitness = NumberField(summary, "average_fitness");
+    o.Ticks = NumberField(summary, "ticks");
+    o.TickMs = NumberField(summary, "tick_ms");
+    o.SimulatedSeconds = NumberField(summary, "simulated_seconds");
+    o.WallSeconds = NumberField(summary, "wall_seconds");
+    o.TicksPerSecond = NumberField(summary, "ticks_per_second");
+    o.Distance = NumberField(summary, "distance");
+    o.Bumps = NumberField(summary, "bumps");
+    o.Returns = NumberField(summary, "returns");
+    o.Refused = NumberField(summary, "refused");
+    if (const auto p = summary.find("plugin"); p != summary.end() && p->is_string())
+      o.Plugin = p->get<std::string>();
+    if (const auto e = NumberField(summary, "exit_status")) o.ExitStatus = static_cast<int>(*e);
+  }
+  if (haveRecord) {
+    if (const auto e = NumberField(record, "exit_status")) o.ExitStatus = static_cast<int>(*e);
+    if (const auto t = record.find("stderr_tail"); t != record.end() && t->is_string())
+      o.StderrTail = t->get<std::string>();
+  }
+  const auto finished = summary.find("finished");
+  if (haveSummary && finished != summary.end() && finished->is_boolean() && finished->get<bool>()) {
+    o.Status = "finished";
+    o.StderrTail.clear();
+  } else if (haveRecord || haveSummary) {
+    const auto status = summary.find("status");
+    const bool interrupted = (o.ExitStatus && IsInterruption(*o.ExitStatus)) ||
+                             (!haveRecord && status != summary.end() && *status == "interrupted");
+    o.Status = interrupted ? "interrupted" : "failed";
+    if (o.Status == "failed" && o.StderrTail.empty())
+      o.StderrTail = o.ExitStatus && *o.ExitStatus == 0
+                         ? "the run ended without a finished summary.json"
+                         : "no message on standard error";
+  } else {
+    o.Status = "not run";
+  }
+  return o;
+}
+
+bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& e,
+                   const std::vector<CBatchRun>& runs, const std::vector<CRunOutcome>& outcomes,
+                   std::string& error) {
+  const std::string path = layout.Csv(), temporary = path + ".new";
+  std::ofstream out(temporary, std::ios::trunc);
+  out << "run,folder,world";
+  for (const auto& p : e.Params) out << "," << Quoted(p.first);
+  out << ",seed,status,exit_status,generations,best_fitness,average_fitness,ticks,tick_ms,"
+         "simulated_seconds,wall_seconds,ticks_per_second,distance,bumps,returns,refused,plugin,"
+         "error\n";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const CBatchRun& r = runs[i];
+    const CRunOutcome& o = outcomes[i];
+    out << r.Index << "," << Quoted(r.Folder) << "," << Quoted(e.WorldLabels[r.World]);
+    for (const auto& p : r.Params) out << "," << Quoted(p.second);
+    out << "," << r.Seed << "," << o.Status << ","
+        << (o.ExitStatus ? std::to_string(*o.ExitStatus) : "");
+    for (const auto* v : {&o.Generations, &o.BestFitness, &o.AverageFitness, &o.Ticks, &o.TickMs,
+                          &o.SimulatedSeconds, &o.WallSeconds, &o.TicksPerSecond, &o.Distance,
+                          &o.Bumps, &o.Returns, &o.Refused})
+      out << "," << Number(*v);
+    out << "," << Quoted(o.Plugin) << "," << Quoted(FailureReason(o.StderrTail)) << "\n";
+  }
+  out.close();
+  std::error_code ec;
+  if (!out) {
+    error = temporary + ": cannot write batch.csv";
+    fs::remove(temporary, ec);
+    return false;
+  }
+  fs::rename(temporary, path, ec);
+  if (ec) error = path + ": cannot write: " + ec.message();
+  return !ec;
+}
+
+double StudentT95(std::size_t df) {
+  // t(0.975, df) for df 1 to 30, then a few anchors interpolated in 1/df.
+  static const double kSmall[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
+                                  2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
+                                  2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+                                  2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
+  if (df == 0) return 0.0;
+  if (df <= 30) return kSmall[df - 1];
+  struct CAnchor {
+    double Df, T;
+  };
+  static const CAnchor kLarge[] = {{30, 2.042}, {40, 2.021}, {60, 2.000}, {120, 1.980}};
+  const double d = static_cast<double>(df);
+  for (std::size_t i = 1; i < std::size(kLarge); ++i) {
+    if (d <= kLarge[i].Df) {
+      const double a = 1.0 / kLarge[i - 1].Df, b = 1.0 / kLarge[i].Df, x = 1.0 / d;
+      return kLarge[i - 1].T + (kLarge[i].T - kLarge[i - 1].T) * (a - x) / (a - b);
+    }
+  }
+  const double x = 1.0 / d, last = 1.0 / 120.0;
+  return 1.960 + (1.980 - 1.960) * x / last;
+}
+
+CMeanBand MeanWithBand(const std::vector<double>& values) {
+  CMeanBand b;
+  b.Count = values.size();
+  if (values.empty()) return b;
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  b.Mean = sum / static_cast<double>(values.size());
+  if (values.size() < 2) return b;
+  double squares = 0.0;
+  for (double v : values) squares += (v - b.Mean) * (v - b.Mean);
+  const double sd = std::sqrt(squares / static_cast<double>(values.size() - 1));
+  b.HalfWidth = StudentT95(values.size() - 1) * sd / std::sqrt(static_cast<double>(values.size()));
+  return b;
+}
+
+CBoxStats BoxStats(std::vector<double> v) {
+  CBoxStats s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  auto quantile = [&](double q) {
+    const double at = q * static_cast<double>(v.size() - 1);
+    const std::size_t lo = static_cast<std::size_t>(std::floor(at));
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+  };
+  s.Q1 = quantile(0.25);
+  s.Median = quantile(0.5);
+  s.Q3 = quantile(0.75);
+  const double reach = 1.5 * (s.Q3 - s.Q1);
+  s.LowWhisker = s.Q1;
+  s.HighWhisker = s.Q3;
+  for (double x : v) {
+    if (x >= s.Q1 - reach) s.LowWhisker = std::min(s.LowWhisker, x);
+    if (x <= s.Q3 + reach) s.HighWhisker = std::max(s.HighWhisker, x);
+  }
+  return s;
+}
+
+std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
+                                              const std::vector<CBatchRun>& runs,
+                                              const std::vector<CRunOutcome>& outcomes) {
+  std::vector<CParameterSet> sets;
+  std::map<std::string, std::size_t> index;
+  for (const CBatchRun& r : runs) {
+    const auto [it, added] = index.emplace(r.SetName, sets.size());
+    if (added) sets.push_back({r.SetName, {}, {}, {}});
+    sets[it->second].Runs.push_back(r.Index);
+  }
+  for (CParameterSet& set : sets) {
+    // Per generation, the values of every finished replicate that reached it.
+    std::map<int, std::pair<std::vector<double>, std::vector<double>>> byGeneration;
+    for (std::size_t i : set.Runs) {
+      if (outcomes[i].Status != "finished") continue;
+      if (outcomes[i].BestFitness) set.FinalBest.push_back(*outcomes[i].BestFitness);
+      for (const CGenerationRow& row : RobotZeroLog(layout.RunDir(runs[i]))) {
+        auto& values = byGeneration[row.Generation];
+        values.first.push_back(row.Max);
+        values.second.push_back(row.Average);
+      }
+    }
+    for (const auto& [generation, values] : byGeneration)
+      set.Generations.push_back(
+          {generation, MeanWithBand(values.first), MeanWithBand(values.second)});
+  }
+  return sets;
+}

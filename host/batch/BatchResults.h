@@ -1,0 +1,100 @@
+// A batch's folder and what its runs left there: each run's summary.json,
+// the batch's record of each attempt (exit status, the tail of standard
+// error), the table batch.csv, and the statistics the plots show.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Experiment.h"
+#include "GenerationLogReader.h"
+
+// Where things live in a batch folder.
+struct CBatchLayout {
+  std::string Root;  // absolute
+  std::string RunDir(const CBatchRun& run) const { return Root + "/runs/" + run.Folder; }
+  std::string ErrPath(const CBatchRun& run) const { return Root + "/logs/" + run.Folder + ".err"; }
+  std::string OutPath(const CBatchRun& run) const { return Root + "/logs/" + run.Folder + ".out"; }
+  std::string RecordPath(const CBatchRun& run) const {
+    return Root + "/logs/" + run.Folder + ".json";
+  }
+  std::string Csv() const { return Root + "/batch.csv"; }
+  std::string Failures() const { return Root + "/failures.txt"; }
+};
+
+// Makes runs/ and logs/ in the batch folder; false with a message.
+bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error);
+
+// Whether the run's summary.json says it finished.
+bool RunFinished(const CBatchLayout& layout, const CBatchRun& run);
+
+// Clears what an unfinished attempt left, so that the run starts afresh.
+bool ClearRun(const CBatchLayout& layout, const CBatchRun& run, std::string& error);
+
+// The batch's record of one attempt, written when the run's process ends.
+struct CAttempt {
+  bool Started = true;
+  std::string Error;  // why it could not start
+  CChildEnd End;
+  double WallSeconds = 0.0;
+};
+bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttempt& attempt,
+                  std::string& error);
+
+// A run as the folders tell it.
+struct CRunOutcome {
+  // "finished", "interrupted", "failed" or "not run"
+  std::string Status;
+  std::optional<int> ExitStatus;
+  std::string StderrTail;  // for a failed or interrupted run
+  // From summary.json, when there is one.
+  std::optional<double> Generations, BestFitness, AverageFitness, Ticks, TickMs, SimulatedSeconds,
+      WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Refused;
+  std::string Plugin;
+};
+CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run);
+
+// The line of a run's standard error that says most: the last one that is
+// not a pointer to --help.
+std::string FailureReason(const std::string& stderrTail);
+
+// batch.csv: one row per run, every parameter, seed, world, status and summary figure.
+bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& experiment,
+                   const std::vector<CBatchRun>& runs, const std::vector<CRunOutcome>& outcomes,
+                   std::string& error);
+
+// Mean and the half-width of the 95 % confidence interval of the mean
+// (Student's t with n - 1 degrees of freedom); zero width for one value.
+struct CMeanBand {
+  double Mean = 0.0;
+  double HalfWidth = 0.0;
+  std::size_t Count = 0;
+};
+CMeanBand MeanWithBand(const std::vector<double>& values);
+
+// The two-sided 95 % quantile of Student's t with `df` degrees of freedom.
+double StudentT95(std::size_t df);
+
+// Quartiles (linear between order statistics), whiskers at the furthest
+// values within 1.5 interquartile ranges of the box.
+struct CBoxStats {
+  double Q1 = 0.0, Median = 0.0, Q3 = 0.0, LowWhisker = 0.0, HighWhisker = 0.0;
+};
+CBoxStats BoxStats(std::vector<double> values);
+
+// A parameter set's replicates, per generation: mean best and mean average fitness.
+struct CGenerationBand {
+  int Generation = 0;
+  CMeanBand Best, Average;
+};
+struct CParameterSet {
+  std::string Name;               // the set's folder-name part; "" when there is one set
+  std::vector<std::size_t> Runs;  // indices into the batch's runs
+  std::vector<CGenerationBand> Generations;
+  std::vector<double> FinalBest;  // final best fitness of each finished replicate
+};
+std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
+                                              const std::vector<CBatchRun>& runs,
+                                              const std::vector<CRunOutcome>& outcomes);

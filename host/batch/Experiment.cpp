@@ -1,0 +1,318 @@
+#include "Experiment.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "PluginLoader.h"
+#include "WorldFile.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::size_t kMaxRuns = 100000;
+
+struct CBadField {
+  std::string Path;
+  std::string What;
+};
+
+[[noreturn]] void Bad(const std::string& path, const std::string& what) {
+  throw CBadField{path, what};
+}
+
+std::string Shown(const json& v) {
+  std::string text = v.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return std::string(v.type_name()) + " " + text;
+}
+
+long long WholeNumber(const json& v, const std::string& path, long long lo, long long hi) {
+  const bool whole =
+      v.is_number_integer() ||
+      (v.is_number_float() && v.get<double>() == static_cast<long long>(v.get<double>()));
+  if (!v.is_number() || !whole || v.get<double>() < static_cast<double>(lo) ||
+      v.get<double>() > static_cast<double>(hi))
+    Bad(path, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                  ", found " + Shown(v));
+  return v.is_number_unsigned() ? static_cast<long long>(v.get<unsigned long long>())
+                                : static_cast<long long>(v.get<double>());
+}
+
+std::string Text(const json& v, const std::string& path) {
+  if (!v.is_string() || v.get<std::string>().empty())
+    Bad(path, "expected a non-empty string, found " + Shown(v));
+  return v.get<std::string>();
+}
+
+// A value as the run command's --param takes it.
+std::string ValueText(const json& v, const std::string& path) {
+  if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    if (s.empty() || s.find_first_of(";\n") != std::string::npos)
+      Bad(path, "a value must be non-empty and hold no ';' or line break");
+    return s;
+  }
+  if (v.is_number()) return v.dump();
+  Bad(path, "expected a number or a string, found " + Shown(v));
+}
+
+// Letters, digits and . + - stay; anything else in a folder name becomes '_'.
+std::string Safe(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != '-') c = '_';
+  return out;
+}
+
+std::string Absolute(const std::string& path, const std::string& baseDir) {
+  fs::path p(path);
+  if (p.is_relative() && !baseDir.empty()) p = fs::path(baseDir) / p;
+  std::error_code ec;
+  return fs::absolute(p, ec).lexically_normal().string();
+}
+
+void ReadPlugin(const json& root, const std::string& baseDir, CExperiment& e) {
+  const auto it = root.find("plugin");
+  if (it == root.end()) Bad("", "missing key \"plugin\" (a short name such as genetic, or a path)");
+  const std::string name = Text(*it, "/plugin");
+  std::string path, error;
+  if (!ResolvePlugin(name, baseDir, path, error)) Bad("/plugin", error);
+  // A short name stays a name: the run finds it beside the program, on a cluster's node too.
+  e.Plugin = PluginFileForShortName(name).empty() ? path : name;
+}
+
+void ReadWorlds(const json& root, const std::string& baseDir, CExperiment& e) {
+  const auto it = root.find("world");
+  json list = it == root.end() ? json::array({"default"}) : *it;
+  const bool single = !list.is_array();
+  if (single) list = json::array({list});
+  if (list.empty()) Bad("/world", "expected \"default\", a world file or a list of them");
+  std::set<std::string> labels;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string path = single ? "/world" : "/world/" + std::to_string(i);
+    const std::string w = Text(list[i], path);
+    std::string file = "default", label = "default";
+    if (w != "default") {
+      file = Absolute(w, baseDir);
+      CWorld world;
+      std::string error;
+      if (!LoadWorldFile(file, world, error)) Bad(path, error);
+      label = Safe(fs::path(file).stem().string());
+    }
+    if (!labels.insert(label).second)
+      Bad(path, "a second world named \"" + label + "\" (worlds are told apart by file name)");
+    e.Worlds.push_back(file);
+    e.WorldLabels.push_back(label);
+  }
+}
+
+void ReadLength(const json& root, CExperiment& e) {
+  int given = 0;
+  for (const char* key : {"generations", "ticks", "seconds"}) {
+    const auto it = root.find(key);
+    if (it == root.end()) continue;
+    const std::string path = std::string("/") + key;
+    if (++given > 1) Bad(path, "give only one of generations, ticks and seconds");
+    if (std::string(key) == "seconds") {
+      if (!it->is_number() || !(it->get<double>() > 0.0) || it->get<double>() > 1.0e9)
+        Bad(path, "expected a number of seconds above 0, found " + Shown(*it));
+      e.Limit = EBatchLimit::Seconds;
+      e.LimitValue = it->dump();
+    } else {
+      e.Limit = std::string(key) == "ticks" ? EBatchLimit::Ticks : EBatchLimit::Generations;
+      e.LimitValue = std::to_string(WholeNumber(*it, path, 1, 1000000000000LL));
+    }
+  }
+  if (given == 0) Bad("", "missing the run length: \"generations\", \"ticks\" or \"seconds\"");
+}
+
+void ReadSeeds(const json& root, CExperiment& e) {
+  const auto seeds = root.find("seeds"), replicates = root.find("replicates");
+  if (seeds != root.end() && replicates != root.end())
+    Bad("/replicates", "give either \"seeds\" or \"replicates\", not both");
+  if (seeds != root.end()) {
+    if (!seeds->is_array() || seeds->empty())
+      Bad("/seeds", "expected a list of seeds such as [1, 2, 3], found " + Shown(*seeds));
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < seeds->size(); ++i) {
+      const std::string path = "/seeds/" + std::to_string(i);
+      const auto s = static_cast<std::uint32_t>(WholeNumber((*seeds)[i], path, 0, 4294967295LL));
+      if (!seen.insert(s).second) Bad(path, "seed " + std::to_string(s) + " is listed twice");
+      e.Seeds.push_back(s);
+    }
+    return;
+  }
+  const long long n =
+      replicates == root.end() ? 1 : WholeNumber(*replicates, "/replicates", 1, kMaxRuns);
+  for (long long s = 1; s <= n; ++s) e.Seeds.push_back(static_cast<std::uint32_t>(s));
+}
+
+void ReadParams(const json& root, CExperiment& e) {
+  const auto it = root.find("params");
+  if (it == root.end()) return;
+  if (!it->is_object())
+    Bad("/params", "expected an object of lists, such as {\"MutationsRate\": [0.01, 0.05]}");
+  for (auto p = it->begin(); p != it->end(); ++p) {
+    const std::string path = "/params/" + p.key();
+    if (p.key().empty() || p.key().find_first_of("=;\n") != std::string::npos)
+      Bad(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
+    const json list = p->is_array() ? *p : json::array({*p});
+    if (list.empty()) Bad(path, "expected at least one value");
+    std::vector<std::string> values;
+    std::set<std::string> folders;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string vpath = p->is_array() ? path + "/" + std::to_string(i) : path;
+      values.push_back(ValueText(list[i], vpath));
+      if (!folders.insert(Safe(values.back())).second)
+        Bad(vpath,
+            "value " + values.back() + " repeats an earlier one (or gives the same folder name)");
+    }
+    e.Params.emplace_back(p.key(), std::move(values));
+  }
+}
+
+void ReadOptional(const json& root, CExperiment& e) {
+  if (const auto it = root.find("name"); it != root.end()) e.Name = Safe(Text(*it, "/name"));
+  if (const auto it = root.find("trace_every"); it != root.end())
+    e.TraceEvery = static_cast<int>(WholeNumber(*it, "/trace_every", 1, 1000000000));
+  if (const auto it = root.find("tick_ms"); it != root.end())
+    e.TickMs = static_cast<int>(WholeNumber(*it, "/tick_ms", 1, 60000));
+  if (const auto it = root.find("clock"); it != root.end()) {
+    e.Clock = Text(*it, "/clock");
+    const std::string epoch = e.Clock.rfind("simulated:", 0) == 0 ? e.Clock.substr(10) : "";
+    const bool digits =
+        !epoch.empty() && epoch.size() <= 12 && std::all_of(epoch.begin(), epoch.end(), ::isdigit);
+    if (e.Clock != "wall" && e.Clock != "simulated" && !digits)
+      Bad("/clock", "expected \"simulated\", \"simulated:EPOCH\" or \"wall\", found " + Shown(*it));
+  }
+}
+
+void ReadExperiment(const json& root, const std::string& baseDir, CExperiment& e) {
+  if (!root.is_object()) Bad("", "expected an object, found " + Shown(root));
+  static const std::set<std::string> kKeys = {"name",   "plugin",      "world",   "generations",
+                                              "ticks",  "seconds",     "seeds",   "replicates",
+                                              "params", "trace_every", "tick_ms", "clock"};
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (!kKeys.count(it.key()))
+      Bad("/" + it.key(),
+          "unknown key \"" + it.key() +
+              "\" (known keys: name, plugin, world, generations, ticks, seconds, seeds, "
+              "replicates, params, trace_every, tick_ms, clock)");
+  ReadPlugin(root, baseDir, e);
+  ReadWorlds(root, baseDir, e);
+  ReadLength(root, e);
+  ReadSeeds(root, e);
+  ReadParams(root, e);
+  ReadOptional(root, e);
+  std::size_t runs = e.Worlds.size() * e.Seeds.size();
+  for (const auto& p : e.Params) {
+    runs *= p.second.size();
+    if (runs > kMaxRuns)
+      Bad("/params", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
+  }
+  if (runs > kMaxRuns)
+    Bad("/seeds", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
+}
+
+}  // namespace
+
+bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName,
+                              const std::string& baseDir, CExperiment& experiment,
+                              std::string& error) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    const std::size_t upTo = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    const std::string_view before = text.substr(0, upTo);
+    const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column = upTo - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    std::string what = e.what();
+    if (const std::size_t at = what.find(": syntax error"); at != std::string::npos)
+      what = what.substr(at + 2);
+    error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
+    return false;
+  }
+  try {
+    CExperiment e;
+    ReadExperiment(root, baseDir, e);
+    if (e.Name.empty()) e.Name = Safe(fs::path(fileName).stem().string());
+    experiment = std::move(e);
+    return true;
+  } catch (const CBadField& f) {
+    error = fileName + ": at " + (f.Path.empty() ? "/" : f.Path) + ": " + f.What;
+  } catch (const std::exception& x) {
+    error = fileName + ": " + x.what();
+  }
+  return false;
+}
+
+bool LoadExperimentFile(const std::string& path, CExperiment& experiment, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    error = path + ": cannot read the experiment file";
+    return false;
+  }
+  const std::string dir = fs::absolute(fs::path(path)).parent_path().string();
+  return LoadExperimentFromBuffer(text.str(), path, dir, experiment, error);
+}
+
+std::vector<CBatchRun> ExpandRuns(const CExperiment& e) {
+  std::vector<CBatchRun> runs;
+  // Odometer over the parameters' values: the last parameter turns fastest.
+  std::vector<std::size_t> at(e.Params.size(), 0);
+  for (std::size_t w = 0; w < e.Worlds.size(); ++w) {
+    std::fill(at.begin(), at.end(), 0);
+    for (bool more = true; more;) {
+      CBatchRun base;
+      base.World = w;
+      std::string set = e.Worlds.size() > 1 ? "world=" + e.WorldLabels[w] : "";
+      for (std::size_t p = 0; p < e.Params.size(); ++p) {
+        const std::string& value = e.Params[p].second[at[p]];
+        base.Params.emplace_back(e.Params[p].first, value);
+        set += (set.empty() ? "" : "_") + Safe(e.Params[p].first) + "=" + Safe(value);
+      }
+      base.SetName = set;
+      for (std::uint32_t seed : e.Seeds) {
+        CBatchRun run = base;
+        run.Index = runs.size();
+        run.Seed = seed;
+        run.Folder = (set.empty() ? "" : set + "_") + "seed=" + std::to_string(seed);
+        runs.push_back(std::move(run));
+      }
+      more = false;
+      for (std::size_t p = e.Params.size(); p-- > 0;) {
+        if (++at[p] < e.Params[p].second.size()) {
+          more = true;
+          break;
+        }
+        at[p] = 0;
+      }
+    }
+  }
+  return runs;
+}
+
+std::vector<std::string> RunArguments(const CExperiment& e, const CBatchRun& run,
+                                      const std::string& outDir) {
+  std::vector<std::string> a = {"run", e.Plugin};
+  if (e.Worlds[run.World] != "default") a.insert(a.end(), {"--world", e.Worlds[run.World]});
+  const char* limit = e.Limit == EBatchLimit::Ticks     ? "--ticks"
+                      : e.Limit == EBatchLimit::Seconds ? "--seconds"
+                                                        : "--generations";
+  a.insert(a.end(), {limit, e.LimitValue, "--seed", std::to_string(run.Seed), "--clock", e.Clock});
+  for (const auto& [name, value] : run.Params) a.insert(a.end(), {"--param", name + "=" + value});
+  if (e.TickMs > 0) a.insert(a.end(), {"--tick-ms", std::to_string(e.TickMs)});
+  if (e.TraceEvery > 0) a.insert(a.end(), {"--trace-every", std::to_string(e.TraceEvery)});
+  a.insert(a.end(), {"--out", outDir, "--quiet"});
+  return a;
+}

@@ -1,0 +1,55 @@
+// Experiment files: the runs of a batch as JSON, checked like world files
+// (one message with the file and the offending field's path), and their
+// expansion into the cartesian product of worlds, parameter values and seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class EBatchLimit { Ticks, Seconds, Generations };
+
+struct CExperiment {
+  std::string Name;    // "name", or the file's stem
+  std::string Plugin;  // a short name, or an absolute path
+  // "default" or an absolute path; the label is what folders and batch.csv call it.
+  std::vector<std::string> Worlds;
+  std::vector<std::string> WorldLabels;
+  EBatchLimit Limit = EBatchLimit::Generations;
+  std::string LimitValue;  // as the run command takes it
+  std::vector<std::uint32_t> Seeds;
+  // Each parameter with its values as text, in the file's order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> Params;
+  int TraceEvery = 0;  // 0: the run's default
+  int TickMs = 0;      // 0: the run's default
+  std::string Clock = "simulated";
+};
+
+// One run of a batch: its place in the product and its folder's name.
+struct CBatchRun {
+  std::size_t Index = 0;
+  std::size_t World = 0;  // index into CExperiment::Worlds
+  std::vector<std::pair<std::string, std::string>> Params;
+  std::uint32_t Seed = 0;
+  std::string SetName;  // the parameter set: world and parameters, without the seed
+  std::string Folder;   // SetName and the seed
+};
+
+// Parses and checks an experiment. Relative world and plug-in paths are
+// relative to baseDir. On failure returns false and sets error to e.g.
+// "exp.json: at /params/MutationsRate/1: expected a number or a string, found null".
+bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName,
+                              const std::string& baseDir, CExperiment& experiment,
+                              std::string& error);
+
+// Reads the file and loads it; a missing file is an error too.
+bool LoadExperimentFile(const std::string& path, CExperiment& experiment, std::string& error);
+
+// The runs: worlds outermost, then each parameter in order, seeds innermost.
+std::vector<CBatchRun> ExpandRuns(const CExperiment& experiment);
+
+// The run command's arguments for one run (without the program), writing into outDir.
+std::vector<std::string> RunArguments(const CExperiment& experiment, const CBatchRun& run,
+                                      const std::string& outDir);
