@@ -1,0 +1,142 @@
+// Experiment files: the minimal form, seeds and worlds, and one clear
+// message with the offending field's path for each kind of bad file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Experiment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CExperiment Load(const std::string& text, const std::string& base = "") {
+  CExperiment e;
+  std::string error;
+  EXPECT_TRUE(LoadExperimentFromBuffer(text, "exp.json", base, e, error)) << error;
+  return e;
+}
+
+TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
+  const CExperiment e = Load(R"({ "plugin": "genetic", "world": "default", "generations": 2,
+    "seeds": [1, 2], "params": { "MutationsRate": [0.01, 0.05] } })");
+  EXPECT_EQ(e.Name, "exp");
+  const std::vector<CBatchRun> runs = ExpandRuns(e);
+  ASSERT_EQ(runs.size(), 4u);
+  const char* folders[] = {"MutationsRate=0.01_seed=1", "MutationsRate=0.01_seed=2",
+                           "MutationsRate=0.05_seed=1", "MutationsRate=0.05_seed=2"};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].Index, i);
+    EXPECT_EQ(runs[i].Folder, folders[i]);
+  }
+  EXPECT_EQ(runs[2].SetName, "MutationsRate=0.05");
+  const std::vector<std::string> expected = {
+      "run",       "genetic", "--generations",      "2",     "--seed", "1",      "--clock",
+      "simulated", "--param", "MutationsRate=0.05", "--out", "/b/r",   "--quiet"};
+  EXPECT_EQ(RunArguments(e, runs[2], "/b/r"), expected);
+}
+
+TEST(Experiment, ProductOfWorldsParametersAndReplicates) {
+  const fs::path dir = fs::path(testing::TempDir()) / "experiment-worlds";
+  fs::create_directories(dir);
+  std::ofstream(dir / "small.json") << R"({ "arena": { "size": [6, 6] } })";
+  const CExperiment e = Load(R"({ "plugin": "umbra", "world": ["default", "small.json"],
+    "ticks": 100, "replicates": 3, "trace_every": 10, "clock": "simulated:1000",
+    "params": { "A": [1, "x y"], "B": 0.5 }, "name": "sweep" })",
+                             dir.string());
+  EXPECT_EQ(e.Name, "sweep");
+  const std::vector<CBatchRun> runs = ExpandRuns(e);
+  ASSERT_EQ(runs.size(), 2u * 2u * 3u);
+  EXPECT_EQ(runs[0].Folder, "world=default_A=1_B=0.5_seed=1");
+  EXPECT_EQ(runs[5].Folder, "world=default_A=x_y_B=0.5_seed=3");
+  EXPECT_EQ(runs[11].Folder, "world=small_A=x_y_B=0.5_seed=3");
+  const std::vector<std::string> args = RunArguments(e, runs[11], "/o");
+  const std::vector<std::string> expected = {"run",           "umbra",
+                                             "--world",       (dir / "small.json").string(),
+                                             "--ticks",       "100",
+                                             "--seed",        "3",
+                                             "--clock",       "simulated:1000",
+                                             "--param",       "A=x y",
+                                             "--param",       "B=0.5",
+                                             "--trace-every", "10",
+                                             "--out",         "/o",
+                                             "--quiet"};
+  EXPECT_EQ(args, expected);
+}
+
+struct CBadCase {
+  const char* Name;
+  const char* Text;
+  const char* Error;
+};
+
+class BadExperiment : public testing::TestWithParam<CBadCase> {};
+
+TEST_P(BadExperiment, IsRefusedWithThePlaceAndTheReason) {
+  CExperiment e;
+  std::string error;
+  EXPECT_FALSE(LoadExperimentFromBuffer(GetParam().Text, "exp.json", "/nonexistent", e, error));
+  EXPECT_EQ(error, GetParam().Error);
+}
+
+const CBadCase kBadCases[] = {
+    {"Syntax", "{\n  \"plugin\": \"genetic\",,\n}",
+     "exp.json:2:23: syntax error while parsing object key - unexpected ','; expected string "
+     "literal"},
+    {"NotAnObject", "[1]", "exp.json: at /: expected an object, found array [1]"},
+    {"UnknownKey", R"({"plugin": "genetic", "generations": 2, "seed": [1]})",
+     "exp.json: at /seed: unknown key \"seed\" (known keys: name, plugin, world, generations, "
+     "ticks, seconds, seeds, replicates, params, trace_every, tick_ms, clock)"},
+    {"NoPlugin", R"({"generations": 2})",
+     "exp.json: at /: missing key \"plugin\" (a short name such as genetic, or a path)"},
+    {"NoLength", R"({"plugin": "genetic"})",
+     "exp.json: at /: missing the run length: \"generations\", \"ticks\" or \"seconds\""},
+    {"TwoLengths", R"({"plugin": "genetic", "generations": 2, "ticks": 5})",
+     "exp.json: at /ticks: give only one of generations, ticks and seconds"},
+    {"ZeroGenerations", R"({"plugin": "genetic", "generations": 0})",
+     "exp.json: at /generations: expected a whole number from 1 to 1000000000000, found "
+     "number 0"},
+    {"SeedNotWhole", R"({"plugin": "genetic", "generations": 1, "seeds": [1, 2.5]})",
+     "exp.json: at /seeds/1: expected a whole number from 0 to 4294967295, found number 2.5"},
+    {"SeedTwice", R"({"plugin": "genetic", "generations": 1, "seeds": [7, 7]})",
+     "exp.json: at /seeds/1: seed 7 is listed twice"},
+    {"SeedsAndReplicates", R"({"plugin": "genetic", "generations": 1, "seeds": [1],
+      "replicates": 2})",
+     "exp.json: at /replicates: give either \"seeds\" or \"replicates\", not both"},
+    {"ParamValueNull", R"({"plugin": "genetic", "generations": 1,
+      "params": {"MutationsRate": [0.01, null]}})",
+     "exp.json: at /params/MutationsRate/1: expected a number or a string, found null null"},
+    {"ParamValueTwice", R"({"plugin": "genetic", "generations": 1,
+      "params": {"MutationsRate": [0.01, 0.01]}})",
+     "exp.json: at /params/MutationsRate/1: value 0.01 repeats an earlier one (or gives the "
+     "same folder name)"},
+    {"ParamNoValues", R"({"plugin": "genetic", "generations": 1, "params": {"Runs": []}})",
+     "exp.json: at /params/Runs: expected at least one value"},
+    {"ParamName", R"({"plugin": "genetic", "generations": 1, "params": {"A=B": [1]}})",
+     "exp.json: at /params/A=B: a parameter's name must be non-empty and hold no '=', ';' or "
+     "line break"},
+    {"MissingWorld", R"({"plugin": "genetic", "generations": 1, "world": ["default", "w.json"]})",
+     "exp.json: at /world/1: /nonexistent/w.json: cannot open the world file"},
+    {"MissingPluginFile", R"({"plugin": "./nowhere.so", "generations": 1})",
+     "exp.json: at /plugin: plug-in \"./nowhere.so\": no such file (/nonexistent/./nowhere.so), "
+     "and not one of the short names umbra, genetic, survival"},
+    {"Clock", R"({"plugin": "genetic", "generations": 1, "clock": "simulated:soon"})",
+     "exp.json: at /clock: expected \"simulated\", \"simulated:EPOCH\" or \"wall\", found string "
+     "\"simulated:soon\""},
+    {"TooMany", R"({"plugin": "genetic", "generations": 1, "replicates": 1000,
+      "params": {"A": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], "B": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]}})",
+     "exp.json: at /params: more than 100000 runs in one batch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadExperiment, testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Experiment, AMissingFileIsNamed) {
+  CExperiment e;
+  std::string error;
+  EXPECT_FALSE(LoadExperimentFile("/nonexistent/exp.json", e, error));
+  EXPECT_EQ(error, "/nonexistent/exp.json: cannot read the experiment file");
+}
+
+}  // namespace
