@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,14 +103,19 @@ bool SubmitArray(const CSlurmOptions& options, const std::vector<std::size_t>& i
 bool WaitForJob(const std::string& jobId, const std::function<void()>& poll,
                 const volatile std::sig_atomic_t* stop, std::string& error) {
   int failures = 0;
-  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+  // Looks soon after the submission, then less and less often (at most every
+  // 10 s): a short array is seen to end quickly, and a long one does not
+  // keep asking the controller.
+  auto every = std::chrono::milliseconds(250);
+  auto last = std::chrono::steady_clock::now() - every;
   while (true) {
     if (stop && *stop) {
       error = "stopped waiting; job " + jobId + " keeps running (scancel " + jobId + " stops it)";
       return false;
     }
-    if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
+    if (std::chrono::steady_clock::now() - last >= every) {
       last = std::chrono::steady_clock::now();
+      every = std::min<std::chrono::milliseconds>(every * 3 / 2, std::chrono::seconds(10));
       std::string out, err;
       CChildEnd end;
       if (!RunCommand({"squeue", "--noheader", "--array", "--jobs=" + jobId, "--format=%i %T"}, out,

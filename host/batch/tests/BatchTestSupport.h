@@ -1,0 +1,79 @@
+// What the batch command's tests share: a fresh folder, files in and out,
+// trivane-sim itself as a child process, and batch.csv as rows of fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace batchtest {
+
+inline std::string FreshFolder(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct CResult {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+// trivane-sim with these arguments, to its end.
+inline CResult Sim(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  CResult r;
+  CChildEnd end;
+  std::string error;
+  EXPECT_TRUE(RunCommand(argv, r.Out, r.Err, end, error)) << error;
+  r.Status = end.Status();
+  return r;
+}
+
+// batch.csv's rows split into fields (no quoted fields in these tests),
+// without the columns that measure time.
+inline std::vector<std::vector<std::string>> CsvWithoutTimes(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::vector<bool> keep;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::stringstream s(line);
+    for (std::string f; std::getline(s, f, ',');) fields.push_back(f);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    if (keep.empty())
+      for (const std::string& f : fields)
+        keep.push_back(f != "wall_seconds" && f != "ticks_per_second");
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < fields.size() && i < keep.size(); ++i)
+      if (keep[i]) kept.push_back(fields[i]);
+    rows.push_back(kept);
+  }
+  return rows;
+}
+
+// The 2 x 2 batch: two mutation rates, two seeds, two generations each.
+inline const char* const kTwoByTwo = R"({ "plugin": "genetic", "world": "default",
+  "generations": 2, "seeds": [1, 2], "params": { "MutationsRate": [0.01, 0.05] },
+  "trace_every": 100 })";
+
+}  // namespace batchtest
