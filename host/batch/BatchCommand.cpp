@@ -200,7 +200,7 @@ bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
   b.Layout.Root = fs::absolute(out, ec).lexically_normal().string();
   while (b.Layout.Root.size() > 1 && b.Layout.Root.back() == '/') b.Layout.Root.pop_back();
   b.Resume = "trivane-sim batch " + o.Experiment + " --out " + out;
-  return PrepareBatchFolder(b.Layout, error);
+  return true;
 }
 
 // One batch at a time in a folder: a second one would redo the first one's runs.
@@ -375,9 +375,6 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 
 // What one task of a job array does: run K, unless it has finished already.
 int TaskRun(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
-  if (static_cast<std::size_t>(o.Task) >= b.Runs.size())
-    return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
-                          std::to_string(b.Runs.size() - 1));
   const CBatchRun& run = b.Runs[static_cast<std::size_t>(o.Task)];
   if (RunFinished(b.Layout, run)) {
     std::fprintf(out, "run %lld (%s) has finished already\n", o.Task, run.Folder.c_str());
@@ -461,6 +458,10 @@ int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (o.Help) return std::fputs(kBatchHelp, out), 0;
   CBatch b;
   if (!OpenBatch(o, b, error)) return Fail(err, error);
+  if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
+    return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
+                          std::to_string(b.Runs.size() - 1));
+  if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);
   if (o.Task >= 0) return TaskRun(o, b, out, err);
   if (o.Slurm) return SlurmBatch(o, b, out, err);
   if (o.Collect) {

@@ -1,0 +1,200 @@
+// The batch command end to end on this machine, with trivane-sim and real
+// plug-ins: the 2 x 2 batch and its results, resuming, a killed run redone,
+// a crashing run recorded while the others finish, Ctrl-C, and usage errors.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "BatchTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace batchtest;
+
+namespace {
+
+bool IsPng(const std::string& path) { return ReadText(path).rfind("\x89PNG\r\n", 0) == 0; }
+
+std::string Column(const std::vector<std::vector<std::string>>& csv, std::size_t row,
+                   const std::string& name) {
+  for (std::size_t i = 0; i < csv[0].size(); ++i)
+    if (csv[0][i] == name) return csv[row].at(i);
+  ADD_FAILURE() << "no column " << name;
+  return "";
+}
+
+TEST(Batch, TwoByTwoResultsResumeAndAKilledRunRedone) {
+  const std::string dir = FreshFolder("batch-two-by-two");
+  const std::string experiment = dir + "/two-by-two.json", out = dir + "/out";
+  WriteText(experiment, kTwoByTwo);
+  const CResult first = Sim({"batch", experiment, "--out", out, "--jobs", "4"});
+  ASSERT_EQ(first.Status, 0) << first.Out << first.Err;
+  EXPECT_NE(first.Err.find("4 runs, 0 already finished, 4 to run, 4 at a time"), std::string::npos)
+      << first.Err;
+  const auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 5u);
+  const char* folders[] = {"MutationsRate=0.01_seed=1", "MutationsRate=0.01_seed=2",
+                           "MutationsRate=0.05_seed=1", "MutationsRate=0.05_seed=2"};
+  for (std::size_t r = 1; r <= 4; ++r) {
+    SCOPED_TRACE(folders[r - 1]);
+    EXPECT_EQ(Column(csv, r, "folder"), folders[r - 1]);
+    EXPECT_EQ(Column(csv, r, "status"), "finished");
+    EXPECT_EQ(Column(csv, r, "generations"), "2");
+    EXPECT_FALSE(Column(csv, r, "best_fitness").empty());
+    EXPECT_TRUE(fs::exists(out + "/runs/" + folders[r - 1] + "/trace.csv"));
+  }
+  EXPECT_EQ(Column(csv, 2, "seed"), "2");
+  EXPECT_EQ(Column(csv, 3, "MutationsRate"), "0.05");
+  // Two seeds of one rate differ; the runs are not copies of each other.
+  EXPECT_NE(ReadText(out + "/runs/" + folders[0] + "/trace.csv"),
+            ReadText(out + "/runs/" + folders[1] + "/trace.csv"));
+  for (const char* picture :
+       {"fitness-MutationsRate=0.01.png", "fitness-MutationsRate=0.05.png", "final-best.png"})
+    EXPECT_TRUE(IsPng(out + "/" + picture)) << picture;
+
+  // The same command again redoes nothing.
+  const std::string summary = out + "/runs/" + folders[1] + "/summary.json";
+  const auto written = fs::last_write_time(summary);
+  const CResult again = Sim({"batch", experiment, "--out", out});
+  EXPECT_EQ(again.Status, 0) << again.Err;
+  EXPECT_NE(again.Err.find("4 already finished, 0 to run"), std::string::npos) << again.Err;
+  EXPECT_EQ(fs::last_write_time(summary), written);
+
+  // A run killed on the way leaves a partial trace and no summary: it is redone, alone.
+  fs::remove(summary);
+  fs::resize_file(out + "/runs/" + folders[1] + "/trace.csv", 100);
+  const CResult redone = Sim({"batch", experiment, "--out", out});
+  EXPECT_EQ(redone.Status, 0) << redone.Err;
+  EXPECT_NE(redone.Err.find("3 already finished, 1 to run"), std::string::npos) << redone.Err;
+  EXPECT_NE(redone.Err.find("finished: MutationsRate=0.01_seed=2"), std::string::npos);
+  EXPECT_EQ(CsvWithoutTimes(out + "/batch.csv"), csv);
+}
+
+TEST(Batch, ACrashingRunIsRecordedWhileTheOthersFinish) {
+  const std::string dir = FreshFolder("batch-crash");
+  const std::string experiment = dir + "/crash.json", out = dir + "/out";
+  WriteText(experiment, std::string(R"({ "plugin": ")") + TRIVANE_PLUGIN_DIR +
+                            R"(/BatchTest_crash.so", "ticks": 50, "seeds": [1, 2, 3] })");
+  const CResult r = Sim({"batch", experiment, "--out", out, "--jobs", "2"});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  const auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(Column(csv, 1, "status"), "finished");
+  EXPECT_EQ(Column(csv, 2, "status"), "failed");
+  EXPECT_EQ(Column(csv, 2, "exit_status"), std::to_string(128 + SIGABRT));
+  EXPECT_EQ(Column(csv, 2, "error"), "CrashOnSeed: crashing on purpose at step 10");
+  EXPECT_EQ(Column(csv, 3, "status"), "finished");
+  EXPECT_EQ(Column(csv, 3, "ticks"), "50");
+  EXPECT_NE(r.Out.find("run 1 seed=2: failed (exit status 134)\n"
+                       "    CrashOnSeed: crashing on purpose at step 10"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(ReadText(out + "/failures.txt").find("CrashOnSeed: crashing on purpose"),
+            std::string::npos);
+}
+
+TEST(Batch, CtrlCStopsTheRunningRunsAndSaysHowToResume) {
+  const std::string dir = FreshFolder("batch-interrupt");
+  const std::string experiment = dir + "/long.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3],
+    "trace_every": 1000000 })");
+  CChildSpec spec;
+  spec.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+               "batch",
+               experiment,
+               "--out",
+               out,
+               "--jobs",
+               "2"};
+  spec.OutPath = dir + "/stdout";
+  spec.ErrPath = dir + "/stderr";
+  std::string error;
+  const pid_t pid = StartChild(spec, error);
+  ASSERT_GT(pid, 0) << error;
+  // Both runs under way: their traces are open.
+  for (int i = 0; i < 400; ++i) {
+    if (fs::exists(out + "/runs/seed=1/trace.csv") && fs::exists(out + "/runs/seed=2/trace.csv"))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGINT);
+  CChildEnd end;
+  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  EXPECT_EQ(end.Status(), 130);
+  const std::string err = ReadText(dir + "/stderr");
+  EXPECT_NE(
+      err.find("the same command resumes it:\n  trivane-sim batch " + experiment + " --out " + out),
+      std::string::npos)
+      << err;
+  const auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(Column(csv, 1, "status"), "interrupted");
+  EXPECT_EQ(Column(csv, 1, "exit_status"), "130");
+  EXPECT_EQ(Column(csv, 2, "status"), "interrupted");
+  EXPECT_EQ(Column(csv, 3, "status"), "not run");
+  EXPECT_NE(ReadText(out + "/runs/seed=1/summary.json").find("\"interrupted\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "/runs/seed=3"));
+}
+
+struct CUsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  int Status;
+  const char* Err;
+};
+
+class BatchUsage : public testing::TestWithParam<CUsageCase> {};
+
+TEST_P(BatchUsage, IsRefusedWithAClearMessage) {
+  const std::string dir = FreshFolder("batch-usage");
+  WriteText(dir + "/e.json", kTwoByTwo);
+  WriteText(dir + "/bad.json", R"({"plugin": "genetic", "generations": -1})");
+  std::vector<std::string> args = {"batch"};
+  for (const std::string& a : GetParam().Args) args.push_back(a == "DIR" ? dir : a);
+  for (std::string& a : args)
+    if (a.rfind("DIR/", 0) == 0) a = dir + a.substr(3);
+  const CResult r = Sim(args);
+  EXPECT_EQ(r.Status, GetParam().Status);
+  std::string expected = GetParam().Err;
+  if (const std::size_t at = expected.find("DIR"); at != std::string::npos)
+    expected.replace(at, 3, dir);
+  EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), expected);
+  EXPECT_FALSE(fs::exists(dir + "/batches"));
+  EXPECT_FALSE(fs::exists(dir + "/o"));
+}
+
+const CUsageCase kUsage[] = {
+    {"NoExperiment", {}, 2, "trivane-sim batch: which experiment file?"},
+    {"ZeroJobs",
+     {"DIR/e.json", "--jobs", "0"},
+     2,
+     "trivane-sim batch: --jobs needs a whole number from 1 to 4096, not \"0\""},
+    {"SlurmAndTask",
+     {"DIR/e.json", "--slurm", "--task", "1"},
+     2,
+     "trivane-sim batch: give only one of --slurm, --collect and --task"},
+    {"PartitionAlone",
+     {"DIR/e.json", "--partition", "p"},
+     2,
+     "trivane-sim batch: --partition, --time and --no-wait go with --slurm"},
+    {"UnknownOption", {"DIR/e.json", "--fast"}, 2, "trivane-sim batch: unknown option --fast"},
+    {"TaskOutOfRange",
+     {"DIR/e.json", "--out", "DIR/o", "--task", "4"},
+     2,
+     "trivane-sim batch: --task 4: the batch has runs 0 to 3"},
+    {"BadFile",
+     {"DIR/bad.json"},
+     1,
+     "trivane-sim: DIR/bad.json: at /generations: expected a whole number from 1 to "
+     "1000000000000, found number -1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchUsage, testing::ValuesIn(kUsage),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
