@@ -13,7 +13,7 @@
 #include "BatchPlots.h"
 #include "BatchProgress.h"
 #include "BatchResults.h"
-#include "Experiment.h"
+#include "ExperimentFile.h"
 #include "RunPool.h"
 #include "Slurm.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Experiment.h"
+#include "ExperimentFile.h"
 #include "GenerationLogReader.h"
 
 // Where things live in a batch folder.

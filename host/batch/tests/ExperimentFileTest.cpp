@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Experiment.h"
+#include "ExperimentFile.h"
 
 namespace fs = std::filesystem;
 

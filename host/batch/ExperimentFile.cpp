@@ -1,4 +1,4 @@
-#include "Experiment.h"
+#include "ExperimentFile.h"
 
 #include <algorithm>
 #include <filesystem>
