@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "BatchProcess.h"
 #include "ExperimentFile.h"
 #include "GenerationLogReader.h"
 

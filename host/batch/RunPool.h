@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "BatchProcess.h"
 
 struct CPoolTask {
   std::size_t Id = 0;

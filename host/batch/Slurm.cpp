@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ChildProcess.h"
+#include "BatchProcess.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "BatchProcess.h"
 
 namespace batchtest {
 

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "BatchProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
