@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 
 #include "BatchPlots.h"
@@ -313,11 +314,6 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   return b.Runs.size() - finished;
 }
 
-std::uint64_t TicksOf(const CBatch& b, std::size_t index) {
-  const CRunOutcome o = ReadOutcome(b.Layout, b.Runs[index]);
-  return o.Ticks ? static_cast<std::uint64_t>(*o.Ticks) : 0;
-}
-
 int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
   CFolderLock lock;
   std::string error;
@@ -401,8 +397,12 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   std::string error;
   if (!lock.Take(b.Layout.Root, error)) return Fail(err, error);
   std::vector<std::size_t> pending;
-  for (const CBatchRun& r : b.Runs)
-    if (!RunFinished(b.Layout, r)) pending.push_back(r.Index);
+  for (const CBatchRun& r : b.Runs) {
+    if (RunFinished(b.Layout, r)) continue;
+    // Cleared now, so that what an earlier attempt left is not taken for this one's end.
+    if (!ClearRun(b.Layout, r, error)) return Fail(err, error);
+    pending.push_back(r.Index);
+  }
   bool written = false;
   if (pending.empty()) {
     std::fprintf(err, "batch %s: every run has finished already\n", b.Experiment.Name.c_str());
@@ -423,17 +423,21 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   std::fflush(out);
   CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, pending.size());
   std::vector<bool> seen(b.Runs.size(), false);
+  auto last = std::chrono::steady_clock::now();
   auto look = [&] {
-    // Ticks and ends come from the folders, which every node writes into.
+    progress.Update();
+    // Ends and ticks come from the folders, which every node writes into;
+    // a look every 2 s keeps shared storage from being read all the time.
+    if (std::chrono::steady_clock::now() - last < std::chrono::seconds(2)) return;
+    last = std::chrono::steady_clock::now();
     for (std::size_t i : pending) {
       if (seen[i]) continue;
       const CRunOutcome outcome = ReadOutcome(b.Layout, b.Runs[i]);
       if (outcome.Status == "not run") continue;
       seen[i] = true;
-      progress.Ended(TicksOf(b, i), outcome.Status != "finished",
-                     outcome.Status + ": " + b.Runs[i].Folder);
+      progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
+                     outcome.Status != "finished", outcome.Status + ": " + b.Runs[i].Folder);
     }
-    progress.Update();
   };
   bool done = false;
   {

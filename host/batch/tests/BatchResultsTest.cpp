@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "BatchResults.h"
+#include "BatchTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Box, testing::ValuesIn(kBoxes),
 class Outcomes : public testing::Test {
  protected:
   void SetUp() override {
-    Layout.Root = (fs::path(testing::TempDir()) / "batch-outcomes").string();
-    fs::remove_all(Layout.Root);
+    Layout.Root = batchtest::FreshFolder("batch-outcomes");
     std::string error;
     ASSERT_TRUE(PrepareBatchFolder(Layout, error)) << error;
     std::string text = R"({ "plugin": "genetic", "generations": 2, "seeds": [1, 2],

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BatchTestSupport.h"
 #include "ExperimentFile.h"
 
 namespace fs = std::filesystem;
@@ -38,8 +39,7 @@ TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
 }
 
 TEST(Experiment, ProductOfWorldsParametersAndReplicates) {
-  const fs::path dir = fs::path(testing::TempDir()) / "experiment-worlds";
-  fs::create_directories(dir);
+  const fs::path dir = batchtest::FreshFolder("experiment-worlds");
   std::ofstream(dir / "small.json") << R"({ "arena": { "size": [6, 6] } })";
   const CExperiment e = Load(R"({ "plugin": "umbra", "world": ["default", "small.json"],
     "ticks": 100, "replicates": 3, "trace_every": 10, "clock": "simulated:1000",

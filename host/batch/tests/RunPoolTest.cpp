@@ -8,18 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "BatchTestSupport.h"
 #include "RunPool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Folder(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
 
 CPoolTask Shell(std::size_t id, const std::string& dir, const std::string& script) {
   CPoolTask t;
@@ -31,7 +25,7 @@ CPoolTask Shell(std::size_t id, const std::string& dir, const std::string& scrip
 }
 
 TEST(RunPool, RunsAtMostJobsAtOnceAndReportsHowEachEnded) {
-  const std::string dir = Folder("pool-jobs");
+  const std::string dir = batchtest::FreshFolder("pool-jobs");
   const std::string log = dir + "/log";
   std::vector<CPoolTask> tasks;
   for (std::size_t i = 0; i < 5; ++i)
@@ -72,7 +66,7 @@ TEST(RunPool, RunsAtMostJobsAtOnceAndReportsHowEachEnded) {
 volatile std::sig_atomic_t Stop = 0;
 
 TEST(RunPool, AStopIsPassedToTheRunningAndStartsNoMore) {
-  const std::string dir = Folder("pool-stop");
+  const std::string dir = batchtest::FreshFolder("pool-stop");
   std::vector<CPoolTask> tasks;
   // Each waits for the stop and then ends as a run does after Ctrl-C.
   for (std::size_t i = 0; i < 4; ++i)
@@ -104,7 +98,7 @@ struct CTailCase {
 class Tail : public testing::TestWithParam<CTailCase> {};
 
 TEST_P(Tail, KeepsTheLastLines) {
-  const std::string path = Folder("tail") + "/f";
+  const std::string path = batchtest::FreshFolder("tail") + "/f";
   std::ofstream(path) << GetParam().Text;
   EXPECT_EQ(FileTail(path, GetParam().Lines), GetParam().Tail);
 }
@@ -122,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tail, testing::ValuesIn(kTails),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Tail, OfALargeFileReadsOnlyItsEnd) {
-  const std::string path = Folder("tail-large") + "/f";
+  const std::string path = batchtest::FreshFolder("tail-large") + "/f";
   {
     std::ofstream out(path);
     for (int i = 0; i < 100000; ++i) out << "line " << i << "\n";
