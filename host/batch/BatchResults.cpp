@@ -30,6 +30,24 @@ std::optional<double> NumberField(const json& j, const char* key) {
   return it->get<double>();
 }
 
+// The summary's figures that batch.csv keeps, in its column order.
+struct CFigure {
+  const char* Key;
+  std::optional<double> CRunOutcome::*Field;
+};
+const CFigure kFigures[] = {{"generations", &CRunOutcome::Generations},
+                            {"best_fitness", &CRunOutcome::BestFitness},
+                            {"average_fitness", &CRunOutcome::AverageFitness},
+                            {"ticks", &CRunOutcome::Ticks},
+                            {"tick_ms", &CRunOutcome::TickMs},
+                            {"simulated_seconds", &CRunOutcome::SimulatedSeconds},
+                            {"wall_seconds", &CRunOutcome::WallSeconds},
+                            {"ticks_per_second", &CRunOutcome::TicksPerSecond},
+                            {"distance", &CRunOutcome::Distance},
+                            {"bumps", &CRunOutcome::Bumps},
+                            {"returns", &CRunOutcome::Returns},
+                            {"refused", &CRunOutcome::Refused}};
+
 bool IsInterruption(int status) { return status == 130 || status == 143 || status == 129; }
 
 std::string Number(const std::optional<double>& v) {
@@ -129,18 +147,7 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
   const bool haveSummary = ReadJson(layout.RunDir(run) + "/summary.json", summary);
   const bool haveRecord = ReadJson(layout.RecordPath(run), record);
   if (haveSummary) {
-    o.Generations = NumberField(summary, "generations");
-    o.BestFitness = NumberField(summary, "best_fitness");
-    o.AverageFitness = NumberField(summary, "average_fitness");
-    o.Ticks = NumberField(summary, "ticks");
-    o.TickMs = NumberField(summary, "tick_ms");
-    o.SimulatedSeconds = NumberField(summary, "simulated_seconds");
-    o.WallSeconds = NumberField(summary, "wall_seconds");
-    o.TicksPerSecond = NumberField(summary, "ticks_per_second");
-    o.Distance = NumberField(summary, "distance");
-    o.Bumps = NumberField(summary, "bumps");
-    o.Returns = NumberField(summary, "returns");
-    o.Refused = NumberField(summary, "refused");
+    for (const CFigure& f : kFigures) o.*f.Field = NumberField(summary, f.Key);
     if (const auto p = summary.find("plugin"); p != summary.end() && p->is_string())
       o.Plugin = p->get<std::string>();
     if (const auto e = NumberField(summary, "exit_status")) o.ExitStatus = static_cast<int>(*e);
@@ -176,9 +183,9 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& e,
   std::ofstream out(temporary, std::ios::trunc);
   out << "run,folder,world";
   for (const auto& p : e.Params) out << "," << Quoted(p.first);
-  out << ",seed,status,exit_status,generations,best_fitness,average_fitness,ticks,tick_ms,"
-         "simulated_seconds,wall_seconds,ticks_per_second,distance,bumps,returns,refused,plugin,"
-         "error\n";
+  out << ",seed,status,exit_status";
+  for (const CFigure& f : kFigures) out << "," << f.Key;
+  out << ",plugin,error\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const CBatchRun& r = runs[i];
     const CRunOutcome& o = outcomes[i];
@@ -186,10 +193,7 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& e,
     for (const auto& p : r.Params) out << "," << Quoted(p.second);
     out << "," << r.Seed << "," << o.Status << ","
         << (o.ExitStatus ? std::to_string(*o.ExitStatus) : "");
-    for (const auto* v : {&o.Generations, &o.BestFitness, &o.AverageFitness, &o.Ticks, &o.TickMs,
-                          &o.SimulatedSeconds, &o.WallSeconds, &o.TicksPerSecond, &o.Distance,
-                          &o.Bumps, &o.Returns, &o.Refused})
-      out << "," << Number(*v);
+    for (const CFigure& f : kFigures) out << "," << Number(o.*f.Field);
     out << "," << Quoted(o.Plugin) << "," << Quoted(FailureReason(o.StderrTail)) << "\n";
   }
   out.close();
