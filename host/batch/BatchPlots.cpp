@@ -19,12 +19,13 @@ constexpr int kWidth = 900, kHeight = 560;
 struct CCanvas {
   QImage Image{kWidth, kHeight, QImage::Format_RGB32};
   QPainter Painter;
-  QFont Font{"DejaVu Sans", 10};
+  QFont Font;
   QRectF Area;
   CAxisTicks Y;
 
   CCanvas(const std::string& title, double lo, double hi, double bottomRoom) {
     EnsureGuiApplication();
+    Font = QFont("DejaVu Sans", 10);
     Image.fill(Qt::white);
     Painter.begin(&Image);
     Painter.setRenderHint(QPainter::Antialiasing);
@@ -166,6 +167,7 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
 
 bool SaveFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error) {
+  EnsureGuiApplication();  // fonts need it
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const CParameterSet& s : sets)
     for (double v : s.FinalBest) Grow(v, lo, hi);

@@ -87,10 +87,12 @@ TEST(Batch, ACrashingRunIsRecordedWhileTheOthersFinish) {
   EXPECT_EQ(Column(csv, 2, "error"), "CrashOnSeed: crashing on purpose at step 10");
   EXPECT_EQ(Column(csv, 3, "status"), "finished");
   EXPECT_EQ(Column(csv, 3, "ticks"), "50");
-  EXPECT_NE(r.Out.find("run 1 seed=2: failed (exit status 134)\n"
-                       "    CrashOnSeed: crashing on purpose at step 10"),
+  EXPECT_NE(r.Out.find("not finished: 1 (also in " + out +
+                       "/failures.txt)\n"
+                       "run 1 seed=2: failed (exit status 134)\n"),
             std::string::npos)
       << r.Out;
+  EXPECT_NE(r.Out.find("    CrashOnSeed: crashing on purpose at step 10\n"), std::string::npos);
   EXPECT_NE(ReadText(out + "/failures.txt").find("CrashOnSeed: crashing on purpose"),
             std::string::npos);
 }
