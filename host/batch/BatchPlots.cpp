@@ -105,6 +105,7 @@ void EmptyRange(double& lo, double& hi) {
 
 bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, const std::string& path,
                         std::string& error) {
+  EnsureGuiApplication();  // fonts need it
   const auto& g = set.Generations;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const CGenerationBand& b : g)
