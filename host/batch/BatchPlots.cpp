@@ -161,7 +161,7 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
   QColor bestFill = best, averageFill = average;
   bestFill.setAlpha(55);
   averageFill.setAlpha(55);
-  c.Legend({{"mean best", best}, {"mean average", average}, {"95 % confidence band", bestFill}},
+  c.Legend({{"mean best", best}, {"mean average", average}, {"95 % confidence bands", bestFill}},
            {false, false, true});
   return c.Save(path, error);
 }

@@ -43,6 +43,7 @@ TEST(Batch, TwoByTwoResultsResumeAndAKilledRunRedone) {
     EXPECT_EQ(Column(csv, r, "status"), "finished");
     EXPECT_EQ(Column(csv, r, "generations"), "2");
     EXPECT_FALSE(Column(csv, r, "best_fitness").empty());
+    EXPECT_EQ(Column(csv, r, "error"), "");
     EXPECT_TRUE(fs::exists(out + "/runs/" + folders[r - 1] + "/trace.csv"));
   }
   EXPECT_EQ(Column(csv, 2, "seed"), "2");

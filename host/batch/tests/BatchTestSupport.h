@@ -52,17 +52,31 @@ inline CResult Sim(const std::vector<std::string>& args) {
   return r;
 }
 
-// batch.csv's rows split into fields (no quoted fields in these tests),
-// without the columns that measure time.
+// One CSV line's fields; a quoted field may hold commas and doubled quotes.
+inline std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+      fields.back() += '"', ++i;
+    else if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+// batch.csv's rows split into fields, without the columns that measure time.
 inline std::vector<std::vector<std::string>> CsvWithoutTimes(const std::string& path) {
   std::vector<std::vector<std::string>> rows;
   std::ifstream in(path);
   std::vector<bool> keep;
   for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::stringstream s(line);
-    for (std::string f; std::getline(s, f, ',');) fields.push_back(f);
-    if (!line.empty() && line.back() == ',') fields.push_back("");
+    const std::vector<std::string> fields = CsvFields(line);
     if (keep.empty())
       for (const std::string& f : fields)
         keep.push_back(f != "wall_seconds" && f != "ticks_per_second");
