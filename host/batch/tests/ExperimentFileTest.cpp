@@ -117,7 +117,8 @@ const CBadCase kBadCases[] = {
      "exp.json: at /params/A=B: a parameter's name must be non-empty and hold no '=', ';' or "
      "line break"},
     {"MissingWorld", R"({"plugin": "genetic", "generations": 1, "world": ["default", "w.json"]})",
-     "exp.json: at /world/1: /nonexistent/w.json: cannot open the world file"},
+     "exp.json: at /world/1: /nonexistent/w.json: cannot open the world file: No such file or "
+     "directory"},
     {"MissingPluginFile", R"({"plugin": "./nowhere.so", "generations": 1})",
      "exp.json: at /plugin: plug-in \"./nowhere.so\": no such file (/nonexistent/./nowhere.so), "
      "and not one of the short names umbra, genetic, survival"},
