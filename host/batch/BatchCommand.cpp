@@ -185,7 +185,7 @@ std::string SelfProgram() {
 
 // Everything a batch command needs: the experiment, its runs and its folder.
 struct CBatch {
-  CExperiment Experiment;
+  CBatchExperiment Experiment;
   std::string ExperimentPath;  // absolute
   std::vector<CBatchRun> Runs;
   CBatchLayout Layout;

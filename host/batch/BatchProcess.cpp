@@ -93,8 +93,8 @@ void SignalChild(pid_t pid, int signal) {
   if (::kill(-pid, signal) != 0) ::kill(pid, signal);
 }
 
-bool RunCommand(const std::vector<std::string>& argv, std::string& out, std::string& err,
-                CChildEnd& end, std::string& error) {
+bool RunToEnd(const std::vector<std::string>& argv, std::string& out, std::string& err,
+              CChildEnd& end, std::string& error) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) {
     error = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);

@@ -35,8 +35,8 @@ void SignalChild(pid_t pid, int signal);
 
 // Runs a short command to its end and returns its output; false with a
 // message when it cannot start. Its exit status goes to end.
-bool RunCommand(const std::vector<std::string>& argv, std::string& out, std::string& err,
-                CChildEnd& end, std::string& error);
+bool RunToEnd(const std::vector<std::string>& argv, std::string& out, std::string& err,
+              CChildEnd& end, std::string& error);
 
 // The last `lines` lines of a file (at most `bytes` from its end).
 std::string FileTail(const std::string& path, std::size_t lines = 20, std::size_t bytes = 4096);

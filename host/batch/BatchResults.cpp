@@ -176,7 +176,7 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
   return o;
 }
 
-bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& e,
+bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
                    const std::vector<CBatchRun>& runs, const std::vector<CRunOutcome>& outcomes,
                    std::string& error) {
   const std::string path = layout.Csv(), temporary = path + ".new";

@@ -61,7 +61,7 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run);
 std::string FailureReason(const std::string& stderrTail);
 
 // batch.csv: one row per run, every parameter, seed, world, status and summary figure.
-bool WriteBatchCsv(const CBatchLayout& layout, const CExperiment& experiment,
+bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& experiment,
                    const std::vector<CBatchRun>& runs, const std::vector<CRunOutcome>& outcomes,
                    std::string& error);
 

@@ -77,7 +77,7 @@ std::string Absolute(const std::string& path, const std::string& baseDir) {
   return fs::absolute(p, ec).lexically_normal().string();
 }
 
-void ReadPlugin(const json& root, const std::string& baseDir, CExperiment& e) {
+void ReadPlugin(const json& root, const std::string& baseDir, CBatchExperiment& e) {
   const auto it = root.find("plugin");
   if (it == root.end()) Bad("", "missing key \"plugin\" (a short name such as genetic, or a path)");
   const std::string name = Text(*it, "/plugin");
@@ -87,7 +87,7 @@ void ReadPlugin(const json& root, const std::string& baseDir, CExperiment& e) {
   e.Plugin = PluginFileForShortName(name).empty() ? path : name;
 }
 
-void ReadWorlds(const json& root, const std::string& baseDir, CExperiment& e) {
+void ReadWorlds(const json& root, const std::string& baseDir, CBatchExperiment& e) {
   const auto it = root.find("world");
   json list = it == root.end() ? json::array({"default"}) : *it;
   const bool single = !list.is_array();
@@ -112,7 +112,7 @@ void ReadWorlds(const json& root, const std::string& baseDir, CExperiment& e) {
   }
 }
 
-void ReadLength(const json& root, CExperiment& e) {
+void ReadLength(const json& root, CBatchExperiment& e) {
   int given = 0;
   for (const char* key : {"generations", "ticks", "seconds"}) {
     const auto it = root.find(key);
@@ -132,7 +132,7 @@ void ReadLength(const json& root, CExperiment& e) {
   if (given == 0) Bad("", "missing the run length: \"generations\", \"ticks\" or \"seconds\"");
 }
 
-void ReadSeeds(const json& root, CExperiment& e) {
+void ReadSeeds(const json& root, CBatchExperiment& e) {
   const auto seeds = root.find("seeds"), replicates = root.find("replicates");
   if (seeds != root.end() && replicates != root.end())
     Bad("/replicates", "give either \"seeds\" or \"replicates\", not both");
@@ -153,7 +153,7 @@ void ReadSeeds(const json& root, CExperiment& e) {
   for (long long s = 1; s <= n; ++s) e.Seeds.push_back(static_cast<std::uint32_t>(s));
 }
 
-void ReadParams(const json& root, CExperiment& e) {
+void ReadParams(const json& root, CBatchExperiment& e) {
   const auto it = root.find("params");
   if (it == root.end()) return;
   if (!it->is_object())
@@ -177,7 +177,7 @@ void ReadParams(const json& root, CExperiment& e) {
   }
 }
 
-void ReadOptional(const json& root, CExperiment& e) {
+void ReadOptional(const json& root, CBatchExperiment& e) {
   if (const auto it = root.find("name"); it != root.end()) e.Name = Safe(Text(*it, "/name"));
   if (const auto it = root.find("trace_every"); it != root.end())
     e.TraceEvery = static_cast<int>(WholeNumber(*it, "/trace_every", 1, 1000000000));
@@ -193,7 +193,7 @@ void ReadOptional(const json& root, CExperiment& e) {
   }
 }
 
-void ReadExperiment(const json& root, const std::string& baseDir, CExperiment& e) {
+void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperiment& e) {
   if (!root.is_object()) Bad("", "expected an object, found " + Shown(root));
   static const std::set<std::string> kKeys = {"name",   "plugin",      "world",   "generations",
                                               "ticks",  "seconds",     "seeds",   "replicates",
@@ -223,7 +223,7 @@ void ReadExperiment(const json& root, const std::string& baseDir, CExperiment& e
 }  // namespace
 
 bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName,
-                              const std::string& baseDir, CExperiment& experiment,
+                              const std::string& baseDir, CBatchExperiment& experiment,
                               std::string& error) {
   json root;
   try {
@@ -241,7 +241,7 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
     return false;
   }
   try {
-    CExperiment e;
+    CBatchExperiment e;
     ReadExperiment(root, baseDir, e);
     if (e.Name.empty()) e.Name = Safe(fs::path(fileName).stem().string());
     experiment = std::move(e);
@@ -254,7 +254,7 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
   return false;
 }
 
-bool LoadExperimentFile(const std::string& path, CExperiment& experiment, std::string& error) {
+bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
@@ -266,7 +266,7 @@ bool LoadExperimentFile(const std::string& path, CExperiment& experiment, std::s
   return LoadExperimentFromBuffer(text.str(), path, dir, experiment, error);
 }
 
-std::vector<CBatchRun> ExpandRuns(const CExperiment& e) {
+std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& e) {
   std::vector<CBatchRun> runs;
   // Odometer over the parameters' values: the last parameter turns fastest.
   std::vector<std::size_t> at(e.Params.size(), 0);
@@ -302,7 +302,7 @@ std::vector<CBatchRun> ExpandRuns(const CExperiment& e) {
   return runs;
 }
 
-std::vector<std::string> RunArguments(const CExperiment& e, const CBatchRun& run,
+std::vector<std::string> RunArguments(const CBatchExperiment& e, const CBatchRun& run,
                                       const std::string& outDir) {
   std::vector<std::string> a = {"run", e.Plugin};
   if (e.Worlds[run.World] != "default") a.insert(a.end(), {"--world", e.Worlds[run.World]});

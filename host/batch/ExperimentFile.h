@@ -11,7 +11,7 @@
 
 enum class EBatchLimit { Ticks, Seconds, Generations };
 
-struct CExperiment {
+struct CBatchExperiment {
   std::string Name;    // "name", or the file's stem
   std::string Plugin;  // a short name, or an absolute path
   // "default" or an absolute path; the label is what folders and batch.csv call it.
@@ -30,7 +30,7 @@ struct CExperiment {
 // One run of a batch: its place in the product and its folder's name.
 struct CBatchRun {
   std::size_t Index = 0;
-  std::size_t World = 0;  // index into CExperiment::Worlds
+  std::size_t World = 0;  // index into CBatchExperiment::Worlds
   std::vector<std::pair<std::string, std::string>> Params;
   std::uint32_t Seed = 0;
   std::string SetName;  // the parameter set: world and parameters, without the seed
@@ -41,15 +41,15 @@ struct CBatchRun {
 // relative to baseDir. On failure returns false and sets error to e.g.
 // "exp.json: at /params/MutationsRate/1: expected a number or a string, found null".
 bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName,
-                              const std::string& baseDir, CExperiment& experiment,
+                              const std::string& baseDir, CBatchExperiment& experiment,
                               std::string& error);
 
 // Reads the file and loads it; a missing file is an error too.
-bool LoadExperimentFile(const std::string& path, CExperiment& experiment, std::string& error);
+bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, std::string& error);
 
 // The runs: worlds outermost, then each parameter in order, seeds innermost.
-std::vector<CBatchRun> ExpandRuns(const CExperiment& experiment);
+std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& experiment);
 
 // The run command's arguments for one run (without the program), writing into outDir.
-std::vector<std::string> RunArguments(const CExperiment& experiment, const CBatchRun& run,
+std::vector<std::string> RunArguments(const CBatchExperiment& experiment, const CBatchRun& run,
                                       const std::string& outDir);

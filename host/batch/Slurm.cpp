@@ -88,8 +88,7 @@ bool SubmitArray(const CSlurmOptions& options, const std::vector<std::size_t>& i
   ::chmod(script.c_str(), 0755);
   std::string out, err;
   CChildEnd end;
-  if (!RunCommand(SbatchCommand(options, ArraySpec(indices), batchDir, script), out, err, end,
-                  error))
+  if (!RunToEnd(SbatchCommand(options, ArraySpec(indices), batchDir, script), out, err, end, error))
     return false;
   jobId = ParseJobId(out);
   if (end.Status() != 0 || jobId.empty()) {
@@ -118,8 +117,8 @@ bool WaitForJob(const std::string& jobId, const std::function<void()>& poll,
       every = std::min<std::chrono::milliseconds>(every * 3 / 2, std::chrono::seconds(10));
       std::string out, err;
       CChildEnd end;
-      if (!RunCommand({"squeue", "--noheader", "--array", "--jobs=" + jobId, "--format=%i %T"}, out,
-                      err, end, error))
+      if (!RunToEnd({"squeue", "--noheader", "--array", "--jobs=" + jobId, "--format=%i %T"}, out,
+                    err, end, error))
         return false;
       if (end.Status() == 0 && Trimmed(out).empty()) return true;
       // A job gone from the controller's memory is reported as an invalid id: it is over.

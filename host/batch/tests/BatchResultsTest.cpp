@@ -91,7 +91,7 @@ class Outcomes : public testing::Test {
   }
 
   CBatchLayout Layout;
-  CExperiment Experiment;
+  CBatchExperiment Experiment;
   std::vector<CBatchRun> Runs;
 };
 

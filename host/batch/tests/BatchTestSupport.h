@@ -47,7 +47,7 @@ inline CResult Sim(const std::vector<std::string>& args) {
   CResult r;
   CChildEnd end;
   std::string error;
-  EXPECT_TRUE(RunCommand(argv, r.Out, r.Err, end, error)) << error;
+  EXPECT_TRUE(RunToEnd(argv, r.Out, r.Err, end, error)) << error;
   r.Status = end.Status();
   return r;
 }

@@ -12,15 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CExperiment Load(const std::string& text, const std::string& base = "") {
-  CExperiment e;
+CBatchExperiment Load(const std::string& text, const std::string& base = "") {
+  CBatchExperiment e;
   std::string error;
   EXPECT_TRUE(LoadExperimentFromBuffer(text, "exp.json", base, e, error)) << error;
   return e;
 }
 
 TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
-  const CExperiment e = Load(R"({ "plugin": "genetic", "world": "default", "generations": 2,
+  const CBatchExperiment e = Load(R"({ "plugin": "genetic", "world": "default", "generations": 2,
     "seeds": [1, 2], "params": { "MutationsRate": [0.01, 0.05] } })");
   EXPECT_EQ(e.Name, "exp");
   const std::vector<CBatchRun> runs = ExpandRuns(e);
@@ -41,10 +41,10 @@ TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
 TEST(Experiment, ProductOfWorldsParametersAndReplicates) {
   const fs::path dir = batchtest::FreshFolder("experiment-worlds");
   std::ofstream(dir / "small.json") << R"({ "arena": { "size": [6, 6] } })";
-  const CExperiment e = Load(R"({ "plugin": "umbra", "world": ["default", "small.json"],
+  const CBatchExperiment e = Load(R"({ "plugin": "umbra", "world": ["default", "small.json"],
     "ticks": 100, "replicates": 3, "trace_every": 10, "clock": "simulated:1000",
     "params": { "A": [1, "x y"], "B": 0.5 }, "name": "sweep" })",
-                             dir.string());
+                                  dir.string());
   EXPECT_EQ(e.Name, "sweep");
   const std::vector<CBatchRun> runs = ExpandRuns(e);
   ASSERT_EQ(runs.size(), 2u * 2u * 3u);
@@ -74,7 +74,7 @@ struct CBadCase {
 class BadExperiment : public testing::TestWithParam<CBadCase> {};
 
 TEST_P(BadExperiment, IsRefusedWithThePlaceAndTheReason) {
-  CExperiment e;
+  CBatchExperiment e;
   std::string error;
   EXPECT_FALSE(LoadExperimentFromBuffer(GetParam().Text, "exp.json", "/nonexistent", e, error));
   EXPECT_EQ(error, GetParam().Error);
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadExperiment, testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Experiment, AMissingFileIsNamed) {
-  CExperiment e;
+  CBatchExperiment e;
   std::string error;
   EXPECT_FALSE(LoadExperimentFile("/nonexistent/exp.json", e, error));
   EXPECT_EQ(error, "/nonexistent/exp.json: cannot read the experiment file");

@@ -125,15 +125,14 @@ TEST(Tail, OfALargeFileReadsOnlyItsEnd) {
   EXPECT_EQ(FileTail("/nonexistent/file"), "");
 }
 
-TEST(RunCommand, ReturnsBothOutputsAndTheStatus) {
+TEST(RunToEnd, ReturnsBothOutputsAndTheStatus) {
   std::string out, err, error;
   CChildEnd end;
-  ASSERT_TRUE(
-      RunCommand({"/bin/sh", "-c", "echo out; echo err >&2; exit 4"}, out, err, end, error));
+  ASSERT_TRUE(RunToEnd({"/bin/sh", "-c", "echo out; echo err >&2; exit 4"}, out, err, end, error));
   EXPECT_EQ(out, "out\n");
   EXPECT_EQ(err, "err\n");
   EXPECT_EQ(end.Status(), 4);
-  EXPECT_FALSE(RunCommand({"/nonexistent/sbatch"}, out, err, end, error));
+  EXPECT_FALSE(RunToEnd({"/nonexistent/sbatch"}, out, err, end, error));
   EXPECT_EQ(error, "cannot start /nonexistent/sbatch (is it installed and on PATH?)");
 }
 

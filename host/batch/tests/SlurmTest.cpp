@@ -134,7 +134,7 @@ class CTestCluster {
     for (int i = 0; i < 300; ++i) {
       std::string out, err, error;
       CChildEnd end;
-      if (RunCommand({"sinfo", "--noheader", "--format=%T"}, out, err, end, error) &&
+      if (RunToEnd({"sinfo", "--noheader", "--format=%T"}, out, err, end, error) &&
           out.find("idle") != std::string::npos)
         return "";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
