@@ -1,0 +1,96 @@
+// The batch's one progress display: its line, and when it is written to a
+// log and to a terminal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BatchProgress.h"
+
+namespace {
+
+struct CLineCase {
+  const char* Name;
+  std::size_t Done, Running, Failed, Total;
+  std::uint64_t Ticks;
+  double Seconds;
+  const char* Line;
+};
+
+class ProgressLine : public testing::TestWithParam<CLineCase> {};
+
+TEST_P(ProgressLine, SaysRunsTicksAndTimeLeft) {
+  const CLineCase& c = GetParam();
+  EXPECT_EQ(CBatchProgress::Line(c.Done, c.Running, c.Failed, c.Total, c.Ticks, c.Seconds), c.Line);
+}
+
+const CLineCase kLines[] = {
+    {"Start", 0, 4, 0, 10, 0, 0.0, "0/10 runs done, 4 running, 0 failed, 0 ticks/s"},
+    // 2 done and 3 half done in 10 s: 6.5 more runs' worth at 0.35 a second.
+    {"Midway", 2, 3, 1, 10, 1000000, 10.0,
+     "2/10 runs done, 3 running, 1 failed, 100000 ticks/s, 19 s left"},
+    {"Done", 10, 0, 0, 10, 5000000, 100.0, "10/10 runs done, 0 running, 0 failed, 50000 ticks/s"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressLine, testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+std::string Written(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
+TEST(BatchProgress, ALogGetsALineEveryFiveSecondsAndOneForEachRun) {
+  std::FILE* f = std::tmpfile();
+  double now = 0.0;
+  CBatchProgress p(f, false, false, 2, [&] { return now; });
+  p.Started();
+  p.Started();
+  now = 4.0;
+  p.Update();  // too soon
+  now = 5.0;
+  p.Update();
+  p.Ended(300, false, "finished: a (5.0 s)");
+  now = 6.0;
+  p.Ended(100, true, "failed: b (6.0 s, exit status 1)");
+  p.Finish();
+  EXPECT_EQ(Written(f),
+            "batch: 0/2 runs done, 2 running, 0 failed, 0 ticks/s\n"
+            "finished: a (5.0 s)\n"
+            "failed: b (6.0 s, exit status 1)\n"
+            "batch: 2/2 runs done, 0 running, 1 failed, 67 ticks/s\n");
+  std::fclose(f);
+}
+
+TEST(BatchProgress, ATerminalLineIsRedrawnAndRunsEndAboveIt) {
+  std::FILE* f = std::tmpfile();
+  double now = 0.0;
+  CBatchProgress p(f, false, true, 1, [&] { return now; });
+  p.Started();
+  now = 1.0;
+  p.Update();
+  p.Ended(10, false, "finished: a (1.0 s)");
+  p.Finish();
+  EXPECT_EQ(Written(f),
+            "\r0/1 runs done, 1 running, 0 failed, 0 ticks/s\033[K"
+            "\r\033[Kfinished: a (1.0 s)\n"
+            "\r1/1 runs done, 0 running, 0 failed, 10 ticks/s\033[K"
+            "\r1/1 runs done, 0 running, 0 failed, 10 ticks/s\033[K\n");
+  std::fclose(f);
+}
+
+TEST(BatchProgress, QuietWritesNothing) {
+  std::FILE* f = std::tmpfile();
+  CBatchProgress p(f, true, false, 1, [] { return 10.0; });
+  p.Started();
+  p.Update();
+  p.Ended(10, true, "failed: a");
+  p.Finish();
+  EXPECT_EQ(Written(f), "");
+  std::fclose(f);
+}
+
+}  // namespace
