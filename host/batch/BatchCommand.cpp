@@ -410,8 +410,9 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   }
   CSlurmOptions slurm = o.SlurmOptions;
   slurm.JobName = "trivane-" + b.Experiment.Name;
-  std::string job;
-  if (!SubmitArray(slurm, pending, SelfProgram(), b.ExperimentPath, b.Layout.Root, job, error))
+  std::string frozen, job;
+  if (!FreezeExperiment(b.ExperimentPath, b.Experiment, b.Layout.Root + "/slurm", frozen, error) ||
+      !SubmitArray(slurm, pending, SelfProgram(), frozen, b.Layout.Root, job, error))
     return Fail(err, error);
   std::fprintf(out, "submitted:    job %s, %zu tasks (runs %s)\n", job.c_str(), pending.size(),
                ArraySpec(pending).c_str());

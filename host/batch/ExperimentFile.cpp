@@ -266,6 +266,46 @@ bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, s
   return LoadExperimentFromBuffer(text.str(), path, dir, experiment, error);
 }
 
+bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& e,
+                      const std::string& dir, std::string& frozenPath, std::string& error) {
+  json root;
+  try {
+    std::ifstream in(sourcePath);
+    root = json::parse(in);
+  } catch (const std::exception&) {
+    error = sourcePath + ": cannot read the experiment file again";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(dir + "/worlds", ec);
+  json worlds = json::array();
+  for (std::size_t i = 0; i < e.Worlds.size(); ++i) {
+    if (e.Worlds[i] == "default") {
+      worlds.push_back("default");
+      continue;
+    }
+    const std::string name = "worlds/" + fs::path(e.Worlds[i]).filename().string();
+    fs::copy_file(e.Worlds[i], dir + "/" + name, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      error = e.Worlds[i] + ": cannot copy the world file into " + dir + ": " + ec.message();
+      return false;
+    }
+    worlds.push_back(name);
+  }
+  const auto world = root.find("world");
+  if (world != root.end()) *world = world->is_array() ? worlds : worlds[0];
+  root["plugin"] = e.Plugin;
+  root["name"] = e.Name;
+  frozenPath = dir + "/experiment.json";
+  std::ofstream out(frozenPath, std::ios::trunc);
+  out << root.dump(2) << "\n";
+  if (!out.flush()) {
+    error = frozenPath + ": cannot write the experiment's copy";
+    return false;
+  }
+  return true;
+}
+
 std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& e) {
   std::vector<CBatchRun> runs;
   // Odometer over the parameters' values: the last parameter turns fastest.

@@ -47,6 +47,13 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
 // Reads the file and loads it; a missing file is an error too.
 bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, std::string& error);
 
+// A copy of the experiment that needs nothing outside `dir`: its world files
+// copied into dir/worlds/ (same names, so the same folder names), the plug-in
+// and the name as read, written to dir/experiment.json. A job array's tasks
+// read it, so that only the batch folder must be on shared storage.
+bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& experiment,
+                      const std::string& dir, std::string& frozenPath, std::string& error);
+
 // The runs: worlds outermost, then each parameter in order, seeds innermost.
 std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& experiment);
 

@@ -133,6 +133,32 @@ const CBadCase kBadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BadExperiment, testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(Experiment, AFrozenCopyNeedsNothingOutsideItsFolder) {
+  const std::string dir = batchtest::FreshFolder("experiment-freeze");
+  fs::create_directories(dir + "/home/worlds");
+  batchtest::WriteText(dir + "/home/worlds/small.json", R"({ "arena": { "size": [6, 6] } })");
+  batchtest::WriteText(dir + "/home/sweep.json",
+                       R"({ "plugin": "umbra", "world": ["default", "worlds/small.json"],
+    "ticks": 10, "seeds": [3], "params": { "A": [1, "x"] } })");
+  CBatchExperiment original;
+  std::string error, frozen;
+  ASSERT_TRUE(LoadExperimentFile(dir + "/home/sweep.json", original, error)) << error;
+  ASSERT_TRUE(FreezeExperiment(dir + "/home/sweep.json", original, dir + "/shared", frozen, error))
+      << error;
+  EXPECT_EQ(frozen, dir + "/shared/experiment.json");
+  fs::remove_all(dir + "/home");
+  CBatchExperiment copy;
+  ASSERT_TRUE(LoadExperimentFile(frozen, copy, error)) << error;
+  EXPECT_EQ(copy.Name, "sweep");
+  EXPECT_EQ(copy.Worlds[1], dir + "/shared/worlds/small.json");
+  const std::vector<CBatchRun> a = ExpandRuns(original), b = ExpandRuns(copy);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].Folder, b[i].Folder);
+    EXPECT_EQ(RunArguments(original, a[i], "/o").size(), RunArguments(copy, b[i], "/o").size());
+  }
+}
+
 TEST(Experiment, AMissingFileIsNamed) {
   CBatchExperiment e;
   std::string error;
