@@ -46,12 +46,13 @@ const char* const kMainHelp =
     "\n"
     "PLUGIN is a plug-in library's path or one of the short names umbra, genetic,\n"
     "survival. 'trivane-sim COMMAND --help' describes a command.\n"
-    "Exit codes: 0 done, 1 a bad world, plug-in or file, 2 a usage error.\n";
+    "Exit codes: 0 done, 1 a bad world, plug-in or file or a failed write, 2 a usage\n"
+    "error, 130/143/129 a run ended by SIGINT/SIGTERM/SIGHUP.\n";
 
 const char* const kRunHelp =
     "Usage: trivane-sim run [PLUGIN] [--world FILE] [--ticks N | --seconds S | --generations G]\n"
     "                       [--tick-ms MS] [--out DIR] [--trace-every K] [--trace-gzip]\n"
-    "                       [--quiet]\n" TRIVANE_EXPERIMENT_USAGE
+    "                       [--quiet] [--force]\n" TRIVANE_EXPERIMENT_USAGE
     "\n"
     "Runs the plug-in (default umbra) in the world without a window.\n"
     "\n"
@@ -67,10 +68,14 @@ const char* const kRunHelp =
     "                    other events are counted in the summary\n"
     "  --trace-gzip      write the trace compressed, as trace.csv.gz\n" TRIVANE_EXPERIMENT_HELP
     "  --quiet           no progress on standard error\n"
+    "  --force           run into a folder that holds an earlier run's files\n"
     "  --help            this text\n"
     "\n"
     "The run folder receives trace.csv, arena.png, the plug-in's own files (the\n"
-    "generation log <seconds>.csv and \"log\") and, with a generation log, fitness.png.\n";
+    "generation log <seconds>.csv and \"log\") and, with a generation log, fitness.png.\n"
+    "With several robots, robot i's plug-in works in robot-i/ inside it. One run at a\n"
+    "time writes into a folder. Ctrl-C, SIGTERM and SIGHUP end the run after the tick\n"
+    "with every file written (exit 130, 143, 129); a second one ends it at once.\n";
 
 const char* const kInfoHelp =
     "Usage: trivane-sim info PLUGIN\n"
@@ -184,6 +189,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool&
       o.Quiet = true;
     } else if (arg == "--trace-gzip") {
       o.TraceGzip = true;
+    } else if (arg == "--force") {
+      o.Force = true;
     } else if (arg == "--world") {
       if (!a.Value(arg, o.WorldFile)) return false;
     } else if (arg == "--out") {

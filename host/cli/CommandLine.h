@@ -21,6 +21,7 @@ struct CRunOptions {
   bool TraceGzip = false;  // trace.csv.gz instead of trace.csv
   CExperimentOptions Experiment;
   std::vector<std::string> CommandLine;  // "trivane-sim", "run", then the arguments
+  bool Force = false;                    // run into a folder that holds an earlier run's files
 };
 
 struct CGuiOptions {

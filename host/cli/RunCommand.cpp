@@ -1,17 +1,59 @@
 #include "RunCommand.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "PluginCall.h"
 #include "Progress.h"
+#include "RunFolder.h"
 
 namespace fs = std::filesystem;
+
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error) {
+  std::error_code ec;
+  if (!requested.empty()) {
+    fs::create_directories(requested, ec);
+    if (!fs::is_directory(requested)) {
+      error = requested + ": cannot create the output folder: " +
+              (ec ? ec.message() : std::string("a file of that name is in the way"));
+      return false;
+    }
+    dir = fs::absolute(requested, ec).lexically_normal().string();
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("runs/") + stamp + "-" + label;
+  if (fs::create_directories("runs", ec); ec) {
+    error = "runs: cannot create the output folder: " + ec.message();
+    return false;
+  }
+  for (int n = 1; n < 1000; ++n) {
+    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fs::create_directory(candidate, ec)) {
+      dir = fs::absolute(candidate, ec).lexically_normal().string();
+      return true;
+    }
+    if (ec) break;  // not taken, but impossible: a read-only disk, say
+  }
+  error = base + ": cannot create the output folder: " +
+          (ec ? ec.message() : std::string("every name is taken"));
+  return false;
+}
 
 namespace {
 
@@ -25,53 +67,62 @@ bool AtStart(const BodyRecord& b) {
   return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
 }
 
+// The signal that asked the run to end after its tick, 0 for none.
 volatile std::sig_atomic_t Interrupted = 0;
 
-void OnInterrupt(int) { Interrupted = 1; }
+void OnEndSignal(int signal) {
+  if (Interrupted) {  // a second one: end at once
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  Interrupted = signal;
+}
 
-// Ctrl-C ends the run after the current tick, so that the trace, the
-// pictures and the summary are still written.
+// Ctrl-C, SIGTERM (what `timeout` and `kill` send) and SIGHUP (a closed
+// terminal) end the run after the current tick, so that the trace, the
+// pictures and the summary are still written; a second one ends it at once.
 struct CInterruptGuard {
-  void (*Previous)(int);
-  CInterruptGuard() : Previous(std::signal(SIGINT, OnInterrupt)) { Interrupted = 0; }
-  ~CInterruptGuard() { std::signal(SIGINT, Previous); }
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction Previous[3];
+  CInterruptGuard() {
+    Interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &Previous[i]);
+  }
+  ~CInterruptGuard() {
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Previous[i], nullptr);
+  }
 };
 
-}  // namespace
+// The run whose plug-ins are working, for a plug-in that ends the process.
+CHeadlessRun* WorkingRun = nullptr;
 
-bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
-                   std::string& error) {
-  std::error_code ec;
-  if (!requested.empty()) {
-    fs::create_directories(requested, ec);
-    if (!fs::is_directory(requested, ec)) {
-      error = requested + ": cannot create the output folder";
-      return false;
-    }
-    dir = fs::absolute(requested, ec).lexically_normal().string();
-    return true;
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("runs/") + stamp + "-" + label;
-  fs::create_directories("runs", ec);
-  for (int n = 1; n < 1000; ++n) {
-    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-    if (fs::create_directory(candidate, ec)) {
-      dir = fs::absolute(candidate, ec).lexically_normal().string();
-      return true;
-    }
-  }
-  error = base + ": cannot create the output folder";
-  return false;
+void OnExitDuringRun() {
+  if (WorkingRun) WorkingRun->EndAfterExit();
 }
+
+// Whether the file system holding dir has no room left for a plug-in's log.
+bool NoRoomLeft(const std::string& dir) {
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) != 0) return false;
+  return (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0;
+}
+
+}  // namespace
 
 int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   CHeadlessRun run(o, err);
   if (const int code = run.Prepare()) return code;
+  // exit() inside a plug-in must not end the run as if it had finished.
+  static const bool exitWatched = std::atexit(OnExitDuringRun) == 0;
+  (void)exitWatched;
+  struct CWorking {
+    explicit CWorking(CHeadlessRun* r) { WorkingRun = r; }
+    ~CWorking() { WorkingRun = nullptr; }
+  } working(&run);
   if (const int code = run.CreateRobots()) return code;
   CInterruptGuard interrupt;
   run.Loop();
@@ -95,8 +146,18 @@ int CHeadlessRun::Prepare() {
   Experiment.GenerationLog = Options.Experiment.Any() || Options.Limit == ELimit::Generations;
   StartTime = UtcNow();
   if (!PrepareSession(Options.WorldFile, Options.Plugin, Session, error) ||
-      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error)) {
+      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error) || !Lock.Take(Dir, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::vector<std::string> earlier = RunFilesIn(Dir);
+      !earlier.empty() && !Options.Force) {
+    std::string names;
+    for (const std::string& n : earlier) names += (names.empty() ? "" : ", ") + n;
+    std::fprintf(Err,
+                 "trivane-sim: %s: holds an earlier run's files (%s); choose another --out, or "
+                 "give --force to run into it all the same\n",
+                 Dir.c_str(), names.c_str());
     return 1;
   }
   if (!Directory.Enter(Dir)) {
@@ -107,10 +168,11 @@ int CHeadlessRun::Prepare() {
 }
 
 int CHeadlessRun::CreateRobots() {
-  LogsBefore = GenerationLogBaseline(".");
+  RobotDirs = RobotFolders(Session, Dir);
+  for (const std::string& d : RobotDirs) LogsBefore.push_back(GenerationLogBaseline(d));
   Sim = std::make_unique<CSimulation>(Session.World, Options.TickMs);
   std::string error;
-  if (!::CreateRobots(Session, *Sim, error, &Experiment, &Configs)) {
+  if (!::CreateRobots(Session, *Sim, error, &Experiment, &Configs, Dir)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -121,9 +183,14 @@ int CHeadlessRun::CreateRobots() {
       std::fprintf(Err, "robot %zu: %s (%s)\n", i, Identities.back().c_str(),
                    Session.PluginPaths[i].c_str());
   }
-  bool logWritten = false;
-  NewGenerationRows(".", LogsBefore, &logWritten);
-  if (Options.Limit == ELimit::Generations && !logWritten) {
+  bool anyLog = false;
+  for (std::size_t i = 0; i < RobotDirs.size(); ++i) {
+    bool written = false;
+    NewGenerationRows(RobotDirs[i], LogsBefore[i], &written);
+    WritesLog.push_back(written);
+    anyLog = anyLog || written;
+  }
+  if (Options.Limit == ELimit::Generations && !anyLog) {
     std::fprintf(Err,
                  "trivane-sim run: --generations needs a plug-in that writes a generation log "
                  "(such as genetic); %s wrote none\n",
@@ -157,18 +224,24 @@ void CHeadlessRun::Loop() {
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t limit = static_cast<std::uint64_t>(Total());
   CSimulation& sim = *Sim;
-  while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted) {
-    sim.Tick();
+  CCrashNet net;
+  while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted && !Stopped()) {
+    try {
+      sim.Tick();
+    } catch (const CRobotFault& fault) {
+      Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " +
+              Session.PluginPaths[fault.Robot] + " " + fault.what() + " in Step at tick " +
+              std::to_string(sim.Ticks() + 1);
+      break;
+    }
     Trace.Record(sim);
     Paths.Record(sim);
+    if (Trace.Failing()) break;
     // A generation ends with a run, and a run with the robot at the start:
     // back there (a return) or still there (a run over at its first tick).
-    if (generations) {
-      bool atStart = false;
-      for (std::size_t i = 0; i < sim.RobotCount() && !atStart; ++i)
-        atStart = (sim.Robot(i).Events & kEventReturn) || AtStart(sim.Robot(i).Body);
-      if (atStart) Rows = NewGenerationRows(".", LogsBefore).size();
-    }
+    for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+      if (WritesLog[i] && ((sim.Robot(i).Events & kEventReturn) || AtStart(sim.Robot(i).Body)))
+        RunEnded(i);
     if ((sim.Ticks() & 255) == 0)
       progress.Update(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
                       sim.Ticks());
@@ -176,6 +249,44 @@ void CHeadlessRun::Loop() {
   Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
                   sim.Ticks());
+  if (::chdir(Dir.c_str()) != 0) {
+    // The robots' folders are inside it; the files below use absolute paths.
+  }
+}
+
+bool CHeadlessRun::Stopped() const { return !Fault.empty() || !NoRoom.empty(); }
+
+void CHeadlessRun::RunEnded(std::size_t robot) {
+  // The generations done: those of the robot that has done the fewest.
+  if (Options.Limit == ELimit::Generations) {
+    RobotRows.resize(RobotDirs.size(), 0);
+    RobotRows[robot] = NewGenerationRows(RobotDirs[robot], LogsBefore[robot]).size();
+    std::size_t fewest = SIZE_MAX;
+    for (std::size_t i = 0; i < RobotDirs.size(); ++i)
+      if (WritesLog[i]) fewest = std::min(fewest, RobotRows[i]);
+    Rows = fewest;
+  }
+  // A plug-in's log can't grow on a full disk: end rather than run for ever.
+  if (NoRoomLeft(RobotDirs[robot])) {
+    const std::vector<std::string> logs = FindGenerationLogs(RobotDirs[robot]);
+    NoRoom = logs.empty() ? RobotDirs[robot] : logs.back();
+  }
+}
+
+void CHeadlessRun::EndAfterExit() {
+  // Called from exit() inside a plug-in: keep the trace, say so, and make
+  // the exit status tell that the run did not finish.
+  Trace.Close();
+  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
+  const std::string who = robot >= 0 ? "robot " + std::to_string(robot) + "'s plug-in " +
+                                           Session.PluginPaths[static_cast<std::size_t>(robot)]
+                                     : std::string("a plug-in");
+  const std::string where =
+      robot >= 0 ? " in Step at tick " + std::to_string(Sim->Ticks() + 1) : std::string();
+  std::fprintf(Err, "trivane-sim: %s ended the process%s; the run did not finish (trace: %s)\n",
+               who.c_str(), where.c_str(), (Dir + "/trace.csv").c_str());
+  std::fflush(Err);
+  ::_exit(1);
 }
 
 CRunReport CHeadlessRun::Finish() {
@@ -188,14 +299,28 @@ CRunReport CHeadlessRun::Finish() {
     r.Robots.push_back(
         {Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
   }
-  // Released before the files are read: the learning plug-ins finish theirs then.
-  sim.ReleasePlugins();
-  CheckSavedBest(r);
+  if (!Fault.empty()) {
+    std::fprintf(Err, "trivane-sim: %s; the run did not finish\n", Fault.c_str());
+    r.ExitStatus = 1;
+  }
+  if (!NoRoom.empty()) {
+    std::fprintf(Err, "trivane-sim: %s: the plug-in's log cannot grow: %s\n", NoRoom.c_str(),
+                 std::strerror(ENOSPC));
+    r.ExitStatus = 1;
+  }
   if (!Trace.Close()) {
-    std::fprintf(Err, "trivane-sim: %s: cannot write the trace\n", TraceFile.c_str());
+    std::fprintf(Err, "trivane-sim: %s: cannot write the trace: %s\n", TraceFile.c_str(),
+                 std::strerror(Trace.Error()));
     r.ExitStatus = 1;
   }
   WritePictures(marks, r);
+  // Released last, with every file of the run written; the learning
+  // plug-ins save their best individuals then.
+  sim.ReleasePlugins();
+  CheckSavedBest(r);
+  if (::chdir(Dir.c_str()) != 0) {
+    // Only the robots' folders were entered; the paths used are absolute.
+  }
   r.WorldLabel = Session.WorldLabel;
   r.WorldName = Session.World.Name;
   r.Ticks = sim.Ticks();
@@ -207,7 +332,8 @@ CRunReport CHeadlessRun::Finish() {
   if (Experiment.HasSeed()) r.Seed = Experiment.Options.Seed;
   if (Experiment.Clock.Kind != EClockKind::System) r.Clock = ClockText(Experiment.Clock);
   r.Interrupted = Interrupted != 0;
-  if (r.Interrupted) r.ExitStatus = 130;
+  r.Failed = Stopped() || Trace.Error() != 0;
+  if (r.Interrupted) r.ExitStatus = 128 + Interrupted;
   WriteRecords(r);
   return r;
 }
@@ -222,15 +348,25 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
     r.ExitStatus = 1;
   }
   r.Pictures.push_back(arena);
-  r.Log = NewGenerationRows(Dir, LogsBefore, &r.LogWritten);
-  if (r.LogWritten) {
-    const std::string fitness = Dir + "/fitness.png";
-    if (!SaveFitnessPlot(r.Log, "fitness per generation: " + Identities.front(), fitness, error)) {
+  // Each robot's own log, and a plot of it once a generation has finished,
+  // titled with the plug-in that wrote it.
+  const bool several = RobotDirs.size() > 1;
+  r.Logs.resize(RobotDirs.size());
+  for (std::size_t i = 0; i < RobotDirs.size(); ++i) {
+    CRunLog& log = r.Logs[i];
+    log.Rows = NewGenerationRows(RobotDirs[i], LogsBefore[i], &log.Written);
+    if (log.Rows.empty()) continue;
+    const std::string fitness = RobotDirs[i] + "/fitness.png";
+    const std::string who =
+        (several ? "robot " + std::to_string(i) + ", " : std::string()) + Identities[i];
+    if (!SaveFitnessPlot(log.Rows, "fitness per generation: " + who, fitness, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
       r.ExitStatus = 1;
     }
     r.Pictures.push_back(fitness);
   }
+  r.Log = r.Logs.front().Rows;
+  r.LogWritten = r.Logs.front().Written;
 }
 
 void PrintRunSummary(const CRunReport& r, std::FILE* out) {
@@ -242,7 +378,10 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
   std::fprintf(out, "world:        %s (%s, %zu robot%s)\n", r.WorldLabel.c_str(),
                r.WorldName.c_str(), r.Robots.size(), r.Robots.size() == 1 ? "" : "s");
   std::fprintf(out, "ticks:        %llu of %d ms%s\n", static_cast<unsigned long long>(r.Ticks),
-               r.TickMs, r.Interrupted ? " (interrupted)" : "");
+               r.TickMs,
+               r.Interrupted ? " (interrupted)"
+               : r.Failed    ? " (the run did not finish)"
+                             : "");
   std::fprintf(out, "simulated:    %s s\n", Fixed(r.SimulatedSeconds, 3).c_str());
   std::fprintf(out, "wall:         %s s\n", Fixed(r.WallSeconds, 3).c_str());
   std::fprintf(
@@ -258,15 +397,22 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
                    static_cast<unsigned long long>(robot.Refused));
     std::fprintf(out, "\n");
   }
-  if (!r.Log.empty()) {
-    const CGenerationRow& last = r.Log.back();
-    std::fprintf(out, "generations:  %zu; last (%d): average fitness %s, best %s\n", r.Log.size(),
-                 last.Generation, Fixed(last.Average, 6).c_str(), Fixed(last.Max, 6).c_str());
-  } else if (r.LogWritten) {
-    std::fprintf(out, "generations:  none completed yet\n");
-  } else {
-    // The survival plug-in, say, shows its generations in its window only.
-    std::fprintf(out, "generations:  not reported: the plug-in writes no generation log\n");
+  for (std::size_t i = 0; i < std::max<std::size_t>(1, r.Logs.size()); ++i) {
+    const CRunLog robot = i == 0 ? CRunLog{r.LogWritten, r.Log} : r.Logs[i];
+    // Robot 0's line always; the others' when they write a log of their own.
+    if (i > 0 && !robot.Written) continue;
+    const std::string label = i == 0 ? "generations: " : "generations " + std::to_string(i) + ":";
+    if (!robot.Rows.empty()) {
+      const CGenerationRow& last = robot.Rows.back();
+      std::fprintf(out, "%s %zu; last (%d): average fitness %s, best %s\n", label.c_str(),
+                   robot.Rows.size(), last.Generation, Fixed(last.Average, 6).c_str(),
+                   Fixed(last.Max, 6).c_str());
+    } else if (robot.Written) {
+      std::fprintf(out, "%s none completed yet (no fitness plot)\n", label.c_str());
+    } else {
+      // The survival plug-in, say, shows its generations in its window only.
+      std::fprintf(out, "%s not reported: the plug-in writes no generation log\n", label.c_str());
+    }
   }
   std::string pictures;
   for (const std::string& p : r.Pictures) pictures += (pictures.empty() ? "" : ", ") + p;

@@ -13,6 +13,7 @@
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "Pictures.h"
+#include "RunFolder.h"
 #include "RunRecord.h"
 #include "Session.h"
 #include "Simulation.h"
@@ -33,10 +34,19 @@ struct CRunRobot {
   std::uint64_t Refused = 0;  // pose changes that were not finite numbers
 };
 
+// One robot's generation log in a run.
+struct CRunLog {
+  bool Written = false;              // whether its plug-in wrote one
+  std::vector<CGenerationRow> Rows;  // the generations it gained in the run
+};
+
 // What a run did: every figure of its summary.
 struct CRunReport {
-  int ExitStatus = 0;  // 0 finished, 1 a file could not be written, 130 interrupted
+  // 0 finished; 1 a plug-in failed or a file could not be written; 130, 143,
+  // 129 interrupted by SIGINT, SIGTERM, SIGHUP
+  int ExitStatus = 0;
   bool Interrupted = false;
+  bool Failed = false;     // ended early: a plug-in failed, or a file could not be written
   std::string WorldLabel;  // the world file, or "default (built-in)"
   std::string WorldName;
   std::uint64_t Ticks = 0;
@@ -44,8 +54,9 @@ struct CRunReport {
   double SimulatedSeconds = 0.0;
   double WallSeconds = 0.0;
   std::vector<CRunRobot> Robots;
-  bool LogWritten = false;            // whether the plug-in wrote a generation log
-  std::vector<CGenerationRow> Log;    // the generations the run added
+  bool LogWritten = false;            // robot 0's: whether its plug-in wrote a generation log
+  std::vector<CGenerationRow> Log;    // robot 0's: the generations its log gained
+  std::vector<CRunLog> Logs;          // each robot's, in robot order (empty: robot 0's only)
   std::string Output;                 // the run folder, absolute
   std::string TraceFile;              // absolute
   std::vector<std::string> Pictures;  // absolute paths
@@ -82,12 +93,16 @@ class CHeadlessRun {
   // plug-ins write their logs), names them on standard error, checks that
   // --generations has a log to count, and opens the trace. 0, or the exit code.
   int CreateRobots();
-  // Ticks until the requested length or Ctrl-C, recording the trace and the
-  // paths and showing progress.
+  // Ticks until the requested length, a signal to end (SIGINT, SIGTERM,
+  // SIGHUP), a plug-in's failure in Step or a file that can't be written,
+  // recording the trace and the paths and showing progress.
   void Loop();
-  // Releases the plug-in objects (the learning ones finish their files then),
-  // closes the trace, writes the pictures and gathers the figures.
+  // Says why the run ended early, closes the trace, writes the pictures,
+  // then releases the plug-in objects, and gathers the figures.
   CRunReport Finish();
+  // For exit() called inside a plug-in during the run: closes the trace,
+  // names the plug-in and ends the process with exit status 1.
+  [[noreturn]] void EndAfterExit();
 
  private:
   double Total() const;  // the length asked for, in ticks or generations
@@ -102,6 +117,10 @@ class CHeadlessRun {
   // summary.json and the final run.json; a record not written makes the exit
   // status 1.
   void WriteRecords(CRunReport& r);
+  bool Stopped() const;  // a plug-in failed, or a log has no room to grow
+  // A robot whose plug-in writes a log is back at the start: counts the
+  // generations and checks that the log has room to grow.
+  void RunEnded(std::size_t robot);
   // The arena picture, and the fitness plot when the plug-in wrote a
   // generation log (read into r.Log); a picture that cannot be written
   // makes the exit status 1.
@@ -112,7 +131,13 @@ class CHeadlessRun {
   CWorkingDirectory Directory;  // first, so that it is restored last
   CSession Session;
   std::string Dir;  // the run folder, absolute
-  CLogBaseline LogsBefore;
+  CRunFolderLock Lock;
+  std::vector<std::string> RobotDirs;    // where each robot's plug-in works
+  std::vector<CLogBaseline> LogsBefore;  // each robot's folder's logs before the run
+  std::vector<bool> WritesLog;           // each robot's plug-in writes a generation log
+  std::vector<std::size_t> RobotRows;    // each robot's generations so far, with --generations
+  std::string Fault;                     // how a plug-in failed, when it did
+  std::string NoRoom;                    // the log that could not grow, when one could not
   std::unique_ptr<CSimulation> Sim;
   std::vector<std::string> Identities;
   CTraceWriter Trace;

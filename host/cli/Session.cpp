@@ -1,5 +1,11 @@
 #include "Session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "WorldFile.h"
@@ -54,9 +60,44 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
   return true;
 }
 
+std::vector<std::string> RobotFolders(const CSession& s, const std::string& runDir) {
+  const std::size_t n = s.World.Robots.size();
+  if (n < 2 || runDir.empty()) return std::vector<std::string>(n, runDir);
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < n; ++i) folders.push_back(runDir + "/robot-" + std::to_string(i));
+  return folders;
+}
+
+namespace {
+
+// Makes and opens a robot's folder and enters it; -1 with a message when it can't.
+int EnterRobotFolder(const std::string& folder, std::string& error) {
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    error = folder + ": cannot create the robot's folder: " + std::strerror(errno);
+    return -1;
+  }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fchdir(fd) != 0) {
+    error = folder + ": cannot enter the robot's folder: " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool CreateRobots(CSession& s, CSimulation& sim, std::string& error, const CExperiment* experiment,
-                  std::vector<CRobotConfig>* configs) {
-  for (std::size_t i = 0; i < s.World.Robots.size(); ++i) {
+                  std::vector<CRobotConfig>* configs, const std::string& runDir) {
+  const std::vector<std::string> folders = RobotFolders(s, runDir);
+  const bool own = !folders.empty() && !folders.front().empty() && folders.front() != runDir;
+  bool ok = true;
+  for (std::size_t i = 0; i < s.World.Robots.size() && ok; ++i) {
+    const int fd = own ? EnterRobotFolder(folders[i], error) : -1;
+    if (own && fd < 0) {
+      ok = false;
+      break;
+    }
     CRobotConfig config;
     if (experiment != nullptr) config.Given = experiment->Variables(i);
     CPluginObject object;
@@ -65,9 +106,19 @@ bool CreateRobots(CSession& s, CSimulation& sim, std::string& error, const CExpe
       object = s.Modules.Create(s.PluginPaths[i], error);
       config.Ignored = environment.Ignored();
     }
-    if (!object) return false;
+    if (!object) {
+      if (fd >= 0) ::close(fd);
+      ok = false;
+      break;
+    }
     sim.AddRobot(s.World.Robots[i], std::move(object));
+    if (fd >= 0) sim.SetRobotFolder(i, fd);
     if (configs != nullptr) configs->push_back(config);
   }
-  return true;
+  // The run's own files are written from its folder.
+  if (own && ::chdir(runDir.c_str()) != 0) {
+    error = runDir + ": cannot enter the run folder: " + std::strerror(errno);
+    return false;
+  }
+  return ok;
 }

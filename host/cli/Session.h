@@ -32,12 +32,17 @@ struct CRobotConfig {
   std::vector<std::string> Ignored;
 };
 
-// Creates one object per robot (in the current directory: the learning
-// plug-ins write their files there) and adds the robots to sim, which owns
-// the objects. Each object is created with its robot's variables of
-// `experiment` (none without one) set, and no other configuration variable;
-// `configs`, when given, receives what each object was given and ignored.
-// On failure the robots added so far stay in sim.
+// The folder each robot's plug-in works in: with one robot (or no runDir)
+// runDir itself, with several runDir/robot-0, runDir/robot-1, ...
+std::vector<std::string> RobotFolders(const CSession& session, const std::string& runDir);
+
+// Creates one object per robot (in the current directory, or with several
+// robots and a runDir in each robot's own folder: the learning plug-ins
+// write their files where they work) and adds the robots to sim, which owns
+// the objects and runs each in its folder. Each object is created with its
+// robot's variables of `experiment` (none without one) set, and no other
+// configuration variable; `configs`, when given, receives what each object
+// was given and ignored. On failure the robots added so far stay in sim.
 bool CreateRobots(CSession& session, CSimulation& sim, std::string& error,
                   const CExperiment* experiment = nullptr,
-                  std::vector<CRobotConfig>* configs = nullptr);
+                  std::vector<CRobotConfig>* configs = nullptr, const std::string& runDir = "");

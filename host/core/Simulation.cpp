@@ -1,8 +1,11 @@
 #include "Simulation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "PluginCall.h"
 #include "Raycast.h"
 
 namespace {
@@ -32,11 +35,16 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
                   world.Robot.Radius + world.Robot.SensorRange);
 }
 
-CSimulation::~CSimulation() { ReleasePlugins(); }
+CSimulation::~CSimulation() {
+  ReleasePlugins();
+  for (const auto& robot : Robots)
+    if (robot->Folder >= 0) ::close(robot->Folder);
+}
 
 void CSimulation::ReleasePlugins() {
   for (const auto& robot : Robots) {
     if (!robot->Owned) continue;
+    EnterFolder(*robot);
     robot->Owned.reset();
     robot->Plugin = nullptr;
   }
@@ -224,16 +232,59 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   UpdateFrame(r);
 }
 
+namespace {
+
+// One robot's calls of a tick: Step, then the six outputs.
+struct CStepCall {
+  TrivaneInterface* Plugin;
+  int Ms;
+  std::array<double, 6> Out;
+};
+
+void StepAndRead(void* context) {
+  CStepCall& c = *static_cast<CStepCall*>(context);
+  TrivaneInterface* p = c.Plugin;
+  p->Step(c.Ms);
+  c.Out = {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(),
+           p->GetTurnX(), p->GetTurnY(), p->GetTurnZ()};
+}
+
+}  // namespace
+
 void CSimulation::Tick() {
-  ++TickCount;
-  for (const auto& robot : Robots) {
-    CRobot& r = *robot;
+  for (std::size_t i = 0; i < Robots.size(); ++i) {
+    CRobot& r = *Robots[i];
     RefreshSensors(r);
-    TrivaneInterface* p = r.Plugin;
     r.LentBody = r.Body;
-    p->Step(Ms);
-    ApplyMove(r, {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(), p->GetTurnX(), p->GetTurnY(),
-                  p->GetTurnZ()});
+    EnterFolder(r);
+    CStepCall call{r.Plugin, Ms, {}};
+    InCall = static_cast<std::ptrdiff_t>(i);
+    try {
+      CallPlugin(StepAndRead, &call);
+    } catch (const CPluginFault& fault) {
+      // Abandoned, not released: after a fault its state is unknown. Kept
+      // where it can be found, since it is gone only when the process is.
+      static auto* abandoned = new std::vector<TrivaneInterface*>;
+      if (r.Owned) abandoned->push_back(r.Owned.release());
+      r.Plugin = nullptr;
+      InCall = -1;
+      throw CRobotFault(i, fault.what(), fault.Signal);
+    }
+    InCall = -1;
+    ApplyMove(r, call.Out);
     r.LentBody = r.Body;
+  }
+  ++TickCount;
+}
+
+void CSimulation::SetRobotFolder(std::size_t robot, int folder) {
+  CRobot& r = *Robots[robot];
+  if (r.Folder >= 0) ::close(r.Folder);
+  r.Folder = folder;
+}
+
+void CSimulation::EnterFolder(const CRobot& r) {
+  if (r.Folder >= 0 && ::fchdir(r.Folder) != 0) {
+    // Stays where it is: the folder was made and opened, so this does not happen.
   }
 }

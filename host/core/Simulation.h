@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ObstacleIndex.h"
@@ -47,9 +49,22 @@ struct CRobot {
   std::uint64_t Bumps = 0;
   std::uint64_t Returns = 0;
   std::uint64_t NonFinite = 0;
+  // With several robots, the folder (an open descriptor) its plug-in works
+  // in: entered before each of its calls. -1: the current directory.
+  int Folder = -1;
   // Declared after the records, so that even a robot destroyed on its own
   // releases its object before them.
   CPluginObject Owned;
+};
+
+// A robot's plug-in failed in Step (it threw, or crashed under a CCrashNet).
+// The robot no longer has a plug-in; the tick it failed in is not counted.
+class CRobotFault : public std::runtime_error {
+ public:
+  CRobotFault(std::size_t robot, const std::string& what, int signal)
+      : std::runtime_error(what), Robot(robot), Signal(signal) {}
+  std::size_t Robot;
+  int Signal;  // 0 for an exception
 };
 
 class CSimulation {
@@ -79,8 +94,14 @@ class CSimulation {
   // alone. Done by the destructor when not before.
   void ReleasePlugins();
 
-  // One tick of every robot, in creation order.
+  // One tick of every robot, in creation order. Throws CRobotFault when a
+  // plug-in fails in its Step.
   void Tick();
+  // Gives robot `robot` the folder its plug-in works in: an open descriptor
+  // the simulation closes. Its Step and Release run in that folder.
+  void SetRobotFolder(std::size_t robot, int folder);
+  // The robot whose plug-in is being called in Tick, or -1.
+  std::ptrdiff_t RobotInCall() const { return InCall; }
 
   // The parts of a tick, for tests and benchmarks.
   void RefreshSensors(CRobot& robot);
@@ -103,6 +124,7 @@ class CSimulation {
 
  private:
   void UpdateFrame(CRobot& robot);
+  static void EnterFolder(const CRobot& robot);
 
   CWorld WorldData;
   int Ms;
@@ -110,6 +132,7 @@ class CSimulation {
   CObstacleIndex Obstacles;
   std::vector<std::unique_ptr<CRobot>> Robots;
   std::uint64_t TickCount = 0;
+  std::ptrdiff_t InCall = -1;
   // Scratch lists reused by every query.
   std::vector<std::uint32_t> Near;
   std::vector<const CRobot*> NearRobots;

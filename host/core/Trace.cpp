@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 void AppendNumber(std::string& out, double value) {
   char buffer[32];
@@ -47,12 +49,13 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
   Format = format;
   if (Format.Every < 1) Format.Every = 1;
   if (!path.empty()) {
+    errno = 0;
     if (Format.Gzip)
       Compressed = ::gzopen(path.c_str(), "wb1");  // fast: a trace is large, written once
     else
       File = std::fopen(path.c_str(), "wb");
     if (!File && !Compressed) {
-      error = path + ": cannot create the trace file";
+      error = path + ": cannot create the trace file: " + std::strerror(errno ? errno : EIO);
       return false;
     }
   }
@@ -76,13 +79,22 @@ void CTraceWriter::Put(const std::string& text) {
 
 void CTraceWriter::Flush() {
   if (Buffer.empty()) return;
-  if (File && std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size()) Failed = true;
+  errno = 0;
+  // Flushed through to the file, so that a full disk is seen at once.
+  if (File && (std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size() ||
+               std::fflush(File) != 0))
+    Fail();
   if (Compressed) {
     gzFile gz = static_cast<gzFile>(Compressed);
     const unsigned size = static_cast<unsigned>(Buffer.size());
-    if (::gzwrite(gz, Buffer.data(), size) != static_cast<int>(size)) Failed = true;
+    if (::gzwrite(gz, Buffer.data(), size) != static_cast<int>(size)) Fail();
   }
   Buffer.clear();
+}
+
+void CTraceWriter::Fail() {
+  if (!Failed) ErrorNumber = errno ? errno : EIO;
+  Failed = true;
 }
 
 void CTraceWriter::Record(const CSimulation& sim) {
@@ -125,10 +137,10 @@ void CTraceWriter::Record(const CSimulation& sim) {
 
 bool CTraceWriter::Close() {
   Flush();
-  bool ok = !Failed;
-  if (File) ok = std::fclose(File) == 0 && ok;
-  if (Compressed) ok = ::gzclose(static_cast<gzFile>(Compressed)) == Z_OK && ok;
+  errno = 0;
+  if (File && std::fclose(File) != 0) Fail();
+  if (Compressed && ::gzclose(static_cast<gzFile>(Compressed)) != Z_OK) Fail();
   File = nullptr;
   Compressed = nullptr;
-  return ok;
+  return !Failed;
 }

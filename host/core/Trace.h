@@ -42,12 +42,17 @@ class CTraceWriter {
   void Record(const CSimulation& sim);
   bool Close();
 
+  // Whether a write has failed (the run should end), and the system's reason.
+  bool Failing() const { return Failed; }
+  int Error() const { return ErrorNumber; }
+
   std::uint64_t Hash() const { return Fnv; }
   std::uint64_t Rows() const { return RowCount; }
 
  private:
   void Put(const std::string& text);
   void Flush();
+  void Fail();  // notes the first failure and its reason
 
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
@@ -57,4 +62,5 @@ class CTraceWriter {
   std::uint64_t Fnv = 14695981039346656037ull;
   std::uint64_t RowCount = 0;
   bool Failed = false;
+  int ErrorNumber = 0;
 };

@@ -1,12 +1,16 @@
 #include "Pictures.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "ArenaPainter.h"
@@ -14,9 +18,23 @@
 
 namespace {
 
+// Encoded in memory, then written, so that a failure has the system's reason.
 bool Save(const QImage& image, const std::string& path, std::string& error) {
-  if (image.save(QString::fromStdString(path), "PNG")) return true;
-  error = path + ": cannot write the picture";
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) {
+    error = path + ": cannot write the picture: it does not encode as PNG";
+    return false;
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file && std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), file) ==
+                        static_cast<std::size_t>(png.size());
+  int reason = errno;
+  if (file && std::fclose(file) != 0 && ok) ok = false, reason = errno;
+  if (ok) return true;
+  error = path + ": cannot write the picture: " + std::strerror(reason ? reason : EIO);
   return false;
 }
 

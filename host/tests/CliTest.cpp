@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "CliFiles.h"
 #include "GenerationLogReader.h"
 #include "ProgramRunner.h"
 #include "TestPaths.h"
@@ -17,24 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kProgram = std::string(TRIVANE_BIN_DIR) + "/trivane-sim";
-
-std::string WorkDir(const std::string& name) {
-  const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/host-cli-tests/" + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 struct CUsageCase {
   const char* Name;
@@ -309,11 +292,13 @@ TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
 #ifdef HAVE_DLL_Pelomar_Khepera2
 TEST(Cli, GenerationsCountOnlyTheRunsOwnRowsAndEndEvenWhenEveryRunEndsAtOnce) {
   const std::string dir = WorkDir("genetic-generations");
-  // A second run into the same folder finds the first one's log there.
+  // A second run into the same folder (with --force) finds the first one's log there.
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE(n);
-    const CProgramResult r = RunProgram(
-        kProgram, {"run", "genetic", "--generations", "1", "--out", "same", "--quiet"}, dir);
+    std::vector<std::string> args = {"run",   "genetic", "--generations", "1",
+                                     "--out", "same",    "--quiet"};
+    if (n == 1) args.push_back("--force");
+    const CProgramResult r = RunProgram(kProgram, args, dir);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Out.find("generations:  1; last (1): average fitness"), std::string::npos) << r.Out;
   }
@@ -328,6 +313,51 @@ TEST(Cli, GenerationsCountOnlyTheRunsOwnRowsAndEndEvenWhenEveryRunEndsAtOnce) {
   EXPECT_NE(r.Out.find("distance 0.000, bumps 0, returns to the start 0"), std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("generations:  2; last (2)"), std::string::npos) << r.Out;
+}
+#endif
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+TEST(Cli, EachRobotOfAWorldKeepsItsOwnLogsInItsOwnFolder) {
+  const std::string dir = WorkDir("genetic-robots");
+  Write(dir + "/two.json", "{\"robots\": [{\"start\": [0, 0]}, {\"start\": [5, -5]}]}");
+  const CProgramResult r = RunProgram(
+      kProgram,
+      {"run", "genetic", "--world", "two.json", "--generations", "2", "--out", "o", "--quiet"},
+      dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(FindGenerationLogs(dir + "/o").empty()) << "no log shared by the robots";
+  for (const char* robot : {"robot-0", "robot-1"}) {
+    SCOPED_TRACE(robot);
+    const std::string folder = dir + "/o/" + robot;
+    const std::vector<std::string> logs = FindGenerationLogs(folder);
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string text = ReadAll(logs[0]);
+    EXPECT_EQ(text.find("\"Generation\""), text.rfind("\"Generation\"")) << "one header";
+    std::vector<CGenerationRow> rows;
+    ASSERT_TRUE(ReadGenerationLog(logs[0], rows));
+    ASSERT_GE(rows.size(), 2u);
+    for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].Generation, int(k) + 1);
+    EXPECT_TRUE(fs::exists(folder + "/log"));
+    EXPECT_TRUE(fs::exists(folder + "/fitness.png"));
+  }
+  EXPECT_NE(r.Out.find("generations:  2; last (2): average fitness"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("generations 1: 2; last (2): average fitness"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("pictures:     " + fs::canonical(dir).string() + "/o/arena.png, " +
+                       fs::canonical(dir).string() + "/o/robot-0/fitness.png, "),
+            std::string::npos)
+      << r.Out;
+}
+
+TEST(Cli, NoFitnessPlotBeforeAGenerationHasFinished) {
+  const std::string dir = WorkDir("genetic-short");
+  const CProgramResult r =
+      RunProgram(kProgram, {"run", "genetic", "--ticks", "10", "--out", "o", "--quiet"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(FindGenerationLogs(dir + "/o").size(), 1u);
+  EXPECT_FALSE(fs::exists(dir + "/o/fitness.png"));
+  EXPECT_NE(r.Out.find("generations:  none completed yet (no fitness plot)\n"), std::string::npos)
+      << r.Out;
+  EXPECT_EQ(r.Out.find("fitness.png"), std::string::npos) << r.Out;
 }
 #endif
 

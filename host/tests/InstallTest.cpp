@@ -21,6 +21,7 @@ namespace {
 std::string Install(const std::string& name) {
   const std::string prefix = std::string(TRIVANE_BUILD_DIR) + "/install-tests/" + name;
   fs::remove_all(prefix);
+  fs::remove_all(prefix + "-work");  // earlier runs' folders
   const CProgramResult r = RunProgram(
       TRIVANE_CMAKE, {"--install", TRIVANE_BUILD_DIR, "--prefix", prefix}, prefix + "-work");
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;

@@ -29,7 +29,7 @@ TEST(Pictures, ArenaPictureShowsObstaclesAndPaths) {
       if (image.pixel(x, y) != background) ++coloured;
   EXPECT_GT(coloured, 1000);
   EXPECT_FALSE(SaveArenaPicture(w, {}, {}, "t", "/no/such/dir/a.png", error));
-  EXPECT_EQ(error, "/no/such/dir/a.png: cannot write the picture");
+  EXPECT_EQ(error, "/no/such/dir/a.png: cannot write the picture: No such file or directory");
 }
 
 struct CTickCase {

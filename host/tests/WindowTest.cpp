@@ -291,4 +291,42 @@ TEST_F(WindowTest, ScreenshotFromTheCommandLine) {
       << unseen.Err;
 }
 
+TEST_F(WindowTest, AScreenshotLeavesARunFolderOnlyWhenSomethingWasWrittenIntoIt) {
+  namespace fs = std::filesystem;
+  const struct {
+    std::string Plugin;
+    bool Writes;  // files of its own in its working folder
+  } cases[] = {
+      {TestPlugin("wander"), false},
+#ifdef HAVE_DLL_Pelomar_Khepera2
+      {"genetic", true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Plugin);
+    const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/folder";
+    fs::remove_all(dir);
+    const CProgramResult r =
+        RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                   {"gui", c.Plugin, "--screenshot", "shot.png", "--ticks", "10"}, dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(dir + "/shot.png"));
+    EXPECT_EQ(fs::exists(dir + "/runs"), c.Writes);
+    EXPECT_EQ(r.Out.find("run folder: none (nothing was written into it)\n") != std::string::npos,
+              !c.Writes)
+        << r.Out;
+  }
+}
+
+TEST_F(WindowTest, APluginThatFailsStopsTheSimulationAndIsNamed) {
+  const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/host-window-tests/fails";
+  const CProgramResult r =
+      RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                 {"gui", TestPlugin("throw"), "--screenshot", "shot.png", "--ticks", "100"}, dir);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "trivane-sim: robot 0's plug-in " + TestPlugin("throw") +
+                       " threw an exception: the test plug-in gives up in Step at tick 50\n");
+  EXPECT_NE(r.Out.find("screenshot after 49 ticks"), std::string::npos) << r.Out;
+}
+
 }  // namespace

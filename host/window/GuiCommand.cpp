@@ -57,18 +57,27 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     } else if (!options.Screenshot.empty()) {
       window.show();
       window.RunTicks(options.Ticks);
+      if (!window.PluginFault().empty()) {
+        std::fprintf(err, "trivane-sim: %s\n", window.PluginFault().c_str());
+        status = 1;
+      }
       const QImage image = window.Snapshot();
       const std::string path = options.Screenshot[0] == '/' || cwd.empty()
                                    ? options.Screenshot
                                    : cwd + "/" + options.Screenshot;
+      const unsigned long long ticks = window.Simulation()->Ticks();
+      window.ReleaseAll();
+      window.DropEmptyRunFolder();
+      const std::string folder = window.RunFolder().empty()
+                                     ? std::string("none (nothing was written into it)")
+                                     : window.RunFolder();
       if (!image.save(QString::fromStdString(path), "PNG")) {
         std::fprintf(err, "trivane-sim: %s: cannot write the screenshot\n", path.c_str());
         status = 1;
       } else {
-        std::fprintf(out, "screenshot after %lld ticks: %s\nrun folder: %s\n", options.Ticks,
-                     path.c_str(), window.RunFolder().c_str());
+        std::fprintf(out, "screenshot after %llu ticks: %s\nrun folder: %s\n", ticks, path.c_str(),
+                     folder.c_str());
       }
-      window.ReleaseAll();
     } else {
       window.show();
       status = app.Exec();

@@ -27,7 +27,8 @@ constexpr int kSpeedCount = sizeof kSpeeds / sizeof kSpeeds[0];
 // A batch of ticks at full speed runs this long before the loop gets events.
 constexpr qint64 kBatchNanoseconds = 8000000;
 
-std::string MakeRunFolder() {
+// A new folder runs/<date>-<time>-gui; madeRuns tells whether runs/ was made too.
+std::string MakeRunFolder(bool& madeRuns) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::time_t now = std::time(nullptr);
@@ -35,7 +36,7 @@ std::string MakeRunFolder() {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  fs::create_directories("runs", ec);
+  madeRuns = fs::create_directories("runs", ec);
   for (int n = 1; n < 1000; ++n) {
     const std::string d =
         std::string("runs/") + stamp + "-gui" + (n == 1 ? "" : "-" + std::to_string(n));
@@ -54,7 +55,11 @@ std::string AbsoluteFrom(const std::string& base, const std::string& path) {
 }  // namespace
 
 CSimWindow::CSimWindow(const CGuiOptions& o)
-    : Started(Directory.Original()), WorldFile(o.WorldFile), Plugin(o.Plugin), TickMs(o.TickMs) {
+    : Started(Directory.Original()),
+      WorldFile(o.WorldFile),
+      Plugin(o.Plugin),
+      TickMs(o.TickMs),
+      Interactive(o.Screenshot.empty()) {
   BuildUi();
   TickTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&TickTimer, &QTimer::timeout, this, [this] { OnTickTimer(); });
@@ -63,7 +68,10 @@ CSimWindow::CSimWindow(const CGuiOptions& o)
   RateClock.start();
 }
 
-CSimWindow::~CSimWindow() { ReleaseAll(); }
+CSimWindow::~CSimWindow() {
+  ReleaseAll();
+  DropEmptyRunFolder();
+}
 
 int CSimWindow::SpeedSteps() { return kSpeedCount; }
 
@@ -139,7 +147,7 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   const bool wasPlaying = Playing();
   SetPlaying(false);
   ReleaseAll();
-  if (RunDir.empty()) RunDir = MakeRunFolder();
+  if (RunDir.empty()) RunDir = MakeRunFolder(MadeRuns);
   // The learning plug-ins write their logs into the current directory.
   if (!Directory.Enter(RunDir)) {
     error = RunDir + ": cannot enter the run folder";
@@ -147,7 +155,8 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   }
   auto sim = std::make_unique<CSimulation>(session->World, TickMs);
   std::vector<CRobotConfig> configs;
-  if (!CreateRobots(*session, *sim, error, &Experiment, &configs)) return false;
+  if (!CreateRobots(*session, *sim, error, &Experiment, &configs, RunDir)) return false;
+  Fault.clear();
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < configs.size(); ++i) {
     const char* name = sim->Robot(i).Plugin->GetName();
@@ -184,12 +193,38 @@ void CSimWindow::ReleaseAll() {
 }
 
 void CSimWindow::RunTicks(long long count) {
-  if (!Sim || Sim->RobotCount() == 0) return;
+  if (!Sim || Sim->RobotCount() == 0 || !Fault.empty()) return;
   for (long long i = 0; i < count; ++i) {
-    Sim->Tick();
+    try {
+      Sim->Tick();
+    } catch (const CRobotFault& fault) {
+      // That robot has no plug-in now: the simulation stops until reset.
+      Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " +
+              Session->PluginPaths[fault.Robot] + " " + fault.what() + " in Step at tick " +
+              std::to_string(Sim->Ticks() + 1);
+      SetPlaying(false);
+      if (Interactive) QMessageBox::warning(this, "trivane-sim", QString::fromStdString(Fault));
+      break;
+    }
     View->RecordTrails();
+    ++RateTicks;
   }
-  RateTicks += count;
+}
+
+void CSimWindow::DropEmptyRunFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (RunDir.empty() || Sim) return;
+  // Robots' folders their plug-ins wrote nothing into first.
+  for (const auto& entry : fs::directory_iterator(RunDir, ec))
+    if (entry.path().filename().string().rfind("robot-", 0) == 0 && fs::is_empty(entry.path(), ec))
+      fs::remove(entry.path(), ec);
+  if (!fs::is_empty(RunDir, ec) || ec) return;
+  if (!Started.empty()) Directory.Enter(Started);
+  const fs::path parent = fs::path(RunDir).parent_path();
+  fs::remove(RunDir, ec);
+  if (MadeRuns && fs::is_empty(parent, ec)) fs::remove(parent, ec);
+  RunDir.clear();
 }
 
 void CSimWindow::SetPlaying(bool playing) {
@@ -268,7 +303,7 @@ void CSimWindow::ShowPanels() {
   std::vector<TrivaneInterface*> shown;
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     TrivaneInterface* p = Sim->Robot(i).Plugin;
-    if (std::find(shown.begin(), shown.end(), p) != shown.end()) continue;
+    if (!p || std::find(shown.begin(), shown.end(), p) != shown.end()) continue;
     shown.push_back(p);
     p->ShowPanel();
   }
@@ -307,6 +342,7 @@ void CSimWindow::closeEvent(QCloseEvent* event) {
   SetPlaying(false);
   FrameTimer.stop();
   ReleaseAll();
+  DropEmptyRunFolder();
   // Windows a plug-in keeps after Release (the survival monitor) go too.
   winkit::DestroyAllWindows();
   event->accept();

@@ -44,6 +44,11 @@ class CSimWindow : public QMainWindow {
   void ShowPanels();
   // Releases every plug-in object (their windows close with them).
   void ReleaseAll();
+  // After ReleaseAll: removes the run folder when nothing was written into
+  // it (and runs/ when the window made it and it is empty now).
+  void DropEmptyRunFolder();
+  // How a plug-in failed in Step, when one did: the simulation stops then.
+  const std::string& PluginFault() const { return Fault; }
 
   // The seed, clock, parameters and files every later Load creates its
   // objects with (each robot's own variables).
@@ -77,7 +82,10 @@ class CSimWindow : public QMainWindow {
   std::string WorldFile;
   std::string Plugin;
   int TickMs;
-  std::string RunDir;
+  bool Interactive;       // message boxes only when a user watches
+  std::string RunDir;     // empty: not made yet, or removed for being empty
+  bool MadeRuns = false;  // runs/ was made for it
+  std::string Fault;
   std::unique_ptr<CSession> Session;
   std::unique_ptr<CSimulation> Sim;
   CExperiment Experiment;

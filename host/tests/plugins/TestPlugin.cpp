@@ -1,22 +1,34 @@
 // Small plug-ins that exercise the host: each build of this file with a
 // different HOST_TEST_MODE behaves in one plain, predictable way.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "ProbeRecord.h"
 #include "TrivaneInterface.h"
 
-#define MODE_STRAIGHT 1  // forward 0.01 a tick along the heading
-#define MODE_NULL 2      // the export returns null
-#define MODE_HOMING 3    // forward and turning, back to the start every 50th tick
-#define MODE_NAN 4       // every third tick returns a pose change that is not a number
-#define MODE_HUGE 5      // forward 1e6 a tick
-#define MODE_WANDER 6    // steers away from what its sensors see
-#define MODE_PROBE 7     // records what it is given and sees
-#define MODE_LASTLOOK 8  // like straight, and reads its records once more in Release
-#define MODE_SCRIBBLE 9  // like straight, then writes 1e300 or NaN into its body record
+#define MODE_STRAIGHT 1   // forward 0.01 a tick along the heading
+#define MODE_NULL 2       // the export returns null
+#define MODE_HOMING 3     // forward and turning, back to the start every 50th tick
+#define MODE_NAN 4        // every third tick returns a pose change that is not a number
+#define MODE_HUGE 5       // forward 1e6 a tick
+#define MODE_WANDER 6     // steers away from what its sensors see
+#define MODE_PROBE 7      // records what it is given and sees
+#define MODE_LASTLOOK 8   // like straight, and reads its records once more in Release
+#define MODE_SCRIBBLE 9   // like straight, then writes 1e300 or NaN into its body record
+#define MODE_CRASH 10     // like straight; its 50th Step writes to a read-only page
+#define MODE_THROW 11     // like straight; its 50th Step throws
+#define MODE_EXIT 12      // like straight; its 50th Step calls exit(0)
+#define MODE_TELLTALE 13  // like straight; Release notes which of the run's files exist
+#define MODE_SLOW 14      // like straight; each Step takes 100 ms
 
 namespace {
 
@@ -58,8 +70,17 @@ class CTestPlugin final : public TrivaneInterface {
       Out[2] = std::cos(h) * v;
     };
     (void)forward;
-#if HOST_TEST_MODE == MODE_STRAIGHT || HOST_TEST_MODE == MODE_LASTLOOK
+#if HOST_TEST_MODE == MODE_STRAIGHT || HOST_TEST_MODE == MODE_LASTLOOK || \
+    HOST_TEST_MODE == MODE_TELLTALE
     forward(0.01);
+#elif HOST_TEST_MODE == MODE_SLOW
+    forward(0.01);
+    const std::clock_t until = std::clock() + CLOCKS_PER_SEC / 10;
+    while (std::clock() < until) {
+    }
+#elif HOST_TEST_MODE == MODE_CRASH || HOST_TEST_MODE == MODE_THROW || HOST_TEST_MODE == MODE_EXIT
+    forward(0.01);
+    if (Ticks == 50) Fail();
 #elif HOST_TEST_MODE == MODE_SCRIBBLE
     forward(0.01);
     Body->x = Ticks % 2 ? 1.0e300 : std::numeric_limits<double>::quiet_NaN();
@@ -121,11 +142,33 @@ class CTestPlugin final : public TrivaneInterface {
 #if HOST_TEST_MODE == MODE_PROBE
     if (Probe.Releases < 4) Probe.ReleasedBody[Probe.Releases] = Body;
 #endif
+#if HOST_TEST_MODE == MODE_TELLTALE
+    // What a run had written when it released its objects.
+    if (std::FILE* f = std::fopen("telltale", "w")) {
+      for (const char* name : {"trace.csv", "arena.png"}) {
+        struct stat st {};
+        std::fprintf(f, "%s %lld\n", name,
+                     ::stat(name, &st) == 0 ? static_cast<long long>(st.st_size) : -1LL);
+      }
+      std::fclose(f);
+    }
+#endif
     ++Probe.Releases;
     delete this;
   }
 
  private:
+  void Fail() {
+#if HOST_TEST_MODE == MODE_CRASH
+    void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+#elif HOST_TEST_MODE == MODE_THROW
+    throw std::runtime_error("the test plug-in gives up");
+#elif HOST_TEST_MODE == MODE_EXIT
+    std::exit(0);
+#endif
+  }
+
   SensorRecord* Sensors = nullptr;
   BodyRecord* Body = nullptr;
   double Out[6] = {0, 0, 0, 0, 0, 0};

@@ -1,0 +1,94 @@
+#include "RunFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GenerationLogReader.h"
+
+CRunFolderLock::~CRunFolderLock() {
+  if (Fd >= 0) ::close(Fd);  // the lock goes with the descriptor
+}
+
+namespace {
+
+// The process holding a lock on the file (dev, inode), from /proc/locks; 0 if none is found.
+long LockHolder(dev_t dev, ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  long sameInode = 0;  // a file system that reports another device number, say an overlay
+  while (std::getline(locks, line)) {
+    std::istringstream in(line);
+    std::string number, kind, mode, access, where;
+    long pid = 0;
+    if (!(in >> number >> kind) || kind != "FLOCK") continue;
+    if (!(in >> mode >> access >> pid >> where)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long node = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3 ||
+        node != static_cast<unsigned long long>(inode))
+      continue;
+    if (major == ::major(dev) && minor == ::minor(dev)) return pid;
+    sameInode = pid;
+  }
+  return sameInode;
+}
+
+}  // namespace
+
+bool CRunFolderLock::Take(const std::string& dir, std::string& error) {
+  // The folder itself is locked: no file of the lock's own in it.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = dir + ": cannot open the run folder: " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    struct stat st {};
+    const long holder = ::fstat(fd, &st) == 0 ? LockHolder(st.st_dev, st.st_ino) : 0;
+    ::close(fd);
+    error = why == EWOULDBLOCK
+                ? dir + ": another run (trivane-sim, process " +
+                      (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+                      ") is writing into this folder"
+                : dir + ": cannot lock the run folder: " + std::strerror(why);
+    return false;
+  }
+  Fd = fd;
+  return true;
+}
+
+namespace {
+
+bool IsRobotFolderName(const std::string& name) {
+  return name.size() > 6 && name.compare(0, 6, "robot-") == 0 &&
+         std::all_of(name.begin() + 6, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::vector<std::string> RunFilesIn(const std::string& dir) {
+  static const char* const kNames[] = {"trace.csv", "trace.csv.gz", "arena.png", "fitness.png",
+                                       "run.json",  "summary.json", "log"};
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool known =
+        std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
+    if (known || IsGenerationLogName(name) || IsRobotFolderName(name)) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}

@@ -1,0 +1,27 @@
+// Guards of a run folder: one run at a time writes into it (an exclusive
+// lock on the folder itself; a second run is told which process holds it),
+// and a run does not mix its files with those of an earlier run unless asked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CRunFolderLock {
+ public:
+  CRunFolderLock() = default;
+  ~CRunFolderLock();
+  CRunFolderLock(const CRunFolderLock&) = delete;
+  CRunFolderLock& operator=(const CRunFolderLock&) = delete;
+
+  // Takes the folder's lock for as long as this object lives; false with a
+  // message naming the holding process when another run has it, or the
+  // reason when it can't be taken.
+  bool Take(const std::string& dir, std::string& error);
+
+ private:
+  int Fd = -1;
+};
+
+// The files and folders in dir that a run writes (trace, pictures, run
+// records, the plug-ins' logs, robot folders), by name, sorted.
+std::vector<std::string> RunFilesIn(const std::string& dir);
