@@ -14,15 +14,29 @@ SPanelRecord& PanelRecord() {
   return record;
 }
 
-void ShowControlPanel(CGeneticRobot& robot) {
-  PanelRecord().Events.push_back("show");
-  PanelRecord().LastShown = &robot;
-}
-void PanelUpdateProgress(CControlPanelDlg*) { PanelRecord().Events.push_back("progress"); }
-void PanelUpdateStatistics(CControlPanelDlg*) { PanelRecord().Events.push_back("statistics"); }
-void PanelClose(CControlPanelDlg*) { PanelRecord().Events.push_back("close"); }
-void PluginBeep() {
-  SPanelRecord& record = PanelRecord();
-  record.Events.push_back("beep");
-  record.CsvLinesAtBeep.push_back(record.CsvPath.empty() ? 0 : ReadLines(record.CsvPath).size());
-}
+namespace {
+
+// The core's tests see their window layer as this recorder, installed when
+// the test program starts.
+class CRecordingPanel final : public CPanelSeam {
+ public:
+  void Show(CGeneticRobot& robot) override {
+    PanelRecord().Events.push_back("show");
+    PanelRecord().LastShown = &robot;
+  }
+  void UpdateProgress(CControlPanelDlg*) override { PanelRecord().Events.push_back("progress"); }
+  void UpdateStatistics(CControlPanelDlg*) override {
+    PanelRecord().Events.push_back("statistics");
+  }
+  void Close(CControlPanelDlg*) override { PanelRecord().Events.push_back("close"); }
+  void Beep() override {
+    SPanelRecord& record = PanelRecord();
+    record.Events.push_back("beep");
+    record.CsvLinesAtBeep.push_back(record.CsvPath.empty() ? 0 : ReadLines(record.CsvPath).size());
+  }
+};
+
+CRecordingPanel Recorder;
+[[maybe_unused]] const bool Installed = (SetPanelSeam(&Recorder), true);
+
+}  // namespace

@@ -1,4 +1,5 @@
-// The window seam as a recorder: what the core asked of its window layer.
+// The window seam as a recorder, installed for the whole test program: what
+// the core asked of its window layer.
 #pragma once
 
 #include <string>

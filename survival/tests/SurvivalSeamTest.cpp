@@ -29,30 +29,29 @@ struct CSeamLog {
 };
 CSeamLog Log;
 
-}  // namespace
-
-void ShowSurvivalMonitor(CSurvivalPlugin& plugin) {
-  if (plugin.Monitor == nullptr) {
-    plugin.Monitor = new CSurvivalDlg(&plugin);
-    ++Log.Created;
+// The seam as a recorder of stand-in monitors.
+class CRecordingMonitors final : public CMonitorSeam {
+ public:
+  void Show(CSurvivalPlugin& plugin) override {
+    if (plugin.Monitor == nullptr) {
+      plugin.Monitor = new CSurvivalDlg(&plugin);
+      ++Log.Created;
+    }
+    ++plugin.Monitor->Shown;
+    MonitorRefresh(plugin.Monitor);
   }
-  ++plugin.Monitor->Shown;
-  MonitorRefresh(plugin.Monitor);
-}
-
-void MonitorRefresh(CSurvivalDlg* monitor) {
-  ++monitor->Refreshed;
-  monitor->LifetimeAtRefresh = monitor->Plugin->Lifetime;
-}
-
-void DestroySurvivalMonitor(CSurvivalDlg* monitor) {
-  if (monitor == nullptr) return;
-  Log.Destroyed.push_back(monitor);
-  Log.GenerationAtDestroy.push_back(monitor->Plugin->Generation);
-  delete monitor;
-}
-
-namespace {
+  void Refresh(CSurvivalDlg* monitor) override {
+    ++monitor->Refreshed;
+    monitor->LifetimeAtRefresh = monitor->Plugin->Lifetime;
+  }
+  void Destroy(CSurvivalDlg* monitor) override {
+    if (monitor == nullptr) return;
+    Log.Destroyed.push_back(monitor);
+    Log.GenerationAtDestroy.push_back(monitor->Plugin->Generation);
+    delete monitor;
+  }
+};
+CRecordingMonitors Recorder;
 
 class SurvivalSeamTest : public ::testing::Test {
  protected:
@@ -66,6 +65,7 @@ class SurvivalSeamTest : public ::testing::Test {
   }
   std::array<SensorRecord, 8> Sensors{};
   BodyRecord Body{};
+  CMonitorSeamScope Seam{Recorder};
 };
 
 TEST_F(SurvivalSeamTest, ShowPanelMakesOneMonitorAndEveryStepRefreshesIt) {
