@@ -202,30 +202,25 @@ CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, co
   return l;
 }
 
-bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string& title,
-                     const std::string& path, std::string& error) {
-  EnsureGuiApplication();
-  const int width = 900, height = 560;
-  const QFont font("DejaVu Sans", 10);
-  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, width, height);
+namespace {
+
+const QColor kMaxColour(200, 50, 40), kAverageColour(40, 80, 200), kBandColour(70, 120, 220, 60);
+
+// Generation and fitness to pixels in the plot's data area.
+struct CPlotMap {
+  const CFitnessPlotLayout& L;
+  double X(double g) const { return L.Plot.left() + (g - L.G0) / (L.G1 - L.G0) * L.Plot.width(); }
+  double Y(double f) const {
+    return L.Plot.bottom() - (f - L.Y.Lo) / (L.Y.Hi - L.Y.Lo) * L.Plot.height();
+  }
+};
+
+// The grid, the fitness and generation ticks and the axis titles.
+void PaintPlotAxes(QPainter& painter, const CPlotMap& m, const QFontMetricsF& metrics) {
+  const CFitnessPlotLayout& l = m.L;
   const QRectF& plot = l.Plot;
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setFont(font);
-  painter.drawText(QRectF(0, 5, width, kPlotTitleHeight - 5), Qt::AlignCenter,
-                   QString::fromStdString(title));
-
-  auto X = [&](double g) { return plot.left() + (g - l.G0) / (l.G1 - l.G0) * plot.width(); };
-  auto Y = [&](double f) {
-    return plot.bottom() - (f - l.Y.Lo) / (l.Y.Hi - l.Y.Lo) * plot.height();
-  };
-  const QColor maxColour(200, 50, 40), averageColour(40, 80, 200), bandColour(70, 120, 220, 60);
-
-  // Grid and fitness labels.
   for (std::size_t k = 0; k < l.Y.Values.size(); ++k) {
-    const double y = Y(l.Y.Values[k]);
+    const double y = m.Y(l.Y.Values[k]);
     painter.setPen(QPen(QColor(225, 225, 225), 1));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(Qt::black);
@@ -237,71 +232,74 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
   painter.rotate(-90.0);
   painter.drawText(QRectF(-plot.height() * 0.5, 0, plot.height(), 20), Qt::AlignCenter, "fitness");
   painter.restore();
-  const QFontMetricsF metrics(font);
   for (int g : l.XTicks) {
-    painter.drawLine(QPointF(X(g), plot.bottom()), QPointF(X(g), plot.bottom() + 4));
-    painter.drawText(QRectF(X(g) - 40, plot.bottom() + 5, 80, metrics.height()), Qt::AlignCenter,
+    painter.drawLine(QPointF(m.X(g), plot.bottom()), QPointF(m.X(g), plot.bottom() + 4));
+    painter.drawText(QRectF(m.X(g) - 40, plot.bottom() + 5, 80, metrics.height()), Qt::AlignCenter,
                      QString::number(g));
   }
   painter.drawText(
       QRectF(plot.left(), plot.bottom() + 8 + metrics.height(), plot.width(), metrics.height()),
       Qt::AlignCenter, "generation");
+}
 
-  if (!rows.empty()) {
-    painter.save();
-    painter.setClipRect(plot);
-    QPolygonF band;
-    for (const CGenerationRow& r : rows)
-      band << QPointF(X(r.Generation), Y(r.Average + Deviation(r)));
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-      band << QPointF(X(it->Generation), Y(it->Average - Deviation(*it)));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(bandColour);
-    if (Dense(rows.size(), plot)) band = ColumnEnvelope(band, plot, 0.0);
-    if (rows.size() == 1) {
-      // One generation: the band as a bar, since it has no width.
-      const CGenerationRow& r = rows.front();
-      painter.drawRect(QRectF(QPointF(X(r.Generation) - 8, Y(r.Average + Deviation(r))),
-                              QPointF(X(r.Generation) + 8, Y(r.Average - Deviation(r)))));
-    }
-    painter.drawPolygon(band);
-    painter.restore();
-    auto line = [&](auto value, const QColor& colour) {
-      QPolygonF poly;
-      for (const CGenerationRow& r : rows)
-        if (std::isfinite(value(r))) poly << QPointF(X(r.Generation), Y(value(r)));
-      if (Dense(rows.size(), plot)) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawPolygon(ColumnEnvelope(poly, plot, 1.0));  // a pen 2 pixels wide
-        return;
-      }
-      painter.setPen(QPen(colour, 2));
-      painter.setBrush(colour);
-      painter.drawPolyline(poly);
-      if (poly.size() <= 60)
-        for (const QPointF& p : poly) painter.drawEllipse(p, 2.5, 2.5);
-    };
-    line([](const CGenerationRow& r) { return r.Average; }, averageColour);
-    line([](const CGenerationRow& r) { return r.Max; }, maxColour);
+// The band of average +- SDev, then the average and maximum lines (with
+// dots while there are few generations; as column envelopes when there are
+// more generations than pixels).
+void PaintPlotData(QPainter& painter, const CPlotMap& m, const std::vector<CGenerationRow>& rows) {
+  if (rows.empty()) return;
+  painter.save();
+  painter.setClipRect(m.L.Plot);
+  QPolygonF band;
+  for (const CGenerationRow& r : rows)
+    band << QPointF(m.X(r.Generation), m.Y(r.Average + Deviation(r)));
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    band << QPointF(m.X(it->Generation), m.Y(it->Average - Deviation(*it)));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kBandColour);
+  const bool dense = Dense(rows.size(), m.L.Plot);
+  if (dense) band = ColumnEnvelope(band, m.L.Plot, 0.0);
+  if (rows.size() == 1) {
+    // One generation: the band as a bar, since it has no width.
+    const CGenerationRow& r = rows.front();
+    painter.drawRect(QRectF(QPointF(m.X(r.Generation) - 8, m.Y(r.Average + Deviation(r))),
+                            QPointF(m.X(r.Generation) + 8, m.Y(r.Average - Deviation(r)))));
   }
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(plot);
+  painter.drawPolygon(band);
+  painter.restore();
+  auto line = [&](auto value, const QColor& colour) {
+    QPolygonF poly;
+    for (const CGenerationRow& r : rows)
+      if (std::isfinite(value(r))) poly << QPointF(m.X(r.Generation), m.Y(value(r)));
+    if (dense) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colour);
+      painter.drawPolygon(ColumnEnvelope(poly, m.L.Plot, 1.0));  // a pen 2 pixels wide
+      return;
+    }
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(colour);
+    painter.drawPolyline(poly);
+    if (poly.size() <= 60)
+      for (const QPointF& p : poly) painter.drawEllipse(p, 2.5, 2.5);
+  };
+  line([](const CGenerationRow& r) { return r.Average; }, kAverageColour);
+  line([](const CGenerationRow& r) { return r.Max; }, kMaxColour);
+}
 
-  // The legend: one row above the data area, centred.
+// The legend: one row above the data area, centred.
+void PaintPlotLegend(QPainter& painter, const QRectF& legend, const QFontMetricsF& metrics) {
   struct CEntry {
     QString Text;
     QColor Colour;
     bool Band;
   };
-  const CEntry entries[] = {{"maximum", maxColour, false},
-                            {"average", averageColour, false},
-                            {"average \u00b1 SDev", bandColour, true}};
+  const CEntry entries[] = {{"maximum", kMaxColour, false},
+                            {"average", kAverageColour, false},
+                            {"average \u00b1 SDev", kBandColour, true}};
   double total = 0.0;
   for (const CEntry& e : entries) total += 30.0 + metrics.horizontalAdvance(e.Text) + 24.0;
-  double x = l.Legend.center().x() - total * 0.5;
-  const double mid = l.Legend.center().y();
+  double x = legend.center().x() - total * 0.5;
+  const double mid = legend.center().y();
   for (const CEntry& e : entries) {
     if (e.Band) {
       painter.setPen(Qt::NoPen);
@@ -312,10 +310,35 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
       painter.drawLine(QPointF(x, mid), QPointF(x + 24, mid));
     }
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(x + 30, l.Legend.top(), 400, l.Legend.height()),
+    painter.drawText(QRectF(x + 30, legend.top(), 400, legend.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, e.Text);
     x += 30.0 + metrics.horizontalAdvance(e.Text) + 24.0;
   }
+}
+
+}  // namespace
+
+bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string& title,
+                     const std::string& path, std::string& error) {
+  EnsureGuiApplication();
+  const int width = 900, height = 560;
+  const QFont font("DejaVu Sans", 10);
+  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, width, height);
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(font);
+  painter.drawText(QRectF(0, 5, width, kPlotTitleHeight - 5), Qt::AlignCenter,
+                   QString::fromStdString(title));
+  const CPlotMap map{l};
+  const QFontMetricsF metrics(font);
+  PaintPlotAxes(painter, map, metrics);
+  PaintPlotData(painter, map, rows);
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(l.Plot);
+  PaintPlotLegend(painter, l.Legend, metrics);
   painter.end();
   return Save(image, path, error);
 }

@@ -1,12 +1,9 @@
 #include "PanelFixture.h"
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 
 #include "Application.h"
@@ -16,21 +13,6 @@ std::string PictureDir() {
   const std::string dir = std::string(TRIVANE_BUILD_DIR) + "/window-pictures";
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-CWorkingDir::CWorkingDir() {
-  char pattern[] = "/tmp/genetic-windows-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
-  Dir = pattern;
-  Previous = std::filesystem::current_path().string();
-  std::filesystem::current_path(Dir);
-}
-
-CWorkingDir::~CWorkingDir() {
-  if (Dir.empty()) return;
-  std::filesystem::current_path(Previous);
-  std::error_code ignored;
-  std::filesystem::remove_all(Dir, ignored);
 }
 
 void PanelFixture::SetUp() {

@@ -11,22 +11,10 @@
 #include "ControlPanelDlg.h"
 #include "GeneticRobot.h"
 #include "Prompts.h"
+#include "TempDir.h"
 
 // The folder in the build tree that receives the rendered windows.
 std::string PictureDir();
-
-class CWorkingDir {
- public:
-  CWorkingDir();
-  ~CWorkingDir();
-  CWorkingDir(const CWorkingDir&) = delete;
-  CWorkingDir& operator=(const CWorkingDir&) = delete;
-  const std::string& Path() const { return Dir; }
-
- private:
-  std::string Dir;
-  std::string Previous;
-};
 
 class PanelFixture : public ::testing::Test {
  protected:
@@ -42,7 +30,7 @@ class PanelFixture : public ::testing::Test {
     return *Robot->Population.RobotMember(member)->GetWeightGenome();
   }
 
-  CWorkingDir Dir;
+  CTempWorkingDir Dir{"genetic-windows"};
   CFixedClock Clock{1000};
   SensorRecord Sensors[8] = {};
   BodyRecord Body = {};

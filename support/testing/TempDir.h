@@ -7,7 +7,9 @@
 
 class CTempWorkingDir {
  public:
-  CTempWorkingDir();
+  // A new folder /tmp/PREFIX-XXXXXX; Path() is empty when it could not be
+  // made or entered.
+  explicit CTempWorkingDir(const std::string& prefix = "trivane-test");
   ~CTempWorkingDir();
   CTempWorkingDir(const CTempWorkingDir&) = delete;
   CTempWorkingDir& operator=(const CTempWorkingDir&) = delete;

@@ -1,5 +1,6 @@
 // Runs a program as a child process with its standard output and error
-// captured, for tests that drive the real built wirewalk.
+// captured while it runs, for tests and benchmarks that drive a built program
+// and talk to it meanwhile (RunProgram runs one to its end).
 #pragma once
 
 #include <sys/types.h>

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-CTempWorkingDir::CTempWorkingDir() {
+CTempWorkingDir::CTempWorkingDir(const std::string& prefix) {
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) != nullptr) Previous = cwd;
-  std::string pattern = (std::filesystem::temp_directory_path() / "genetic-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) != nullptr) {
     Dir = pattern;
     if (chdir(Dir.c_str()) != 0) Dir.clear();

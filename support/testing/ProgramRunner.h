@@ -10,6 +10,7 @@ struct CProgramResult {
   std::string Err;
 };
 
-// Runs `program` with `args` in `workDir` (created if missing).
+// Runs `program` with `args` in `workDir` (created if missing), to its end.
+// Its output goes through the files .stdout and .stderr in workDir.
 CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& workDir);
