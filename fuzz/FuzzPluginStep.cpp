@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "TrivaneInterface.h"
-#ifdef TRIVANE_FUZZ_UMBRA
-#include "KheperaSimulator.h"
-#endif
-#ifdef TRIVANE_FUZZ_GENETIC
 #include "GeneticRobot.h"
-#endif
-#ifdef TRIVANE_FUZZ_SURVIVAL
+#include "KheperaSimulator.h"
 #include "SurvivalPlugin.h"
-#endif
+#include "TrivaneInterface.h"
 
 namespace {
 
@@ -33,17 +27,11 @@ void Nothing(TrivaneInterface*) {}
 
 std::vector<Maker> Makers() {
   std::vector<Maker> makers;
-#ifdef TRIVANE_FUZZ_UMBRA
   makers.push_back({[]() -> TrivaneInterface* { return new CKheperaSimulator(); }, Nothing, true});
-#endif
-#ifdef TRIVANE_FUZZ_GENETIC
   makers.push_back({[]() -> TrivaneInterface* { return new CGeneticRobot(); }, Nothing, true});
-#endif
-#ifdef TRIVANE_FUZZ_SURVIVAL
   // Release frees nothing here: the object is deleted after it, as the library does at unload.
   makers.push_back({[]() -> TrivaneInterface* { return new CSurvivalPlugin(); },
                     [](TrivaneInterface* p) { delete static_cast<CSurvivalPlugin*>(p); }, false});
-#endif
   return makers;
 }
 

@@ -7,11 +7,8 @@
 #include <filesystem>
 
 #include "PluginLoader.h"
-#include "WorldFile.h"
-
-#ifdef TRIVANE_SERVE_WINDOW
 #include "ServeWindow.h"
-#endif
+#include "WorldFile.h"
 
 namespace {
 
@@ -250,24 +247,14 @@ int ServeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (help) return std::fputs(kServeHelp, out), 0;
   options.CommandLine = {"trivane-sim", "serve"};
   options.CommandLine.insert(options.CommandLine.end(), args.begin(), args.end());
-#ifdef TRIVANE_SERVE_WINDOW
   if (options.Gui && !CanShowServeWindow(options, err)) return 1;
-#else
-  if (options.Gui) {
-    std::fprintf(err, "trivane-sim serve: this build has no window\n");
-    return 1;
-  }
-#endif
   CServeRun run(options, err);
   if (const int code = run.Prepare()) return code;
   CSignalGuard signalGuard;
   const auto stop = [&run] { return Signalled != 0 || run.Done(); };
-#ifdef TRIVANE_SERVE_WINDOW
   if (options.Gui) {
     ShowServeWindow(run, stop);
-  } else
-#endif
-  {
+  } else {
     while (!stop()) run.Pump(std::chrono::milliseconds(50));
   }
   const int signal = Signalled;
