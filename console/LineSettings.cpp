@@ -4,12 +4,12 @@
 
 namespace {
 
-struct BaudSpeed {
+struct CBaudSpeed {
   std::uint32_t Baud;
   speed_t Speed;
 };
 
-constexpr BaudSpeed kSpeeds[] = {
+constexpr CBaudSpeed kSpeeds[] = {
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
     {150, B150},         {200, B200},         {300, B300},         {600, B600},
     {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
@@ -20,8 +20,8 @@ constexpr BaudSpeed kSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-const BaudSpeed* FindSpeed(std::uint32_t baudRate) {
-  for (const BaudSpeed& entry : kSpeeds) {
+const CBaudSpeed* FindSpeed(std::uint32_t baudRate) {
+  for (const CBaudSpeed& entry : kSpeeds) {
     if (entry.Baud == baudRate) return &entry;
   }
   return nullptr;
@@ -32,7 +32,7 @@ const BaudSpeed* FindSpeed(std::uint32_t baudRate) {
 bool IsLineSpeed(std::uint32_t baudRate) { return FindSpeed(baudRate) != nullptr; }
 
 bool ApplyRobotLine(termios& settings, std::uint32_t baudRate) {
-  const BaudSpeed* match = FindSpeed(baudRate);
+  const CBaudSpeed* match = FindSpeed(baudRate);
   if (match == nullptr) {
     errno = EINVAL;
     return false;

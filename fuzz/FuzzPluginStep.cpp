@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Maker {
+struct CMaker {
   TrivaneInterface* (*Create)();
   void (*Dispose)(TrivaneInterface*);  // after Release
   bool FiniteOutputs;                  // finite inputs must give finite outputs
@@ -25,8 +25,8 @@ struct Maker {
 
 void Nothing(TrivaneInterface*) {}
 
-std::vector<Maker> Makers() {
-  std::vector<Maker> makers;
+std::vector<CMaker> Makers() {
+  std::vector<CMaker> makers;
   makers.push_back({[]() -> TrivaneInterface* { return new CKheperaSimulator(); }, Nothing, true});
   makers.push_back({[]() -> TrivaneInterface* { return new CGeneticRobot(); }, Nothing, true});
   // Release frees nothing here: the object is deleted after it, as the library does at unload.
@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<Maker> makers = Makers();
+  static const std::vector<CMaker> makers = Makers();
   if (makers.empty() || size == 0) return 0;
   CFuzzInput in(data, size);
-  const Maker& maker = makers[in.Byte() % makers.size()];
+  const CMaker& maker = makers[in.Byte() % makers.size()];
 
   SensorRecord sensors[8] = {};
   BodyRecord body = {};

@@ -84,8 +84,8 @@ void CGeneticRobot::Step(int ms) {
 }
 
 void CGeneticRobot::Move(double dt) {
-  const motion::TickFactor tick{kWheelFactor, dt};
-  const motion::BodyAngles angles{Body->rotX, Body->rotY, Body->rotZ};
+  const motion::CTickFactor tick{kWheelFactor, dt};
+  const motion::CBodyAngles angles{Body->rotX, Body->rotY, Body->rotZ};
   const double sl = WheelSpeed[0];
   const double sr = WheelSpeed[1];
   motion::PoseChange pose = motion::MoveBody(sl, sr, tick, angles);

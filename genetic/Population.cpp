@@ -154,7 +154,7 @@ void CPopulation::ComputeStatistics() {
   for (int i = 0; i < Count; ++i) {
     fitness.push_back(Members[i] != nullptr ? Members[i]->GetFitness() : 0.0);
   }
-  const SGenerationStatistics s = ::ComputeStatistics(fitness.data(), Count);
+  const CGenerationStatistics s = ::ComputeStatistics(fitness.data(), Count);
   Average = s.Average;
   SDev = s.SDev;
   BetterHalfAverage = s.BetterHalfAverage;

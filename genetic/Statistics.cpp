@@ -8,8 +8,8 @@ double RootOrZero(double value) { return value > 0.0 ? std::sqrt(value) : 0.0; }
 
 }  // namespace
 
-SGenerationStatistics ComputeStatistics(const double* fitness, int count) {
-  SGenerationStatistics s;
+CGenerationStatistics ComputeStatistics(const double* fitness, int count) {
+  CGenerationStatistics s;
   if (count <= 0) return s;
   const int top = count / 2 + 1;
   double sum = 0.0, sumSq = 0.0, sumTop = 0.0, sumSqTop = 0.0;

@@ -3,7 +3,7 @@
 // fitness of the first member.
 #pragma once
 
-struct SGenerationStatistics {
+struct CGenerationStatistics {
   double Average = 0.0;
   double SDev = 0.0;
   double BetterHalfAverage = 0.0;
@@ -13,4 +13,4 @@ struct SGenerationStatistics {
 
 // fitness holds count values in ranked order. The deviations use the
 // single-pass form; a negative quantity under the root (rounding) gives 0.0.
-SGenerationStatistics ComputeStatistics(const double* fitness, int count);
+CGenerationStatistics ComputeStatistics(const double* fitness, int count);

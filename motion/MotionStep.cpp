@@ -4,8 +4,8 @@
 
 namespace motion {
 
-LocalMotion LocalStep(double sl, double sr, TickFactor tick) {
-  LocalMotion m{{0.0, 0.0, 0.0}, 0.0};
+CLocalMotion LocalStep(double sl, double sr, CTickFactor tick) {
+  CLocalMotion m{{0.0, 0.0, 0.0}, 0.0};
   // Unordered operands count as equal, as in the robot's original arithmetic.
   if (sl == sr || std::isunordered(sl, sr)) {
     m.Displacement[2] = (tick.Factor * sl) * tick.Seconds;
@@ -20,9 +20,9 @@ LocalMotion LocalStep(double sl, double sr, TickFactor tick) {
   return m;
 }
 
-PoseChange MoveBody(double sl, double sr, TickFactor tick, BodyAngles angles) {
+PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
   const Matrix3 toWorld = BodyToWorld(angles.X, angles.Y, angles.Z);
-  const LocalMotion local = LocalStep(sl, sr, tick);
+  const CLocalMotion local = LocalStep(sl, sr, tick);
   Vector3 move;
   TransformVector(toWorld, local.Displacement, move);
   return {move[0], move[1], move[2], 0.0, local.TurnY, 0.0};
@@ -32,7 +32,8 @@ double NormaliseSpeed(int speed, int maxSpeed) {
   return (static_cast<double>(speed) * kSpeedHalving) / static_cast<double>(maxSpeed);
 }
 
-PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles) {
+PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt,
+                     CBodyAngles angles) {
   if (maxLeft == 0 || maxRight == 0) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   return MoveBody(NormaliseSpeed(left, maxLeft), NormaliseSpeed(right, maxRight),
                   {kSpeedHalving, dt}, angles);

@@ -19,7 +19,7 @@ inline constexpr double kSpeedHalving = 0.5;
 using PoseChange = std::array<double, 6>;
 
 // Body angles in degrees, as the host's BodyRecord holds them (rotX, rotY, rotZ).
-struct BodyAngles {
+struct CBodyAngles {
   double X;
   double Y;
   double Z;
@@ -29,13 +29,13 @@ struct BodyAngles {
 //   DLL_Umbra:   {0.5, ms x 0.001}   (speeds normalised by NormaliseSpeed)
 //   genetic:     {10.0, ms x 0.001}
 //   survival:    {0.09999999776482582, 1.0}
-struct TickFactor {
+struct CTickFactor {
   double Factor;
   double Seconds;
 };
 
 // The move in the body frame (+x left, +y up, +z forward) and the turn about y.
-struct LocalMotion {
+struct CLocalMotion {
   Vector3 Displacement;
   double TurnY;  // degrees, positive when the right wheel is faster
 };
@@ -43,11 +43,11 @@ struct LocalMotion {
 // Straight move when sl and sr compare equal or either is not a number;
 // otherwise an arc of radius ((sr + sl) / (diff + diff)) x b through the angle
 // ((diff x Factor) x Seconds) / b radians, diff = sr - sl.
-LocalMotion LocalStep(double sl, double sr, TickFactor tick);
+CLocalMotion LocalStep(double sl, double sr, CTickFactor tick);
 
 // The full step: the local motion rotated into the world by the body angles.
 // Turns x and z are always 0.0.
-PoseChange MoveBody(double sl, double sr, TickFactor tick, BodyAngles angles);
+PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles);
 
 // A Khepera speed in robot units as a normalised wheel speed: (speed x 0.5) / max.
 double NormaliseSpeed(int speed, int maxSpeed);
@@ -56,6 +56,6 @@ double NormaliseSpeed(int speed, int maxSpeed);
 // A maximum of 0 gives no motion at all (six 0.0), since it would otherwise
 // divide by zero and hand the host infinities; any other maximum, a negative
 // one included, is the divisor of the normalised speed.
-PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, BodyAngles angles);
+PoseChange MoveRobot(int left, int right, int maxLeft, int maxRight, double dt, CBodyAngles angles);
 
 }  // namespace motion

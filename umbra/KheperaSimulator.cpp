@@ -88,7 +88,7 @@ void CKheperaSimulator::DriveByMode() {
       break;
     }
     case MODE_POSITION: {
-      const WheelSpeeds s = PositionSpeeds(Registers);
+      const CWheelSpeeds s = PositionSpeeds(Registers);
       Registers.Speed[0] = s.Left;
       Registers.Speed[1] = s.Right;
       MoveRobot(s.Left, s.Right);

@@ -15,7 +15,7 @@ std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-WheelSpeeds PositionSpeeds(const CRegisterBlock& r) {
+CWheelSpeeds PositionSpeeds(const CRegisterBlock& r) {
   if (r.PositionCounter[0] == r.PositionTarget[0] && r.PositionCounter[1] == r.PositionTarget[1])
     return {0, 0};
   const std::int64_t dl = std::int64_t{r.PositionTarget[0]} - r.PositionCounter[0];

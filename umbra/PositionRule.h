@@ -6,7 +6,7 @@
 
 #include "RegisterBlock.h"
 
-struct WheelSpeeds {
+struct CWheelSpeeds {
   std::int32_t Left;
   std::int32_t Right;
 };
@@ -15,4 +15,4 @@ struct WheelSpeeds {
 // the distances to go, the wheel with the larger |d| (the right one on a tie)
 // runs at +-MaxSpeed and the other at that speed x its d / the larger d,
 // truncated toward zero. Computed in 64 bits, so no distance overflows.
-WheelSpeeds PositionSpeeds(const CRegisterBlock& registers);
+CWheelSpeeds PositionSpeeds(const CRegisterBlock& registers);

@@ -15,11 +15,20 @@ class QApplication;
 
 namespace winkit {
 
+// Whether windows must be drawn offscreen: there is no display (DISPLAY and
+// WAYLAND_DISPLAY unset or empty) and no Qt platform was chosen
+// (QT_QPA_PLATFORM unset or empty).
+WINKIT_API bool NeedsOffscreen();
+// Chooses Qt's offscreen platform for this process and its children
+// (QT_QPA_PLATFORM=offscreen) when NeedsOffscreen(); call before any Qt
+// application is created.
+WINKIT_API void UseOffscreenWithoutDisplay();
+
 // The widget application: the existing one, or a new one when none exists
-// (on the offscreen platform when there is no display and QT_QPA_PLATFORM is
-// unset; at process exit every window is closed, the application itself
-// stays). Null when a non-widget application exists. Numbers are formatted
-// and read with the C locale's decimal point whatever the environment says.
+// (on the offscreen platform when NeedsOffscreen(); at process exit every
+// window is closed, the application itself stays). Null when a non-widget
+// application exists. Numbers are formatted and read with the C locale's
+// decimal point whatever the environment says.
 WINKIT_API QApplication* EnsureApplication();
 // The widget application that exists, or null; never makes one.
 WINKIT_API QApplication* ExistingApplication();

@@ -13,7 +13,7 @@
 namespace winkit::detail {
 namespace {
 
-QString Text(const SControlTemplate& c) {
+QString Text(const CControlTemplate& c) {
   return QString::fromLatin1(c.Text != nullptr ? c.Text : "");
 }
 
@@ -44,7 +44,7 @@ class CGroupBox : public QGroupBox {
   }
 };
 
-QWidget* MakeStatic(QWidget* parent, const SControlTemplate& c) {
+QWidget* MakeStatic(QWidget* parent, const CControlTemplate& c) {
   auto* label = new QLabel(Text(c), parent);
   label->setTextFormat(Qt::PlainText);
   Qt::Alignment horizontal = Qt::AlignLeft;
@@ -61,7 +61,7 @@ QWidget* MakeStatic(QWidget* parent, const SControlTemplate& c) {
   return label;
 }
 
-QWidget* MakeEdit(QWidget* parent, const SControlTemplate& c,
+QWidget* MakeEdit(QWidget* parent, const CControlTemplate& c,
                   const std::function<void(int, int)>& notify) {
   auto* edit = new QLineEdit(Text(c), parent);
   edit->setAlignment(((c.Style & ES_RIGHT) != 0 ? Qt::AlignRight : Qt::AlignLeft) |
@@ -76,7 +76,7 @@ QWidget* MakeEdit(QWidget* parent, const SControlTemplate& c,
   return edit;
 }
 
-QWidget* MakeButton(QWidget* parent, const SControlTemplate& c,
+QWidget* MakeButton(QWidget* parent, const CControlTemplate& c,
                     const std::function<void(int, int)>& notify) {
   auto* button = new QPushButton(Text(c), parent);
   // Only a template's BS_DEFPUSHBUTTON is a default button: Qt would otherwise
@@ -89,7 +89,7 @@ QWidget* MakeButton(QWidget* parent, const SControlTemplate& c,
   return button;
 }
 
-QWidget* MakeCheckBox(QWidget* parent, const SControlTemplate& c,
+QWidget* MakeCheckBox(QWidget* parent, const CControlTemplate& c,
                       const std::function<void(int, int)>& notify) {
   auto* box = new QCheckBox(Text(c), parent);
   const int id = c.Id;
@@ -98,14 +98,14 @@ QWidget* MakeCheckBox(QWidget* parent, const SControlTemplate& c,
 }
 
 // Texts wrap where the rectangle holds two lines.
-void WrapStatic(QLabel* label, const SControlTemplate& c, const SBaseUnits& units) {
+void WrapStatic(QLabel* label, const CControlTemplate& c, const CBaseUnits& units) {
   const bool centreVertically = (c.Style & SS_CENTERIMAGE) != 0;
   label->setWordWrap(!centreVertically && label->height() >= 2 * units.Height);
 }
 
 // The horizontal span a label may take: inside the group box around it and
 // clear of the controls beside it on its lines, never less than its own.
-void FreeSpan(const QWidget* label, const std::vector<QWidget*>& widgets, const SDialogTemplate& t,
+void FreeSpan(const QWidget* label, const std::vector<QWidget*>& widgets, const CDialogTemplate& t,
               int inset, int& lo, int& hi) {
   const QRect own = label->geometry();
   lo = inset;
@@ -129,12 +129,12 @@ void FreeSpan(const QWidget* label, const std::vector<QWidget*>& widgets, const 
 
 }  // namespace
 
-bool TakesFocus(const SControlTemplate& c) {
+bool TakesFocus(const CControlTemplate& c) {
   return c.Kind == EControlKind::Edit || c.Kind == EControlKind::PushButton ||
          c.Kind == EControlKind::AutoCheckBox;
 }
 
-QWidget* CreateControl(QWidget* parent, const SControlTemplate& c, const SBaseUnits& units,
+QWidget* CreateControl(QWidget* parent, const CControlTemplate& c, const CBaseUnits& units,
                        const std::function<void(int, int)>& notify) {
   QWidget* widget = nullptr;
   switch (c.Kind) {
@@ -166,12 +166,12 @@ QWidget* CreateControl(QWidget* parent, const SControlTemplate& c, const SBaseUn
   return widget;
 }
 
-void FitStatics(const SDialogTemplate& t, const std::vector<QWidget*>& widgets,
-                const SBaseUnits& units) {
+void FitStatics(const CDialogTemplate& t, const std::vector<QWidget*>& widgets,
+                const CBaseUnits& units) {
   if (static_cast<int>(widgets.size()) != t.ControlCount) return;
   const int inset = std::max(1, units.Width / 2);
   for (int i = 0; i < t.ControlCount; ++i) {
-    const SControlTemplate& c = t.Controls[i];
+    const CControlTemplate& c = t.Controls[i];
     auto* label = qobject_cast<QLabel*>(widgets[static_cast<std::size_t>(i)]);
     if (label == nullptr || c.Kind != EControlKind::Static || label->wordWrap() ||
         (c.Style & WS_BORDER) != 0)

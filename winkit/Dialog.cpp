@@ -16,6 +16,7 @@
 #include "DialogUnits.h"
 #include "DialogWidget.h"
 #include "Prompts.h"
+#include "Runtime.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ CDialog::~CDialog() {
 bool CDialog::Create(int templateId, CDialog* parent) {
   if (Window != nullptr) return false;
   const int id = templateId != 0 ? templateId : TemplateId;
-  const SDialogTemplate* t = winkit::FindTemplate(id);
+  const CDialogTemplate* t = winkit::FindTemplate(id);
   if (t == nullptr || winkit::ExistingApplication() == nullptr) return false;
   TemplateId = id;
   Template = t;
@@ -82,7 +83,7 @@ bool CDialog::Create(int templateId, CDialog* parent) {
   Window->setSizeGripEnabled(false);
   // A plug-in's window closing never ends the host's event loop.
   Window->setAttribute(Qt::WA_QuitOnClose, false);
-  const SBaseUnits units = winkit::DialogBaseUnits(t->FontName, t->FontPoints);
+  const CBaseUnits units = winkit::DialogBaseUnits(t->FontName, t->FontPoints);
   const CRect size = winkit::MapDialogUnits(units, {0, 0, t->Cx, t->Cy});
   Window->setFixedSize(size.Width(), size.Height());
   if (parent != nullptr && parent->Window != nullptr) {
@@ -92,7 +93,7 @@ bool CDialog::Create(int templateId, CDialog* parent) {
   QWidget* firstFocus = nullptr;
   std::vector<QWidget*> controls;
   for (int i = 0; i < t->ControlCount; ++i) {
-    const SControlTemplate& c = t->Controls[i];
+    const CControlTemplate& c = t->Controls[i];
     QPointer<CDialogWidget> window(Window);
     auto notify = [window](int controlId, int code) {
       if (window.isNull() || window->Owner() == nullptr) return;
@@ -228,8 +229,8 @@ void CDialog::InvalidateRect(const CRect* rect, bool) {
 }
 
 void CDialog::MapDialogRect(CRect& rect) const {
-  const SDialogTemplate* t = Template;
-  const SBaseUnits units = t != nullptr ? winkit::DialogBaseUnits(t->FontName, t->FontPoints)
+  const CDialogTemplate* t = Template;
+  const CBaseUnits units = t != nullptr ? winkit::DialogBaseUnits(t->FontName, t->FontPoints)
                                         : winkit::DialogBaseUnits(nullptr, 8);
   rect = winkit::MapDialogUnits(units, rect);
 }

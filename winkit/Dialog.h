@@ -54,7 +54,7 @@ class WINKIT_API CDialog {
   bool HasWindow() const { return Window != nullptr; }
   int GetTemplateId() const { return TemplateId; }
   // The template the window was created from (null before Create).
-  const SDialogTemplate* GetTemplate() const { return Template; }
+  const CDialogTemplate* GetTemplate() const { return Template; }
   // Returns whether the window was visible before.
   bool ShowWindow(int command);
   // Destroys the window (the object stays). False when there was none.
@@ -105,7 +105,7 @@ class WINKIT_API CDialog {
   void DetachWindow();
 
   int TemplateId;
-  const SDialogTemplate* Template = nullptr;
+  const CDialogTemplate* Template = nullptr;
   CDialogWidget* Window = nullptr;
   std::map<int, QWidget*> Items;
   std::map<std::pair<int, int>, std::function<void()>> Handlers;

@@ -17,7 +17,7 @@ enum class EControlKind {
 
 // One control: id (IDC_STATIC for none), kind, text, rectangle and style.
 // Controls are always created visible.
-struct SControlTemplate {
+struct CControlTemplate {
   int Id;
   EControlKind Kind;
   const char* Text;
@@ -30,7 +30,7 @@ struct SControlTemplate {
 
 // A dialog: caption, size in dialog units, font, style and its controls.
 // Keep instances as constant data so they exist before any code runs.
-struct SDialogTemplate {
+struct CDialogTemplate {
   int Id;
   const char* Caption;
   int Cx;
@@ -38,7 +38,7 @@ struct SDialogTemplate {
   const char* FontName;
   int FontPoints;
   unsigned Style;
-  const SControlTemplate* Controls;
+  const CControlTemplate* Controls;
   int ControlCount;
   int Language;  // resource language id; informational
 };
@@ -47,11 +47,11 @@ namespace winkit {
 
 // Makes a template findable by its id; the most recent registration of an id
 // wins. False for a null template.
-WINKIT_API bool RegisterTemplate(const SDialogTemplate* dialogTemplate);
+WINKIT_API bool RegisterTemplate(const CDialogTemplate* dialogTemplate);
 // Removes that registration (the template stays usable by windows that exist).
-WINKIT_API void UnregisterTemplate(const SDialogTemplate* dialogTemplate);
+WINKIT_API void UnregisterTemplate(const CDialogTemplate* dialogTemplate);
 // The template registered for id, or null.
-WINKIT_API const SDialogTemplate* FindTemplate(int id);
+WINKIT_API const CDialogTemplate* FindTemplate(int id);
 
 }  // namespace winkit
 
@@ -62,7 +62,7 @@ WINKIT_API const SDialogTemplate* FindTemplate(int id);
 // since its code is about to go.
 class WINKIT_API CTemplateModule {
  public:
-  CTemplateModule(std::initializer_list<const SDialogTemplate*> templates);
+  CTemplateModule(std::initializer_list<const CDialogTemplate*> templates);
   ~CTemplateModule();
   CTemplateModule(const CTemplateModule&) = delete;
   CTemplateModule& operator=(const CTemplateModule&) = delete;
@@ -70,6 +70,6 @@ class WINKIT_API CTemplateModule {
   bool IsRegistered() const { return Registered; }
 
  private:
-  std::vector<const SDialogTemplate*> Templates;
+  std::vector<const CDialogTemplate*> Templates;
   bool Registered = false;
 };

@@ -17,7 +17,7 @@ int MulDiv(int a, int b, int c) {
 
 int FontPixelSize(int points) { return MulDiv(points, 96, 72); }
 
-SBaseUnits DialogBaseUnits(const char* fontName, int points) {
+CBaseUnits DialogBaseUnits(const char* fontName, int points) {
   const QFontMetrics metrics(detail::DialogFont(fontName, points));
   // Average width over the 52 letters, rounded to the nearest pixel.
   const int extent = metrics.horizontalAdvance(
@@ -25,7 +25,7 @@ SBaseUnits DialogBaseUnits(const char* fontName, int points) {
   return {(extent / 26 + 1) / 2, metrics.height()};
 }
 
-CRect MapDialogUnits(const SBaseUnits& units, const CRect& r) {
+CRect MapDialogUnits(const CBaseUnits& units, const CRect& r) {
   return {MulDiv(r.left, units.Width, 4), MulDiv(r.top, units.Height, 8),
           MulDiv(r.right, units.Width, 4), MulDiv(r.bottom, units.Height, 8)};
 }

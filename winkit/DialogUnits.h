@@ -6,7 +6,7 @@
 
 class QFont;
 
-struct SBaseUnits {
+struct CBaseUnits {
   int Width;   // average character width in pixels
   int Height;  // character height in pixels
 };
@@ -18,9 +18,9 @@ WINKIT_API int MulDiv(int a, int b, int c);
 // The pixel size of a font of the given points on a 96 dpi screen.
 WINKIT_API int FontPixelSize(int points);
 // Base units of the named font at the given points (needs an application).
-WINKIT_API SBaseUnits DialogBaseUnits(const char* fontName, int points);
+WINKIT_API CBaseUnits DialogBaseUnits(const char* fontName, int points);
 // x * Width / 4 and y * Height / 8 for each edge.
-WINKIT_API CRect MapDialogUnits(const SBaseUnits& units, const CRect& dialogUnits);
+WINKIT_API CRect MapDialogUnits(const CBaseUnits& units, const CRect& dialogUnits);
 
 }  // namespace winkit
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "Dialog.h"
+#include "Runtime.h"
 
 CDialogWidget::CDialogWidget(CDialog* owner) : QDialog(nullptr), OwnerDialog(owner) {}
 

@@ -37,27 +37,3 @@ class CDialogWidget : public QDialog {
   QPainter* Painter = nullptr;
   bool InPaint = false;
 };
-
-namespace winkit::detail {
-
-// Counts calls from Qt into dialog code, so that a window destroyed inside one
-// is deleted later, when no Qt code of it is on the stack any more.
-class CDispatchGuard {
- public:
-  CDispatchGuard();
-  ~CDispatchGuard();
-  CDispatchGuard(const CDispatchGuard&) = delete;
-  CDispatchGuard& operator=(const CDispatchGuard&) = delete;
-  static bool Active();
-};
-
-// Deletes the widget now, or after the current dispatch.
-void DisposeWidget(CDialogWidget* widget);
-void AddLive(CDialog* dialog);
-void RemoveLive(CDialog* dialog);
-// Every live dialog, oldest first.
-std::vector<CDialog*> LiveDialogs();
-// Whether the application the windows belong to is gone.
-bool ApplicationGone();
-
-}  // namespace winkit::detail

@@ -19,7 +19,7 @@ class WINKIT_API CFileDialog {
   std::string GetPathName() const { return Path; }
 
  private:
-  SFileRequest Request;
+  CFileRequest Request;
   CDialog* Parent;
   std::string Path;
 };

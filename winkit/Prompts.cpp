@@ -46,7 +46,7 @@ int CQtPrompts::ShowMessage(CDialog* owner, const std::string& text, const std::
   return IDOK;
 }
 
-bool CQtPrompts::ShowFileDialog(CDialog*, const SFileRequest& request, std::string& path) {
+bool CQtPrompts::ShowFileDialog(CDialog*, const CFileRequest& request, std::string& path) {
   if (winkit::ExistingApplication() == nullptr) return false;
   // No parent window of its own, as the dialogs are asked for.
   QFileDialog dialog(nullptr, QString(), QString::fromLatin1(request.FileName.c_str()),
@@ -69,7 +69,7 @@ void CQtPrompts::Beep(unsigned) {
 
 std::vector<std::string> CScriptedPrompts::Messages() const {
   std::vector<std::string> texts;
-  for (const SShown& shown : Shown) {
+  for (const CShown& shown : Shown) {
     if (shown.Kind == EKind::Message) texts.push_back(shown.Text);
   }
   return texts;
@@ -77,20 +77,20 @@ std::vector<std::string> CScriptedPrompts::Messages() const {
 
 int CScriptedPrompts::BeepCount() const {
   int count = 0;
-  for (const SShown& shown : Shown) count += shown.Kind == EKind::Beep ? 1 : 0;
+  for (const CShown& shown : Shown) count += shown.Kind == EKind::Beep ? 1 : 0;
   return count;
 }
 
 int CScriptedPrompts::ShowMessage(CDialog* owner, const std::string& text,
                                   const std::string& caption, unsigned type) {
-  SShown shown{EKind::Message, text, caption, {}, type, owner};
+  CShown shown{EKind::Message, text, caption, {}, type, owner};
   Shown.push_back(shown);
   return IDOK;
 }
 
-bool CScriptedPrompts::ShowFileDialog(CDialog* owner, const SFileRequest& request,
+bool CScriptedPrompts::ShowFileDialog(CDialog* owner, const CFileRequest& request,
                                       std::string& path) {
-  SShown shown{request.Open ? EKind::FileOpen : EKind::FileSave, {}, {}, request, 0, owner};
+  CShown shown{request.Open ? EKind::FileOpen : EKind::FileSave, {}, {}, request, 0, owner};
   Shown.push_back(shown);
   if (FileAnswers.empty()) return false;
   const std::optional<std::string> answer = FileAnswers.front();
@@ -101,7 +101,7 @@ bool CScriptedPrompts::ShowFileDialog(CDialog* owner, const SFileRequest& reques
 }
 
 void CScriptedPrompts::Beep(unsigned type) {
-  SShown shown{EKind::Beep, {}, {}, {}, type, nullptr};
+  CShown shown{EKind::Beep, {}, {}, {}, type, nullptr};
   Shown.push_back(shown);
 }
 

@@ -12,7 +12,7 @@
 class CDialog;
 
 // What a file dialog is asked to show.
-struct SFileRequest {
+struct CFileRequest {
   bool Open = true;        // open dialog, else save dialog
   std::string DefaultExt;  // empty: a name is used as typed
   std::string FileName;    // initial name
@@ -28,7 +28,7 @@ class WINKIT_API CPrompts {
   virtual int ShowMessage(CDialog* owner, const std::string& text, const std::string& caption,
                           unsigned type) = 0;
   // Asks for a path; false when the user cancels.
-  virtual bool ShowFileDialog(CDialog* owner, const SFileRequest& request, std::string& path) = 0;
+  virtual bool ShowFileDialog(CDialog* owner, const CFileRequest& request, std::string& path) = 0;
   virtual void Beep(unsigned type) = 0;
 };
 
@@ -37,7 +37,7 @@ class WINKIT_API CQtPrompts : public CPrompts {
  public:
   int ShowMessage(CDialog* owner, const std::string& text, const std::string& caption,
                   unsigned type) override;
-  bool ShowFileDialog(CDialog* owner, const SFileRequest& request, std::string& path) override;
+  bool ShowFileDialog(CDialog* owner, const CFileRequest& request, std::string& path) override;
   void Beep(unsigned type) override;
 };
 
@@ -45,11 +45,11 @@ class WINKIT_API CQtPrompts : public CPrompts {
 class WINKIT_API CScriptedPrompts : public CPrompts {
  public:
   enum class EKind { Message, FileOpen, FileSave, Beep };
-  struct SShown {
+  struct CShown {
     EKind Kind;
     std::string Text;     // message text
     std::string Caption;  // message caption ("" for the default title)
-    SFileRequest File;    // file request
+    CFileRequest File;    // file request
     unsigned Type = 0;    // message or beep type
     CDialog* Owner = nullptr;
   };
@@ -64,10 +64,10 @@ class WINKIT_API CScriptedPrompts : public CPrompts {
 
   int ShowMessage(CDialog* owner, const std::string& text, const std::string& caption,
                   unsigned type) override;
-  bool ShowFileDialog(CDialog* owner, const SFileRequest& request, std::string& path) override;
+  bool ShowFileDialog(CDialog* owner, const CFileRequest& request, std::string& path) override;
   void Beep(unsigned type) override;
 
-  std::vector<SShown> Shown;
+  std::vector<CShown> Shown;
   std::deque<std::optional<std::string>> FileAnswers;
 };
 

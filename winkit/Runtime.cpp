@@ -1,5 +1,7 @@
 // The layer's process-wide state: live dialogs, deferred widget deletion,
 // registered templates and the shared application.
+#include "Runtime.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <algorithm>
@@ -15,34 +17,26 @@
 namespace {
 
 // Never destroyed: windows may be closed from other libraries' exit code.
-struct SState {
+struct CState {
   std::vector<CDialog*> Live;
   std::vector<QPointer<CDialogWidget>> Doomed;
-  std::vector<const SDialogTemplate*> Templates;
+  std::vector<const CDialogTemplate*> Templates;
   int DispatchDepth = 0;
   QApplication* WatchedApp = nullptr;
   bool AppGone = false;
 };
 
-SState& State() {
-  static SState* state = new SState;
+CState& State() {
+  static CState* state = new CState;
   return *state;
 }
 
 void UseCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
 
-bool Headless() {
-  auto unset = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr || *value == '\0';
-  };
-  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
-}
-
 // Marks the end of the application the windows live in, so that nothing
 // touches widgets afterwards.
 void Watch(QApplication* app) {
-  SState& state = State();
+  CState& state = State();
   if (state.WatchedApp == app) return;
   state.WatchedApp = app;
   state.AppGone = false;
@@ -84,8 +78,6 @@ void RemoveLive(CDialog* dialog) {
   live.erase(std::remove(live.begin(), live.end(), dialog), live.end());
 }
 
-std::vector<CDialog*> LiveDialogs() { return State().Live; }
-
 bool ApplicationGone() { return State().AppGone; }
 
 }  // namespace winkit::detail
@@ -96,6 +88,18 @@ bool CDialog::IsLive(const CDialog* object) {
 }
 
 namespace winkit {
+
+bool NeedsOffscreen() {
+  auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+  };
+  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
+void UseOffscreenWithoutDisplay() {
+  if (NeedsOffscreen()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
 
 QApplication* ExistingApplication() {
   QCoreApplication* core = QCoreApplication::instance();
@@ -113,7 +117,7 @@ QApplication* EnsureApplication() {
   static char platform[] = "-platform";
   static char offscreen[] = "offscreen";
   static char* argv[] = {name, platform, offscreen, nullptr};
-  static int argc = Headless() ? 3 : 1;
+  static int argc = NeedsOffscreen() ? 3 : 1;
   auto* app = new QApplication(argc, argv);
   UseCNumbers();
   Watch(app);
@@ -142,7 +146,7 @@ void DestroyAllWindows() {
 }
 
 void FlushDestroyedWindows() {
-  SState& state = State();
+  CState& state = State();
   auto doomed = std::move(state.Doomed);
   state.Doomed.clear();
   if (state.AppGone) return;
@@ -155,19 +159,19 @@ int OpenWindowCount() {
   return count;
 }
 
-bool RegisterTemplate(const SDialogTemplate* dialogTemplate) {
+bool RegisterTemplate(const CDialogTemplate* dialogTemplate) {
   if (dialogTemplate == nullptr) return false;
   State().Templates.push_back(dialogTemplate);
   return true;
 }
 
-void UnregisterTemplate(const SDialogTemplate* dialogTemplate) {
+void UnregisterTemplate(const CDialogTemplate* dialogTemplate) {
   auto& templates = State().Templates;
   auto it = std::find(templates.rbegin(), templates.rend(), dialogTemplate);
   if (it != templates.rend()) templates.erase(std::next(it).base());
 }
 
-const SDialogTemplate* FindTemplate(int id) {
+const CDialogTemplate* FindTemplate(int id) {
   const auto& templates = State().Templates;
   for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
     if ((*it)->Id == id) return *it;
@@ -177,15 +181,15 @@ const SDialogTemplate* FindTemplate(int id) {
 
 }  // namespace winkit
 
-CTemplateModule::CTemplateModule(std::initializer_list<const SDialogTemplate*> templates)
+CTemplateModule::CTemplateModule(std::initializer_list<const CDialogTemplate*> templates)
     : Templates(templates) {
   Registered = true;
-  for (const SDialogTemplate* t : Templates) Registered = winkit::RegisterTemplate(t) && Registered;
+  for (const CDialogTemplate* t : Templates) Registered = winkit::RegisterTemplate(t) && Registered;
 }
 
 CTemplateModule::~CTemplateModule() {
   auto ours = [this](const CDialog* dialog) {
-    for (const SDialogTemplate* t : Templates) {
+    for (const CDialogTemplate* t : Templates) {
       if (t != nullptr && t == dialog->GetTemplate()) return true;
     }
     return false;
@@ -204,7 +208,7 @@ CTemplateModule::~CTemplateModule() {
     if (CDialog::IsLive(next)) delete next;
   }
   winkit::FlushDestroyedWindows();
-  for (const SDialogTemplate* t : Templates) winkit::UnregisterTemplate(t);
+  for (const CDialogTemplate* t : Templates) winkit::UnregisterTemplate(t);
 }
 
 CApplication::CApplication(int& argc, char** argv) : App(nullptr), Owned(false) {

@@ -74,16 +74,16 @@ class BehaviourTest : public ::testing::Test {
   CRecordingCommands K;
 };
 
-struct SpeedCase {
+struct CSpeedCase {
   std::int32_t Reading;
   std::int32_t Speed;
 };
 
 TEST_F(BehaviourTest, SpeedTableForBothWheels) {
-  const SpeedCase cases[] = {{0, 50},   {1, 49},   {100, 40},  {256, 25},   {400, 10},
-                             {500, 1},  {501, 1},  {502, 0},   {512, 0},    {522, 0},
-                             {523, -1}, {600, -8}, {800, -28}, {1000, -47}, {1023, -49}};
-  for (const SpeedCase& c : cases) {
+  const CSpeedCase cases[] = {{0, 50},   {1, 49},   {100, 40},  {256, 25},   {400, 10},
+                              {500, 1},  {501, 1},  {502, 0},   {512, 0},    {522, 0},
+                              {523, -1}, {600, -8}, {800, -28}, {1000, -47}, {1023, -49}};
+  for (const CSpeedCase& c : cases) {
     SCOPED_TRACE(c.Reading);
     // Left wheel from sensor 4, the other wheel held at the neutral reading.
     K.Readings = {};
@@ -115,7 +115,7 @@ TEST_F(BehaviourTest, StandstillBandIsTwentyOneReadingsWide) {
   EXPECT_EQ(still, 21);
 }
 
-struct ScenarioCase {
+struct CScenarioCase {
   const char* Name;
   std::array<std::int32_t, 8> Readings;
   std::int32_t Left;
@@ -123,7 +123,7 @@ struct ScenarioCase {
 };
 
 TEST_F(BehaviourTest, OnlySensorsOneAndFourSteer) {
-  const ScenarioCase cases[] = {
+  const CScenarioCase cases[] = {
       {"all clear", {0, 0, 0, 0, 0, 0, 0, 0}, 50, 50},
       {"obstacle at 4: turn left", {0, 0, 0, 0, 1023, 0, 0, 0}, -49, 50},
       {"obstacle at 1: turn right", {0, 1023, 0, 0, 0, 0, 0, 0}, 50, -49},
@@ -131,7 +131,7 @@ TEST_F(BehaviourTest, OnlySensorsOneAndFourSteer) {
       {"other sensors saturated", {1023, 0, 1023, 1023, 0, 1023, 1023, 1023}, 50, 50},
       {"other sensors mixed", {7, 256, 900, 3, 800, 1023, 1, 600}, -28, 25},
   };
-  for (const ScenarioCase& c : cases) {
+  for (const CScenarioCase& c : cases) {
     SCOPED_TRACE(c.Name);
     K.Readings = c.Readings;
     K.Speeds.clear();

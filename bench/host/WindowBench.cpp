@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <cstdlib>
 #include <filesystem>
 
 #include "Application.h"
@@ -13,8 +12,7 @@
 namespace {
 
 void BM_WindowFullSpeed(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  winkit::UseOffscreenWithoutDisplay();
   if (!winkit::EnsureApplication()) {
     state.SkipWithError("no widget application");
     return;

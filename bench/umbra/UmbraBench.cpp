@@ -29,7 +29,7 @@ BENCHMARK(BM_UmbraStep);
 // The motion step alone, for an arc and for a straight move, under body angles.
 void BM_MotionStep(benchmark::State& state) {
   const int right = static_cast<int>(state.range(0));
-  motion::BodyAngles angles{5.0, 30.0, -2.0};
+  motion::CBodyAngles angles{5.0, 30.0, -2.0};
   int left = 50;
   for (auto _ : state) {
     benchmark::DoNotOptimize(left);

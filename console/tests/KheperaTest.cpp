@@ -11,14 +11,14 @@
 
 namespace {
 
-struct AckCase {
+struct CAckCase {
   const char* Name;
   std::function<bool(CKhepera&)> Call;
   const char* Line;
   char Letter;
 };
 
-const AckCase kAckCases[] = {
+const CAckCase kAckCases[] = {
     {"ConfigureSpeedController",
      [](CKhepera& k) { return k.ConfigureSpeedController(3200, 800, -100); }, "A,3200,800,-100",
      'a'},
@@ -42,7 +42,7 @@ class ConsoleAcknowledgedCommands : public KheperaFixture {};
 
 // A command without results succeeds on its lower-case letter alone and on nothing else.
 TEST_F(ConsoleAcknowledgedCommands, LineAndReplyMatching) {
-  for (const AckCase& c : kAckCases) {
+  for (const CAckCase& c : kAckCases) {
     SCOPED_TRACE(c.Name);
     const std::string letter(1, c.Letter);
     const std::string upper(1, static_cast<char>(c.Letter - 'a' + 'A'));

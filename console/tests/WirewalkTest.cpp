@@ -19,7 +19,7 @@ namespace {
 const std::string kWirewalk = std::string(TRIVANE_BIN_DIR) + "/wirewalk";
 constexpr auto kPatience = std::chrono::seconds(20);
 
-struct CommandLineCase {
+struct CCommandLineCase {
   const char* Name;
   std::vector<std::string> Args;
   int Code;
@@ -28,14 +28,14 @@ struct CommandLineCase {
 };
 
 TEST(WirewalkCommandLine, HelpAndUsageErrors) {
-  const CommandLineCase cases[] = {
+  const CCommandLineCase cases[] = {
       {"help", {"--help"}, 0, true, false},
       {"unknown argument", {"--fast"}, 2, false, true},
       {"stray word", {"COM2"}, 2, false, true},
       {"port without path", {"--port"}, 2, false, true},
       {"baud not a number", {"--baud", "quick"}, 2, false, true},
   };
-  for (const CommandLineCase& c : cases) {
+  for (const CCommandLineCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CChildProcess child;
     ASSERT_TRUE(child.Start(kWirewalk, c.Args));

@@ -114,7 +114,7 @@ TEST_F(GeneticRobotTest, EqualSpeedsMoveStraightAhead) {
   EXPECT_NEAR(Robot->GetMoveZ(), 0.0, 1e-15);
 }
 
-struct SEndCase {
+struct CEndCase {
   const char* Name;
   int Sensor;
   double Distance;
@@ -125,7 +125,7 @@ struct SEndCase {
 
 TEST_F(GeneticRobotTest, RunEndsOnCollisionLeavingTheArenaOrKill) {
   const BodyRecord at = {1.0, 0.0, 2.0, 0.0, 30.0, 0.0};
-  const SEndCase cases[] = {
+  const CEndCase cases[] = {
       {"nothing", 0, kNoObstacle, at, false, false},
       {"distance 0.05 is no collision", 3, 0.05, at, false, false},
       {"distance below 0.05", 3, 0.049999999, at, false, true},
@@ -136,7 +136,7 @@ TEST_F(GeneticRobotTest, RunEndsOnCollisionLeavingTheArenaOrKill) {
       {"y beyond 10.0", 0, kNoObstacle, {0.0, 10.5, 0.0, 0.0, 0.0, 0.0}, false, true},
       {"kill", 0, kNoObstacle, at, true, true},
   };
-  for (const SEndCase& c : cases) {
+  for (const CEndCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Robot->Release();
     Robot = new CGeneticRobot(Clock);

@@ -28,7 +28,7 @@ class CGapRecorder : public CBitString {
   std::vector<int> CrossoverGaps;
 };
 
-struct SMutateCase {
+struct CMutateCase {
   const char* Name;
   int Gap;
   std::vector<int> Draws;
@@ -37,7 +37,7 @@ struct SMutateCase {
 };
 
 TEST(GeneticMutate, InvertsBitsAtTheDrawnSteps) {
-  const SMutateCase cases[] = {
+  const CMutateCase cases[] = {
       // 3, 3 (restored), 7, 11, 15, then 19 ends it.
       {"steps of 0 restore a bit", 5, {3, 0, 4, 4, 4, 4}, {0x80, 0x88}, 0},
       {"first position beyond the end", 20, {17, 9}, {0x00, 0x00}, 1},
@@ -45,7 +45,7 @@ TEST(GeneticMutate, InvertsBitsAtTheDrawnSteps) {
       {"gap 0 does nothing", 0, {1, 1}, {0x00, 0x00}, 2},
       {"negative gap does nothing", -3, {1, 1}, {0x00, 0x00}, 2},
   };
-  for (const SMutateCase& c : cases) {
+  for (const CMutateCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CRandom random;
     random.Script(c.Draws.begin(), c.Draws.end());
@@ -99,7 +99,7 @@ TEST(GeneticMutate, RateZeroLeavesTheGenomeAndTheGeneratorAlone) {
   EXPECT_EQ(random.GetState(), 1u);
 }
 
-struct SCrossoverCase {
+struct CCrossoverCase {
   const char* Name;
   int Gap;
   std::vector<int> Draws;
@@ -108,7 +108,7 @@ struct SCrossoverCase {
 };
 
 TEST(GeneticCrossover, ExchangesTheEvenSegments) {
-  const SCrossoverCase cases[] = {
+  const CCrossoverCase cases[] = {
       {"single cut point: heads exchanged", 20, {5, 19}, {0x1F, 0x00}, {0xE0, 0xFF}},
       {"no cut point: everything exchanged", 20, {17}, {0xFF, 0xFF}, {0x00, 0x00}},
       {"cut at the end counts as none", 20, {16}, {0xFF, 0xFF}, {0x00, 0x00}},
@@ -118,7 +118,7 @@ TEST(GeneticCrossover, ExchangesTheEvenSegments) {
       {"cut at 0: segment 0 is empty", 20, {0, 19}, {0x00, 0x00}, {0xFF, 0xFF}},
       {"draws modulo the gap", 7, {12, 6, 6}, {0x1F, 0xF8}, {0xE0, 0x07}},
   };
-  for (const SCrossoverCase& c : cases) {
+  for (const CCrossoverCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CRandom random;
     random.Script(c.Draws.begin(), c.Draws.end());

@@ -5,12 +5,12 @@
 #include "PanelSeam.h"
 #include "TempDir.h"
 
-int SPanelRecord::Count(const std::string& event) const {
+int CPanelRecord::Count(const std::string& event) const {
   return static_cast<int>(std::count(Events.begin(), Events.end(), event));
 }
 
-SPanelRecord& PanelRecord() {
-  static SPanelRecord record;
+CPanelRecord& PanelRecord() {
+  static CPanelRecord record;
   return record;
 }
 
@@ -30,7 +30,7 @@ class CRecordingPanel final : public CPanelSeam {
   }
   void Close(CControlPanelDlg*) override { PanelRecord().Events.push_back("close"); }
   void Beep() override {
-    SPanelRecord& record = PanelRecord();
+    CPanelRecord& record = PanelRecord();
     record.Events.push_back("beep");
     record.CsvLinesAtBeep.push_back(record.CsvPath.empty() ? 0 : ReadLines(record.CsvPath).size());
   }

@@ -16,7 +16,7 @@ TEST(GeneticNet, SizesOfTheStandardNetwork) {
 }
 
 // One weight set at a time shows which activation feeds which unit.
-struct SWeightCase {
+struct CWeightCase {
   const char* Name;
   int Weight;
   double Value;
@@ -28,7 +28,7 @@ struct SWeightCase {
 TEST(GeneticNet, EachWeightFeedsItsUnit) {
   // Hidden-to-output weights all 1.0, so a hidden unit shows in both outputs.
   const double t = std::tanh(Opaque(0.5));
-  const SWeightCase cases[] = {
+  const CWeightCase cases[] = {
       {"input 0 to hidden 0", 0, 0.5, 0, std::tanh(t), std::tanh(t)},
       {"input 7 to hidden 0", 7, 0.5, 7, std::tanh(t), std::tanh(t)},
       {"input 3 to hidden 2", 2 * 10 + 3, 0.5, 3, std::tanh(t), std::tanh(t)},
@@ -37,7 +37,7 @@ TEST(GeneticNet, EachWeightFeedsItsUnit) {
       {"bias of output 0", 39, 0.5, -1, t, 0.0},
       {"bias of output 1", 40, 0.5, -1, 0.0, t},
   };
-  for (const SWeightCase& c : cases) {
+  for (const CWeightCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CRecurrentNet net(8, 3, 2);
     for (int k = 30; k < 36; ++k) net.Weights[k] = 1.0;

@@ -50,19 +50,19 @@ TEST_F(GeneticIndividualTest, RecordTickAccumulatesTheRun) {
   EXPECT_EQ(Individual.MaxDistance, 2.0);
 }
 
-struct SRunCase {
+struct CRunCase {
   const char* Name;
   std::vector<std::pair<double, double>> Ticks;  // distance, speed
 };
 
 TEST_F(GeneticIndividualTest, RunFitnessRewardsForwardTravelTimeAndReach) {
-  const SRunCase cases[] = {
+  const CRunCase cases[] = {
       {"no tick", {}},
       {"all backwards", {{1.0, -0.5}, {3.0, -0.25}}},
       {"forward", {{0.0, 0.5}, {2.0, 0.5}}},
       {"mixed", {{0.0, 0.5}, {4.0, -0.5}, {1.0, 0.25}}},
   };
-  for (const SRunCase& c : cases) {
+  for (const CRunCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CRobotIndividual individual(&Net, Random);
     individual.Init();

@@ -10,7 +10,7 @@ namespace {
 TEST(GeneticStatistics, TwentyRankedMembers) {
   std::vector<double> fitness;
   for (int f = 20; f >= 1; --f) fitness.push_back(f);
-  const SGenerationStatistics s = ComputeStatistics(fitness.data(), 20);
+  const CGenerationStatistics s = ComputeStatistics(fitness.data(), 20);
   EXPECT_EQ(s.Average, 10.5);
   EXPECT_EQ(s.SDev, std::sqrt(35.0));  // every partial result is an exact integer
   EXPECT_EQ(s.BetterHalfAverage, 15.0);
@@ -33,7 +33,7 @@ TEST(GeneticStatistics, DeviationsUseTheSinglePassFormInItsOrder) {
   }
   const double average = sum / n;
   const double top = sumTop / m;
-  const SGenerationStatistics s = ComputeStatistics(fitness, n);
+  const CGenerationStatistics s = ComputeStatistics(fitness, n);
   EXPECT_EQ(s.Average, average);
   EXPECT_EQ(s.BetterHalfAverage, top);
   EXPECT_EQ(s.SDev, std::sqrt((average * average * n - 2 * average * sum + sumSq) / (n - 1)));
@@ -43,7 +43,7 @@ TEST(GeneticStatistics, DeviationsUseTheSinglePassFormInItsOrder) {
 
 TEST(GeneticStatistics, TwoMembersAreBothTheBetterHalf) {
   const double fitness[] = {3.0, 1.0};
-  const SGenerationStatistics s = ComputeStatistics(fitness, 2);
+  const CGenerationStatistics s = ComputeStatistics(fitness, 2);
   EXPECT_EQ(s.Average, 2.0);
   EXPECT_EQ(s.BetterHalfAverage, 2.0);
   EXPECT_DOUBLE_EQ(s.SDev, std::sqrt(2.0));
@@ -70,7 +70,7 @@ TEST(GeneticStatistics, RoundingBelowZeroUnderTheRootGivesZero) {
     }
     const double average2 = sum / 20;
     if ((average2 * average2 * 20 - 2 * average2 * sum + sumSq) / 19 < 0.0) sawNegative = true;
-    const SGenerationStatistics s = ComputeStatistics(fitness.data(), 20);
+    const CGenerationStatistics s = ComputeStatistics(fitness.data(), 20);
     EXPECT_GE(s.SDev, 0.0);
     EXPECT_GE(s.BetterHalfSDev, 0.0);
     EXPECT_FALSE(std::isnan(s.SDev));
@@ -82,7 +82,7 @@ TEST(GeneticStatistics, RoundingBelowZeroUnderTheRootGivesZero) {
 
 TEST(GeneticStatistics, UnevaluatedMembersCountWithTheirMarker) {
   const double fitness[] = {2.0, -1e10};
-  const SGenerationStatistics s = ComputeStatistics(fitness, 2);
+  const CGenerationStatistics s = ComputeStatistics(fitness, 2);
   EXPECT_EQ(s.Average, (2.0 + -1e10) / 2);
   EXPECT_EQ(s.Max, 2.0);
 }

@@ -23,7 +23,7 @@ class GeneticWeightGenomeTest : public ::testing::Test {
   CWeightGenome Genome{Random};
 };
 
-struct SEncodingCase {
+struct CEncodingCase {
   const char* Name;
   double Value;
   std::array<unsigned char, 4> Bytes;
@@ -32,7 +32,7 @@ struct SEncodingCase {
 
 TEST_F(GeneticWeightGenomeTest, EncodesAndDecodesGrayFixedPoint) {
   const double below01 = std::floor(0.1 / kStep) * kStep;
-  const SEncodingCase cases[] = {
+  const CEncodingCase cases[] = {
       {"one", 1.0, {0x01, 0x80, 0x00, 0x00}, 1.0},
       {"minus one", -1.0, {0x80, 0x80, 0x00, 0x00}, -1.0},
       {"half", 0.5, {0x00, 0xC0, 0x00, 0x00}, 0.5},
@@ -51,7 +51,7 @@ TEST_F(GeneticWeightGenomeTest, EncodesAndDecodesGrayFixedPoint) {
        128.0 - kStep},
       {"not a number stores zero", std::nan(""), {0x00, 0x00, 0x00, 0x00}, 0.0},
   };
-  for (const SEncodingCase& c : cases) {
+  for (const CEncodingCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Genome.SetGene(5, c.Value);
     EXPECT_EQ(Bytes(5), c.Bytes);

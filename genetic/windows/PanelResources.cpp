@@ -16,7 +16,7 @@ constexpr unsigned kDialog =
 
 using K = EControlKind;
 
-constexpr SControlTemplate kPanelControls[] = {
+constexpr CControlTemplate kPanelControls[] = {
     {IDC_STATIC, K::GroupBox, "Current Generation", 7, 7, 142, 57, 0},
     {IDC_STATIC, K::Static, "Generation:", 17, 20, 38, 8, kLabel},
     {IDC_GENERATION, K::Static, "999", 59, 21, 19, 8, kValue},
@@ -61,7 +61,7 @@ constexpr SControlTemplate kPanelControls[] = {
     {IDC_SAVE_BEST, K::PushButton, "Save Best Individual", 163, 148, 70, 14, kButton},
 };
 
-constexpr SDialogTemplate kControlPanel = {IDD_CONTROL_PANEL,
+constexpr CDialogTemplate kControlPanel = {IDD_CONTROL_PANEL,
                                            "Genetic Algorithm Control Panel",
                                            301,
                                            169,
@@ -72,7 +72,7 @@ constexpr SDialogTemplate kControlPanel = {IDD_CONTROL_PANEL,
                                            static_cast<int>(std::size(kPanelControls)),
                                            0};
 
-constexpr SDialogTemplate kGenomeMap = {IDD_GENOME_MAP, "Data",  291, 104, "MS Sans Serif", 8,
+constexpr CDialogTemplate kGenomeMap = {IDD_GENOME_MAP, "Data",  291, 104, "MS Sans Serif", 8,
                                         kDialog,        nullptr, 0,   0};
 
 // Module entry and exit of the library.
@@ -80,5 +80,5 @@ const CTemplateModule kModule({&kControlPanel, &kGenomeMap});
 
 }  // namespace
 
-const SDialogTemplate& ControlPanelTemplate() { return kControlPanel; }
-const SDialogTemplate& GenomeMapTemplate() { return kGenomeMap; }
+const CDialogTemplate& ControlPanelTemplate() { return kControlPanel; }
+const CDialogTemplate& GenomeMapTemplate() { return kGenomeMap; }

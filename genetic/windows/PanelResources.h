@@ -35,6 +35,6 @@ enum : int {
 };
 
 // "Genetic Algorithm Control Panel".
-const SDialogTemplate& ControlPanelTemplate();
+const CDialogTemplate& ControlPanelTemplate();
 // "Data", the genome map.
-const SDialogTemplate& GenomeMapTemplate();
+const CDialogTemplate& GenomeMapTemplate();

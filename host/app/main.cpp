@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "Commands.h"
 #include "GuiApplication.h"
 #include "GuiCommand.h"
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
   // Before any plug-in loads: without a display, the window and the plug-ins'
   // windows are made on the offscreen platform.
-  SelectPlatformForDisplay();
+  winkit::UseOffscreenWithoutDisplay();
   QuietQtNotes();
   SetGuiCommand(&GuiCommand);
   SetServeCommand(&ServeCommand);

@@ -26,13 +26,6 @@ void QuietQtNotes() {
   if (previous != FilterNotes) PassOn = previous;
 }
 
-void SelectPlatformForDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool none = (!display || !*display) && (!wayland || !*wayland);
-  if (none && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
 const char* UnseenPlatform() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool unseen = platform && (std::strcmp(platform, "offscreen") == 0 ||

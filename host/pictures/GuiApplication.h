@@ -5,12 +5,9 @@
 // Makes sure a Q(Gui)Application exists; creates an offscreen QGuiApplication if not.
 void EnsureGuiApplication();
 
-// Chooses the offscreen platform when there is no display; call before the
-// application is created.
-void SelectPlatformForDisplay();
-
 // The platform's name when windows would be drawn where nobody sees them
-// (QT_QPA_PLATFORM offscreen or minimal), else null. After SelectPlatformForDisplay.
+// (QT_QPA_PLATFORM offscreen or minimal), else null. After
+// winkit::UseOffscreenWithoutDisplay.
 const char* UnseenPlatform();
 
 // Drops Qt's notes that say nothing about the run (a missing XDG_RUNTIME_DIR,

@@ -58,7 +58,7 @@ QString CServeWindow::StatusText() const {
 }
 
 bool CanShowServeWindow(const CServeOptions& options, std::FILE* err) {
-  SelectPlatformForDisplay();
+  winkit::UseOffscreenWithoutDisplay();
   const char* platform = UnseenPlatform();
   if (platform != nullptr && options.Seconds <= 0.0) {
     std::fprintf(err,

@@ -28,13 +28,13 @@ std::string Install(const std::string& name) {
   return prefix;
 }
 
-struct SInstalledPlugin {
+struct CInstalledPlugin {
   const char* ShortName;
   const char* File;
   const char* Name;
 };
 
-constexpr SInstalledPlugin kPlugins[] = {
+constexpr CInstalledPlugin kPlugins[] = {
     {"umbra", "DLL_Umbra", "UMBRAM"},
     {"genetic", "DLL_Pelomar_Khepera2", "Brutgarten"},
     {"survival", "DLL_Pelomar_Khepera1", "GA_VIGIL"},
@@ -42,7 +42,7 @@ constexpr SInstalledPlugin kPlugins[] = {
 
 TEST(Install, EachInstalledPlugInLoadsOnItsOwnAndSteps) {
   const std::string prefix = Install("alone");
-  for (const SInstalledPlugin& p : kPlugins) {
+  for (const CInstalledPlugin& p : kPlugins) {
     SCOPED_TRACE(p.File);
     CPluginLibrary library;
     ASSERT_TRUE(library.Open(prefix + "/lib/trivane/plugins/" + p.File + ".so")) << library.Error();
@@ -65,7 +65,7 @@ TEST(Install, ThePlugInFolderHoldsTheThreePlugInsAndNoTestFixture) {
 
 TEST(Install, TheInstalledProgramRunsEachPlugInByItsShortName) {
   const std::string prefix = Install("program");
-  for (const SInstalledPlugin& p : kPlugins) {
+  for (const CInstalledPlugin& p : kPlugins) {
     SCOPED_TRACE(p.ShortName);
     const CProgramResult r = RunProgram(
         prefix + "/bin/trivane-sim",

@@ -26,7 +26,7 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     return 1;
   }
   experiment.GenerationLog = options.Experiment.Any();
-  SelectPlatformForDisplay();
+  winkit::UseOffscreenWithoutDisplay();
   // Without a screen the window would run unseen for ever.
   const char* platform = UnseenPlatform();
   if (platform != nullptr && options.Screenshot.empty()) {

@@ -5,13 +5,13 @@
 
 #include "MotionStep.h"
 
-using motion::BodyAngles;
+using motion::CBodyAngles;
 using motion::PoseChange;
 
 namespace {
 
 constexpr double b = motion::kWheelBase;
-constexpr BodyAngles kLevel{0.0, 0.0, 0.0};
+constexpr CBodyAngles kLevel{0.0, 0.0, 0.0};
 
 // The arc of a differential drive written out with angles 0: x, y, z, turns.
 PoseChange Arc(double radius, double theta) {
@@ -89,7 +89,7 @@ TEST(MotionStep, HeadingOf90DegreesDrivesAlongWorldX) {
 }
 
 TEST(MotionStep, TurnIsInTheBodyFrameWhateverTheAngles) {
-  const BodyAngles tilted{10.0, -135.0, 5.0};
+  const CBodyAngles tilted{10.0, -135.0, 5.0};
   const PoseChange level = motion::MoveRobot(0, 60, 60, 60, 0.5, kLevel);
   const PoseChange p = motion::MoveRobot(0, 60, 60, 60, 0.5, tilted);
   EXPECT_EQ(p[4], level[4]);
@@ -119,7 +119,7 @@ TEST(MotionStep, LearningPluginsTickFactors) {
 
 TEST(MotionStep, NotANumberSpeedIsTreatedAsStraight) {
   const double nan = std::nan("");
-  const motion::LocalMotion m = motion::LocalStep(nan, 0.5, {0.5, 1.0});
+  const motion::CLocalMotion m = motion::LocalStep(nan, 0.5, {0.5, 1.0});
   EXPECT_EQ(m.TurnY, 0.0);
   EXPECT_EQ(m.Displacement[0], 0.0);
   EXPECT_TRUE(std::isnan(m.Displacement[2]));
@@ -168,7 +168,7 @@ TEST(MotionStep, ExtremeFiniteInputsGiveFiniteOutputs) {
     const char* name;
     int left, right, maxLeft, maxRight;
     double dt;
-    BodyAngles angles;
+    CBodyAngles angles;
   };
   const Case cases[] = {
       {"extreme speeds, maximum 1", INT_MIN, INT_MAX, 1, 1, 2147483.647, {0, 0, 0}},

@@ -41,7 +41,7 @@ TEST(NewPlugin, WritesTheThreeFilesWithTheNameFilledIn) {
   EXPECT_NE(r.Out.find("-DCMAKE_PREFIX_PATH=PREFIX"), std::string::npos) << r.Out;
 }
 
-struct SRefusal {
+struct CRefusal {
   const char* Name;
   std::vector<std::string> Args;
   int ExitCode;
@@ -54,7 +54,7 @@ TEST(NewPlugin, RefusesBadNamesAndExistingFoldersAndLeavesThemAlone) {
   std::ofstream(dir + "/taken/notes.txt") << "mine\n";
   fs::create_directories(dir + "/empty");
   std::ofstream(dir + "/plain-file") << "mine\n";
-  const SRefusal cases[] = {
+  const CRefusal cases[] = {
       {"no name", {"new-plugin"}, 2, "trivane-sim new-plugin: which name?"},
       {"leading digit", {"new-plugin", "2bot"}, 2, "\"2bot\" is not a valid plug-in name"},
       {"dash", {"new-plugin", "my-bot"}, 2, "\"my-bot\" is not a valid plug-in name"},
@@ -68,7 +68,7 @@ TEST(NewPlugin, RefusesBadNamesAndExistingFoldersAndLeavesThemAlone) {
       {"file in the way", {"new-plugin", "bot", "plain-file"}, 1, "plain-file: already exists"},
       {"default folder taken", {"new-plugin", "taken"}, 1, "taken: already exists"},
   };
-  for (const SRefusal& c : cases) {
+  for (const CRefusal& c : cases) {
     SCOPED_TRACE(c.Name);
     const CProgramResult r = RunProgram(kProgram, c.Args, dir);
     EXPECT_EQ(r.ExitCode, c.ExitCode);

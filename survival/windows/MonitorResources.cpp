@@ -20,14 +20,14 @@ class CLayout {
   constexpr void Value(int id, int x, int y) {
     Controls[Next++] = {id, EControlKind::Static, "", x, y, 46, 15, kValueStyle};
   }
-  std::array<SControlTemplate, kControlCount> Controls{};
+  std::array<CControlTemplate, kControlCount> Controls{};
   int Next = 0;
 };
 
 constexpr const char* kNumbers[20] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
                                       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
 
-constexpr std::array<SControlTemplate, kControlCount> BuildControls() {
+constexpr std::array<CControlTemplate, kControlCount> BuildControls() {
   CLayout l;
   l.Label("actual individual:", 4, 4, 92);
   l.Value(IDC_INDIVIDUAL, 96, 4);
@@ -78,9 +78,9 @@ constexpr std::array<SControlTemplate, kControlCount> BuildControls() {
   return l.Controls;
 }
 
-constexpr std::array<SControlTemplate, kControlCount> kControls = BuildControls();
+constexpr std::array<CControlTemplate, kControlCount> kControls = BuildControls();
 
-constexpr SDialogTemplate kMonitor = {
+constexpr CDialogTemplate kMonitor = {
     IDD_SURVIVAL_MONITOR,
     "Khepera Surviving",
     560,
@@ -97,4 +97,4 @@ const CTemplateModule kModule({&kMonitor});
 
 }  // namespace
 
-const SDialogTemplate& SurvivalMonitorTemplate() { return kMonitor; }
+const CDialogTemplate& SurvivalMonitorTemplate() { return kMonitor; }

@@ -34,4 +34,4 @@ constexpr int WeightFieldId(int i, int j) {
   return i == 1 ? IDC_WEIGHT_1_1 : IDC_WEIGHT_2_1 + (i - 2);
 }
 
-const SDialogTemplate& SurvivalMonitorTemplate();
+const CDialogTemplate& SurvivalMonitorTemplate();

@@ -25,7 +25,7 @@ class UmbraSimulator : public testing::Test {
 const PoseChange6 kNoMotion = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
 PoseChange6 Expected(int left, int right, int maxLeft, int maxRight, double dt,
-                     motion::BodyAngles angles = {0.0, 0.0, 0.0}) {
+                     motion::CBodyAngles angles = {0.0, 0.0, 0.0}) {
   return motion::MoveRobot(left, right, maxLeft, maxRight, dt, angles);
 }
 

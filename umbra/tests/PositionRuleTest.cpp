@@ -38,7 +38,7 @@ TEST(UmbraPositionRule, FullSpeedOnTheWheelWithFurtherToGo) {
     r.PositionCounter[1] = c.counterRight;
     r.MaxSpeed[0] = c.maxLeft;
     r.MaxSpeed[1] = c.maxRight;
-    const WheelSpeeds s = PositionSpeeds(r);
+    const CWheelSpeeds s = PositionSpeeds(r);
     EXPECT_EQ(s.Left, c.left);
     EXPECT_EQ(s.Right, c.right);
   }

@@ -45,7 +45,7 @@ class UmbraPlugin : public testing::Test {
 CPluginLibrary* UmbraPlugin::Library = nullptr;
 
 PoseChange6 Expected(int left, int right, int max, double dt,
-                     motion::BodyAngles angles = {0.0, 0.0, 0.0}) {
+                     motion::CBodyAngles angles = {0.0, 0.0, 0.0}) {
   return motion::MoveRobot(left, right, max, max, dt, angles);
 }
 
@@ -199,7 +199,7 @@ TEST_F(UmbraPlugin, StepMeetingAnotherModeDrivesByIt) {
        MODE_PROFILE, 50, 50, false},
       {"led", [](CRegisterKhepera& k) { k.SetLed(1, 1); }, MODE_LED, 50, 50, false},
   };
-  const motion::BodyAngles angles{0.0, 30.0, 0.0};
+  const motion::CBodyAngles angles{0.0, 30.0, 0.0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto robot = NewRobot();

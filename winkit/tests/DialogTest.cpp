@@ -86,7 +86,7 @@ TEST_F(WinkitDialogTest, CreatesWindowFromTemplate) {
 }
 
 TEST_F(WinkitDialogTest, SizesFollowDialogUnits) {
-  const SBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
+  const CBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
   ASSERT_GT(units.Width, 0);
   ASSERT_GT(units.Height, 0);
   CRect client;
@@ -107,11 +107,11 @@ TEST_F(WinkitDialogTest, SizesFollowDialogUnits) {
 }
 
 TEST(WinkitDialogUnitsTest, MulDivRoundsHalvesAwayFromZero) {
-  struct SCase {
+  struct CCase {
     int A, B, C, Expected;
   } cases[] = {{301, 6, 4, 452}, {169, 13, 8, 275}, {7, 1, 2, 4}, {-7, 1, 2, -4},
                {5, 3, 4, 4},     {1, 1, 0, -1},     {0, 9, 4, 0}};
-  for (const SCase& c : cases) {
+  for (const CCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.A << " * " << c.B << " / " << c.C);
     EXPECT_EQ(winkit::MulDiv(c.A, c.B, c.C), c.Expected);
   }
@@ -229,7 +229,7 @@ TEST_F(WinkitDialogTest, ShowWindowRestoresFromMinimised) {
 }
 
 TEST_F(WinkitDialogTest, ReadsIntegersLikeThePlatform) {
-  struct SCase {
+  struct CCase {
     const char* Text;
     bool Signed;
     bool Translated;
@@ -240,7 +240,7 @@ TEST_F(WinkitDialogTest, ReadsIntegersLikeThePlatform) {
                {"12x", true, false, 0},        {"2147483647", true, true, 2147483647},
                {"2147483648", true, false, 0}, {"-2147483648", true, true, -2147483647 - 1},
                {"99999999999", true, false, 0}};
-  for (const SCase& c : cases) {
+  for (const CCase& c : cases) {
     SCOPED_TRACE(c.Text);
     Dialog.SetDlgItemText(kEditRight, c.Text);
     bool translated = !c.Translated;

@@ -117,7 +117,7 @@ TEST_F(WinkitLifetimeTest, DestroyAllWindowsClosesEveryWindow) {
 }
 
 TEST_F(WinkitLifetimeTest, ModuleRegistersItsTemplatesWhileItLives) {
-  static constexpr SDialogTemplate kModuleTemplate = {
+  static constexpr CDialogTemplate kModuleTemplate = {
       31002,   "Module", 40, 20, "MS Sans Serif", 8, WS_POPUP | WS_VISIBLE | WS_CAPTION,
       nullptr, 0,        0};
   EXPECT_EQ(winkit::FindTemplate(31002), nullptr);
@@ -158,7 +158,7 @@ TEST_F(WinkitLifetimeTest, HostApplicationClosesWindowsWhenItGoes) {
 }
 
 TEST_F(WinkitLifetimeTest, LatestRegistrationOfAnIdWins) {
-  static constexpr SDialogTemplate kOther = {kBlankTemplate, "Other", 10, 10, "MS Sans Serif", 8, 0,
+  static constexpr CDialogTemplate kOther = {kBlankTemplate, "Other", 10, 10, "MS Sans Serif", 8, 0,
                                              nullptr,        0,       0};
   ASSERT_TRUE(winkit::RegisterTemplate(&kOther));
   EXPECT_EQ(winkit::FindTemplate(kBlankTemplate), &kOther);

@@ -55,7 +55,7 @@ TEST(WinkitPromptsTest, FileDialogsAnswerFromTheScript) {
   EXPECT_EQ(unanswered.DoModal(), IDCANCEL) << "nothing queued cancels";
 
   ASSERT_EQ(prompts.Shown.size(), 3u);
-  const SFileRequest& first = prompts.Shown[0].File;
+  const CFileRequest& first = prompts.Shown[0].File;
   EXPECT_EQ(prompts.Shown[0].Kind, CScriptedPrompts::EKind::FileSave);
   EXPECT_FALSE(first.Open);
   EXPECT_EQ(first.Flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER);

@@ -6,7 +6,7 @@ namespace {
 
 constexpr unsigned kValue = SS_RIGHT | SS_CENTERIMAGE | WS_BORDER;
 
-constexpr SControlTemplate kSampleControls[] = {
+constexpr CControlTemplate kSampleControls[] = {
     {IDC_STATIC, EControlKind::GroupBox, "Group", 4, 4, 150, 80, 0},
     {kLabelLeft, EControlKind::Static, "Left:", 10, 16, 40, 8, SS_LEFT},
     {kLabelBox, EControlKind::Static, "", 60, 14, 46, 15, kValue},
@@ -17,7 +17,7 @@ constexpr SControlTemplate kSampleControls[] = {
     {kCheck, EControlKind::AutoCheckBox, "Tick me", 10, 70, 80, 10, WS_TABSTOP},
 };
 
-constexpr SDialogTemplate kSample = {
+constexpr CDialogTemplate kSample = {
     kSampleTemplate,
     "Sample",
     160,
@@ -29,7 +29,7 @@ constexpr SDialogTemplate kSample = {
     static_cast<int>(std::size(kSampleControls)),
     0};
 
-constexpr SDialogTemplate kBlank = {kBlankTemplate,
+constexpr CDialogTemplate kBlank = {kBlankTemplate,
                                     "Blank",
                                     100,
                                     50,
@@ -42,5 +42,5 @@ constexpr SDialogTemplate kBlank = {kBlankTemplate,
 
 }  // namespace
 
-const SDialogTemplate& SampleTemplate() { return kSample; }
-const SDialogTemplate& BlankTemplate() { return kBlank; }
+const CDialogTemplate& SampleTemplate() { return kSample; }
+const CDialogTemplate& BlankTemplate() { return kBlank; }

@@ -17,5 +17,5 @@ enum {
   kCheck = 106,
 };
 
-const SDialogTemplate& SampleTemplate();
-const SDialogTemplate& BlankTemplate();
+const CDialogTemplate& SampleTemplate();
+const CDialogTemplate& BlankTemplate();

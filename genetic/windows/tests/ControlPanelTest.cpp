@@ -59,7 +59,7 @@ TEST_F(GeneticControlPanelTest, NewPanelShowsTheRobotsState) {
   EXPECT_EQ(Panel->IsDlgButtonChecked(IDC_PING), BST_CHECKED);
   EXPECT_EQ(Panel->GetDlgItemText(IDC_KILL), "Kill Current Individual !");
 
-  const SBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
+  const CBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
   CRect client;
   Panel->GetClientRect(client);
   EXPECT_EQ(client.Width(), winkit::MulDiv(301, units.Width, 4));
@@ -70,12 +70,12 @@ TEST_F(GeneticControlPanelTest, NewPanelShowsTheRobotsState) {
 // Every text is shown whole, and no control overlaps another or crosses the
 // frame of a group box: the fonts at hand are wider than the layout's own.
 TEST_F(GeneticControlPanelTest, EveryTextFitsAndNothingOverlaps) {
-  struct SShownControl {
+  struct CShownControl {
     QWidget* Widget;
     QString Text;
     bool Group;
   };
-  std::vector<SShownControl> controls;
+  std::vector<CShownControl> controls;
   for (QWidget* w : Panel->GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (auto* group = qobject_cast<QGroupBox*>(w)) {
       controls.push_back({w, group->title(), true});
@@ -89,7 +89,7 @@ TEST_F(GeneticControlPanelTest, EveryTextFitsAndNothingOverlaps) {
   }
   ASSERT_EQ(controls.size(), static_cast<std::size_t>(ControlPanelTemplate().ControlCount));
   const QRect client = Panel->GetWidget()->rect();
-  for (const SShownControl& c : controls) {
+  for (const CShownControl& c : controls) {
     SCOPED_TRACE(c.Text.toStdString());
     const QRect g = c.Widget->geometry();
     EXPECT_TRUE(client.contains(g));
@@ -100,7 +100,7 @@ TEST_F(GeneticControlPanelTest, EveryTextFitsAndNothingOverlaps) {
                                                                        : g.width();
     EXPECT_LE(c.Widget->fontMetrics().horizontalAdvance(c.Text), room) << "text clipped";
     if (c.Group) continue;
-    for (const SShownControl& other : controls) {
+    for (const CShownControl& other : controls) {
       if (other.Widget == c.Widget || !other.Widget->geometry().intersects(g)) continue;
       SCOPED_TRACE(other.Text.toStdString());
       if (other.Group) {
@@ -147,7 +147,7 @@ TEST_F(GeneticControlPanelTest, DigitsOnlyEditsRefuseTypedSigns) {
   EXPECT_EQ(Panel->GetDlgItemText(IDC_CROSSOVER), "-0.5x");
 }
 
-struct SApplyCase {
+struct CApplyCase {
   const char* Name;
   const char*
       Texts[7];  // crossover, crossover/mutation, mutation, individuals, runs, runtime, lifetime
@@ -156,7 +156,7 @@ struct SApplyCase {
   int Counts[4];  // Individuals, Runs, MaxRuntime, MaxAge
 };
 
-const SApplyCase kApplyCases[] = {
+const CApplyCase kApplyCases[] = {
     {"crossover too large",
      {"1.5", "0.002", "0.1", "4", "1", "1500", "3"},
      "CrossoverRate is invalid!",
@@ -210,7 +210,7 @@ const SApplyCase kApplyCases[] = {
 };
 
 TEST_F(GeneticControlPanelTest, ApplyChecksAndStoresInOrder) {
-  for (const SApplyCase& c : kApplyCases) {
+  for (const CApplyCase& c : kApplyCases) {
     SCOPED_TRACE(c.Name);
     CPopulation& p = Population();
     p.CrossoverRate = 0.5;

@@ -13,12 +13,12 @@
 
 namespace {
 
-struct SColourCase {
+struct CColourCase {
   int Byte;
   int Red, Green, Blue;
 };
 
-const SColourCase kColours[] = {
+const CColourCase kColours[] = {
     {0, 255, 0, 0},      {1, 255, 5, 0},      {25, 255, 125, 0},  {51, 255, 255, 0},
     {76, 130, 255, 0},   {102, 0, 255, 0},    {127, 0, 255, 125}, {-128, 0, 255, 125},
     {-127, 0, 255, 130}, {-102, 0, 255, 255}, {-76, 0, 125, 255}, {-51, 0, 0, 255},
@@ -26,7 +26,7 @@ const SColourCase kColours[] = {
 };
 
 TEST(GeneticGenomeColourTest, HueScaleOfTheBytes) {
-  for (const SColourCase& c : kColours) {
+  for (const CColourCase& c : kColours) {
     SCOPED_TRACE(c.Byte);
     const COLORREF colour = GenomeByteColour(static_cast<unsigned char>(c.Byte));
     EXPECT_EQ(GetRValue(colour), c.Red);

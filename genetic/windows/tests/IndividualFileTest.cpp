@@ -101,7 +101,7 @@ TEST_F(GeneticIndividualFileTest, SaveBestWritesFortyOneLines) {
   Prompts.AnswerNextFile(path);
   Click(IDC_SAVE_BEST);
   ASSERT_EQ(Prompts.Shown.size(), 1u);
-  const SFileRequest& request = Prompts.Shown[0].File;
+  const CFileRequest& request = Prompts.Shown[0].File;
   EXPECT_FALSE(request.Open);
   EXPECT_EQ(request.Filter, kFilter);
   EXPECT_EQ(request.DefaultExt, "") << "a name is used as typed";
@@ -148,7 +148,7 @@ TEST_F(GeneticIndividualFileTest, SavedGenesLoadBackRoundedToSixDigits) {
   EXPECT_EQ(last.GetGene(1), std::trunc(1.23457 * 16777216.0) / 16777216.0);
 }
 
-struct SLoadCase {
+struct CLoadCase {
   const char* Name;
   std::string Text;  // file contents; null path below means missing file
   bool Missing;
@@ -158,7 +158,7 @@ struct SLoadCase {
 };
 
 TEST_F(GeneticIndividualFileTest, LoadOneReadsUntilTheGenesOrTheFileEnd) {
-  const SLoadCase cases[] = {
+  const CLoadCase cases[] = {
       {"41 lines", Repeat("1,\n", 41), false, 41, false, 1.0},
       {"41 lines with carriage returns", Repeat("1,\r\n", 41), false, 41, false, 1.0},
       {"no final line end", Repeat("1,\n", 40) + "1,", false, 41, false, 1.0},
@@ -170,7 +170,7 @@ TEST_F(GeneticIndividualFileTest, LoadOneReadsUntilTheGenesOrTheFileEnd) {
       {"hexadecimal is no decimal number", Repeat("0x10,\n", 41), false, 41, false, 0.0},
       {"numbers without comma", Repeat("  -0.5 and more\n", 41), false, 41, false, -0.5},
   };
-  for (const SLoadCase& c : cases) {
+  for (const CLoadCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const int lastIndex = Population().Count - 1;
     CWeightGenome& last = GenomeOf(lastIndex);

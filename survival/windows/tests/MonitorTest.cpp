@@ -106,7 +106,7 @@ class SurvivalMonitorTest : public ::testing::Test {
 };
 
 TEST(SurvivalMonitorTemplateTest, HoldsTheControlsOfTheLayout) {
-  const SDialogTemplate& t = SurvivalMonitorTemplate();
+  const CDialogTemplate& t = SurvivalMonitorTemplate();
   EXPECT_EQ(t.Id, 16000);
   EXPECT_STREQ(t.Caption, "Khepera Surviving");
   EXPECT_EQ(t.Cx, 560);
@@ -118,7 +118,7 @@ TEST(SurvivalMonitorTemplateTest, HoldsTheControlsOfTheLayout) {
   std::set<int> ids;
   int labels = 0;
   for (int i = 0; i < t.ControlCount; ++i) {
-    const SControlTemplate& c = t.Controls[i];
+    const CControlTemplate& c = t.Controls[i];
     EXPECT_EQ(c.Kind, EControlKind::Static);
     if (c.Id == IDC_STATIC) {
       ++labels;
@@ -153,7 +153,7 @@ TEST(SurvivalMonitorTemplateTest, HoldsTheControlsOfTheLayout) {
     SCOPED_TRACE(p.Text);
     bool found = false;
     for (int i = 0; i < t.ControlCount; ++i) {
-      const SControlTemplate& c = t.Controls[i];
+      const CControlTemplate& c = t.Controls[i];
       if (c.Id != IDC_STATIC || std::string(c.Text) != p.Text) continue;
       found = true;
       EXPECT_EQ(c.X, p.X);
@@ -173,7 +173,7 @@ TEST(SurvivalMonitorTemplateTest, HoldsTheControlsOfTheLayout) {
     SCOPED_TRACE(f.Id);
     int matches = 0;
     for (int i = 0; i < t.ControlCount; ++i) {
-      const SControlTemplate& c = t.Controls[i];
+      const CControlTemplate& c = t.Controls[i];
       if (c.Id == f.Id && c.X == f.X && c.Y == f.Y) ++matches;
     }
     EXPECT_EQ(matches, 1);
@@ -194,7 +194,7 @@ TEST_F(SurvivalMonitorTest, FirstShowBeforeAnyTick) {
   EXPECT_EQ(field->alignment(), Qt::AlignRight | Qt::AlignVCenter);
   EXPECT_EQ(field->frameShape(), QFrame::Box);
 
-  const SBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
+  const CBaseUnits units = winkit::DialogBaseUnits("MS Sans Serif", 8);
   CRect client;
   Monitor->GetClientRect(client);
   EXPECT_EQ(client.Width(), winkit::MulDiv(560, units.Width, 4));
