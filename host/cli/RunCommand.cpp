@@ -123,8 +123,9 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     explicit CWorking(CHeadlessRun* r) { WorkingRun = r; }
     ~CWorking() { WorkingRun = nullptr; }
   } working(&run);
-  if (const int code = run.CreateRobots()) return code;
+  // From the objects' creation on, a signal ends the run with its files written.
   CInterruptGuard interrupt;
+  if (const int code = run.CreateRobots()) return code;
   run.Loop();
   const CRunReport report = run.Finish();
   PrintRunSummary(report, out);

@@ -104,6 +104,7 @@ TEST(RunEnd, ASecondSignalEndsTheRunAtOnce) {
   // Each Step takes 100 ms: the second signal comes while the first waits for the tick.
   const pid_t pid = Start({"run", TestPlugin("slow"), "--quiet", "--out", "o"}, dir);
   WaitFor(dir + "/o/trace.csv");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the first Step
   ::kill(pid, SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ::kill(pid, SIGTERM);
