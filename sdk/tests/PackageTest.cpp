@@ -67,21 +67,21 @@ class Package : public ::testing::Test {
     EXPECT_EQ(OwnSymbols(symbols), std::vector<std::string>{"GetTrivaneInterface"});
   }
 
-  struct SMotion {
+  struct CMotion {
     double Distance = -1.0;
     long Bumps = -1;
   };
 
   // Runs the library headless in `world` (empty: the default world) and
   // reads the distance travelled and the bumps from the summary.
-  SMotion Run(const std::string& library, const std::string& world, const std::string& out,
+  CMotion Run(const std::string& library, const std::string& world, const std::string& out,
               std::string& summary) const {
     std::vector<std::string> args = {
         "run", library, "--ticks", "3000", "--quiet", "--out", (Root / out).string()};
     if (!world.empty()) args.insert(args.end(), {"--world", world});
     const CProgramResult r = RunProgram(Program(), args, (Root / "work").string());
     summary = r.Out + r.Err;
-    SMotion m;
+    CMotion m;
     std::smatch match;
     if (r.ExitCode == 0 &&
         std::regex_search(r.Out, match, std::regex("robot 0: +distance ([0-9.]+), bumps ([0-9]+)")))
@@ -114,7 +114,7 @@ TEST_F(Package, AScaffoldedPlugInBuildsAgainstThePrefixAloneAndDrivesPastObstacl
 
   // 30 simulated seconds at 0.25 units a second: well past an obstacle 2 to
   // 3 units ahead, where a robot that pushes against it would stay.
-  struct SWorld {
+  struct CWorldCase {
     const char* Name;
     std::string File;
   } worlds[] = {
@@ -123,10 +123,10 @@ TEST_F(Package, AScaffoldedPlugInBuildsAgainstThePrefixAloneAndDrivesPastObstacl
       {"post between two sensors' views", SDK_TEST_DATA "/post-unseen.json"},
   };
   int n = 0;
-  for (const SWorld& w : worlds) {
+  for (const CWorldCase& w : worlds) {
     SCOPED_TRACE(w.Name);
     std::string summary;
-    const SMotion m = Run(library, w.File, "run-mybot-" + std::to_string(n++), summary);
+    const CMotion m = Run(library, w.File, "run-mybot-" + std::to_string(n++), summary);
     EXPECT_GT(m.Distance, 5.0) << summary;
     EXPECT_GE(m.Bumps, 0) << summary;
     EXPECT_LT(m.Bumps, 10) << summary;
@@ -141,7 +141,7 @@ TEST_F(Package, TheInstalledBraitenbergExampleBuildsFromACopyAndMoves) {
   const std::string library = (folder / "build/braitenberg.so").string();
   ASSERT_NO_FATAL_FAILURE(ExpectPlugin(library));
   std::string summary;
-  const SMotion m = Run(library, "", "run-braitenberg", summary);
+  const CMotion m = Run(library, "", "run-braitenberg", summary);
   EXPECT_GT(m.Distance, 5.0) << summary;
   EXPECT_NE(Info(library).find("name:         braitenberg\n"), std::string::npos);
 }
