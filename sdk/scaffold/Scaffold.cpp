@@ -168,8 +168,9 @@ int NewPluginCommand(const std::vector<std::string>& args, const CScaffoldPlaces
   std::string why;
   if (!IsPluginName(operands[0], why)) return usage(why);
   const std::string& name = operands[0];
-  const std::string dir = operands.size() == 2 ? operands[1] : name;
+  std::string dir = operands.size() == 2 ? operands[1] : name;
   if (dir.empty()) return usage("the folder cannot be empty");
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::string error;
   if (!WriteScaffold(ScaffoldFiles(name, places), dir, error)) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());

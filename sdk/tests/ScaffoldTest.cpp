@@ -23,7 +23,7 @@ std::string WorkDir(const std::string& name) {
 
 TEST(NewPlugin, WritesTheThreeFilesWithTheNameFilledIn) {
   const std::string dir = WorkDir("writes");
-  const CProgramResult r = RunProgram(kProgram, {"new-plugin", "rover_2", "deep/er/rover"}, dir);
+  const CProgramResult r = RunProgram(kProgram, {"new-plugin", "rover_2", "deep/er/rover/"}, dir);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const fs::path folder = fs::path(dir) / "deep/er/rover";
   EXPECT_EQ(Entries(folder),
@@ -39,6 +39,7 @@ TEST(NewPlugin, WritesTheThreeFilesWithTheNameFilledIn) {
         << file << ": a placeholder left";
   // Run from a build folder, the program cannot name an installation.
   EXPECT_NE(r.Out.find("-DCMAKE_PREFIX_PATH=PREFIX"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.rfind("wrote deep/er/rover/: ", 0), 0u) << r.Out;
 }
 
 struct CRefusal {
