@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "MotionStep.h"
 
@@ -181,5 +184,47 @@ TEST(MotionStep, ExtremeFiniteInputsGiveFiniteOutputs) {
     SCOPED_TRACE(c.name);
     const PoseChange p = motion::MoveRobot(c.left, c.right, c.maxLeft, c.maxRight, c.dt, c.angles);
     for (double v : p) EXPECT_TRUE(std::isfinite(v)) << v;
+  }
+}
+
+// The full form: the local move rotated by (Ry Rx) Rz, whatever the angles.
+PoseChange MatrixMove(double sl, double sr, motion::CTickFactor tick, CBodyAngles angles) {
+  const motion::Matrix3 m = motion::BodyToWorld(angles.X, angles.Y, angles.Z);
+  const motion::CLocalMotion local = motion::LocalStep(sl, sr, tick);
+  motion::Vector3 move;
+  motion::TransformVector(m, local.Displacement, move);
+  return {move[0], move[1], move[2], 0.0, local.TurnY, 0.0};
+}
+
+TEST(MotionStep, UprightBodyMovesBitForBitAsTheMatrixForm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double headings[] = {0.0,    -0.0,    90.0,    -90.0, 180.0, -180.0, 360.0, 45.0,
+                             1e-300, -1e-300, 123.456, 1e6,   -7e15, 1e300,  inf,   nan};
+  const double tilts[] = {0.0, -0.0, 1e-300, 3.0};
+  const double speeds[] = {0.0, -0.0, 0.25, -0.25, 0.5, 1e-310, 1e300, -1e300, inf, nan};
+  const motion::CTickFactor ticks[] = {{0.5, 0.01}, {10.0, 0.01}, {0.09999999776482582, 1.0}};
+  std::uint32_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 2.0;
+  };
+  auto check = [](double sl, double sr, motion::CTickFactor tick, CBodyAngles a) {
+    const PoseChange got = motion::MoveBody(sl, sr, tick, a);
+    const PoseChange want = MatrixMove(sl, sr, tick, a);
+    for (int i = 0; i < 6; ++i)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+          << "value " << i << " for speeds " << sl << ", " << sr << " at angles " << a.X << ", "
+          << a.Y << ", " << a.Z;
+  };
+  for (double y : headings)
+    for (double x : tilts)
+      for (double z : tilts)
+        for (double sl : speeds)
+          for (double sr : speeds)
+            for (const motion::CTickFactor& t : ticks) check(sl, sr, t, {x, y, z});
+  for (int i = 0; i < 200000; ++i) {
+    const double y = next() * 720.0;
+    check(next(), next(), ticks[i % 3], {0.0, y, 0.0});
   }
 }
