@@ -166,6 +166,84 @@ void BM_ObstacleCount(benchmark::State& state) {
 }
 BENCHMARK(BM_ObstacleCount)->Arg(10)->Arg(1000)->Arg(100000);
 
+// A hundred robots on a lattice in the default world: the cost of one world
+// tick, with the simulated Khepera driving each robot or the host's part only.
+void BM_HundredRobots(benchmark::State& state) {
+  const bool withUmbra = state.range(0) == 1;
+  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
+  if (withUmbra && !Exists(path)) {
+    state.SkipWithError("DLL_Umbra not built");
+    return;
+  }
+  CWorld world = DefaultWorld();
+  world.Robots.clear();
+  for (int i = 0; i < 100; ++i)
+    world.Robots.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(world, 10);
+  for (const CRobotStart& s : world.Robots)
+    sim.AddRobot(s, withUmbra ? objects.Create(path, error) : nullptr);
+  if (withUmbra) {
+    for (auto _ : state) sim.Tick();
+    state.SetItemsProcessed(state.iterations());
+  } else {
+    HostTicks(state, sim);
+  }
+}
+BENCHMARK(BM_HundredRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
+
+// Loading a world file of N obstacles (one a line, numbers to a thousandth,
+// as a generated world would be written) and building the simulation of it.
+void BM_LoadWorld(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const double side = std::sqrt(16.0 * n) + 6.0;
+  std::uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  char line[160];
+  std::snprintf(line, sizeof line, "{\"name\": \"many\", \"arena\": {\"size\": [%.3f, %.3f]},\n",
+                side, side);
+  std::string text = line;
+  std::string boxes, cylinders;
+  for (int i = 0; i < n;) {
+    const double x = (next() - 0.5) * (side - 2.0), z = (next() - 0.5) * (side - 2.0);
+    if (std::hypot(x, z) < 2.5) continue;
+    if (i++ % 2 == 0) {
+      std::snprintf(line, sizeof line,
+                    "%s{\"center\": [%.3f, %.3f], \"size\": [%.3f, %.3f], \"angle\": %.3f}",
+                    boxes.empty() ? "" : ",\n", x, z, 0.3 + next(), 0.3 + next(), next() * 180.0);
+      boxes += line;
+    } else {
+      std::snprintf(line, sizeof line, "%s{\"center\": [%.3f, %.3f], \"radius\": %.3f}",
+                    cylinders.empty() ? "" : ",\n", x, z, 0.2 + next() * 0.5);
+      cylinders += line;
+    }
+  }
+  text += "\"boxes\": [\n" + boxes + "],\n\"cylinders\": [\n" + cylinders +
+          "],\n\"robots\": [{\"start\": [0, 0]}]}\n";
+  const std::string file = "/tmp/trivane-host-bench-world-" + std::to_string(n) + ".json";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    CWorld loaded;
+    std::string error;
+    if (!LoadWorldFile(file, loaded, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    CSimulation sim(loaded, 10);
+    benchmark::DoNotOptimize(sim.Index().Primitives().data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LoadWorld)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

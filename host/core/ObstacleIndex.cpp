@@ -48,39 +48,40 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
     lo = {std::min(lo.X, a.X), std::min(lo.Z, a.Z)};
     hi = {std::max(hi.X, b.X), std::max(hi.Z, b.Z)};
   }
-  Cell = cellSize > 0.0 ? cellSize : 1.0;
+  Grid.Cell = cellSize > 0.0 ? cellSize : 1.0;
   const double area = (hi.X - lo.X) * (hi.Z - lo.Z);
-  if (area / (Cell * Cell) > kMaxCells) Cell = std::sqrt(area / kMaxCells);
-  Origin = lo;
-  CountX = std::max(1, static_cast<int>(std::ceil((hi.X - lo.X) / Cell)));
-  CountZ = std::max(1, static_cast<int>(std::ceil((hi.Z - lo.Z) / Cell)));
+  if (area / (Grid.Cell * Grid.Cell) > kMaxCells) Grid.Cell = std::sqrt(area / kMaxCells);
+  Grid.Origin = lo;
+  Grid.CountX = std::max(1, static_cast<int>(std::ceil((hi.X - lo.X) / Grid.Cell)));
+  Grid.CountZ = std::max(1, static_cast<int>(std::ceil((hi.Z - lo.Z) / Grid.Cell)));
 
   // Each primitive's cells: a circle's box; a segment's cells along its
   // line and their neighbours within the margin (a long diagonal wall
   // touches few of the cells in its box).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (cell, item)
   std::vector<std::uint32_t> cellsOfItem;
-  const double halfDiagonal = Cell * 0.7071067811865476;
+  const double halfDiagonal = Grid.Cell * 0.7071067811865476;
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const CPrimitive& p = Items[i];
     const double r = p.Radius + margin;
     cellsOfItem.clear();
     if (p.IsCircle) {
-      const int x0 = CellX(p.A.X - r), x1 = CellX(p.A.X + r);
-      const int z0 = CellZ(p.A.Z - r), z1 = CellZ(p.A.Z + r);
+      const int x0 = Grid.CellX(p.A.X - r), x1 = Grid.CellX(p.A.X + r);
+      const int z0 = Grid.CellZ(p.A.Z - r), z1 = Grid.CellZ(p.A.Z + r);
       for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx)
-          cellsOfItem.push_back(static_cast<std::uint32_t>(cz * CountX + cx));
+          cellsOfItem.push_back(static_cast<std::uint32_t>(cz * Grid.CountX + cx));
     } else {
-      const int k = static_cast<int>(std::ceil(r / Cell));
-      WalkCells(p.A, p.B, [&](int cx, int cz) {
+      const int k = static_cast<int>(std::ceil(r / Grid.Cell));
+      Grid.Walk(p.A, p.B, [&](int cx, int cz) {
         for (int dz = -k; dz <= k; ++dz) {
           for (int dx = -k; dx <= k; ++dx) {
             const int x = cx + dx, z = cz + dz;
-            if (x < 0 || z < 0 || x >= CountX || z >= CountZ) continue;
-            const CVec2 mid{Origin.X + (x + 0.5) * Cell, Origin.Z + (z + 0.5) * Cell};
+            if (x < 0 || z < 0 || x >= Grid.CountX || z >= Grid.CountZ) continue;
+            const CVec2 mid{Grid.Origin.X + (x + 0.5) * Grid.Cell,
+                            Grid.Origin.Z + (z + 0.5) * Grid.Cell};
             if (DistanceToSegment(mid, p.A, p.B) > r + halfDiagonal) continue;
-            cellsOfItem.push_back(static_cast<std::uint32_t>(z * CountX + x));
+            cellsOfItem.push_back(static_cast<std::uint32_t>(z * Grid.CountX + x));
           }
         }
         return false;
@@ -90,7 +91,8 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
     }
     for (std::uint32_t c : cellsOfItem) entries.emplace_back(c, static_cast<std::uint32_t>(i));
   }
-  const std::size_t cells = static_cast<std::size_t>(CountX) * static_cast<std::size_t>(CountZ);
+  const std::size_t cells =
+      static_cast<std::size_t>(Grid.CountX) * static_cast<std::size_t>(Grid.CountZ);
   CellStart.assign(cells + 1, 0);
   for (const auto& e : entries) ++CellStart[e.first + 1];
   for (std::size_t c = 0; c < cells; ++c) CellStart[c + 1] += CellStart[c];
@@ -113,10 +115,10 @@ void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uin
   const double x0 = center.X - reach, x1 = center.X + reach;
   const double z0 = center.Z - reach, z1 = center.Z + reach;
   // Nothing to collect when the square lies wholly outside the grid.
-  if (x1 < Origin.X || z1 < Origin.Z || x0 > Origin.X + CountX * Cell ||
-      z0 > Origin.Z + CountZ * Cell)
+  if (x1 < Grid.Origin.X || z1 < Grid.Origin.Z || x0 > Grid.Origin.X + Grid.CountX * Grid.Cell ||
+      z0 > Grid.Origin.Z + Grid.CountZ * Grid.Cell)
     return;
-  const int cx0 = CellX(x0), cx1 = CellX(x1), cz0 = CellZ(z0), cz1 = CellZ(z1);
+  const int cx0 = Grid.CellX(x0), cx1 = Grid.CellX(x1), cz0 = Grid.CellZ(z0), cz1 = Grid.CellZ(z1);
   auto collect = [&out](std::uint32_t id) {
     out.push_back(id);
     return false;

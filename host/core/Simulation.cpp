@@ -16,6 +16,11 @@ constexpr double kSkin = 1.0e-9;
 // Longer moves are swept over this length in their direction: nothing of the
 // world lies farther away.
 constexpr double kLongestSweep = 1.0e7;
+// Up to this many robots, looping over all of them beats the robots' grid.
+constexpr std::size_t kCrowd = 8;
+// Up to this many primitives, testing each against the line to a light beats
+// walking the grid cell by cell.
+constexpr std::size_t kFewPrimitives = 48;
 
 inline double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
@@ -33,6 +38,9 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
     : WorldData(world), Ms(tickMs), Sensors(MakeSensorLayout(world.Robot)) {
   Obstacles.Build(WorldPrimitives(world), world.Robot.Radius * 1.000001 + kSkin,
                   world.Robot.Radius + world.Robot.SensorRange);
+  const CGrid& g = Obstacles.Cells();
+  const CVec2 far{g.CountX * g.Cell, g.CountZ * g.Cell};
+  Crowd.Build(g.Origin, g.Origin + far, Sensors.Radius * 2.0 + Sensors.Range, Sensors.Radius);
 }
 
 CSimulation::~CSimulation() {
@@ -50,9 +58,27 @@ void CSimulation::ReleasePlugins() {
   }
 }
 
-void CSimulation::UpdateFrame(CRobot& r) {
+void CSimulation::SetFrame(CRobot& r) {
   r.Heading = CRotation::FromDegrees(r.Start.Heading + r.Body.rotY);
   r.Center = r.Start.Position + r.StartRotation.Apply({r.Body.x, r.Body.z});
+}
+
+void CSimulation::UpdateFrame(CRobot& r) {
+  SetFrame(r);
+  Crowd.Move(r.Index, r.Center);
+  NearOf = nullptr;
+}
+
+template <class F>
+void CSimulation::ForOthersNear(const CRobot& r, double reach, F&& visit) {
+  if (Robots.size() <= kCrowd) {
+    for (const auto& other : Robots)
+      if (other.get() != &r) visit(*other);
+    return;
+  }
+  Crowd.VisitNear(r.Center, reach, [&](std::uint32_t id) {
+    if (id != r.Index) visit(*Robots[id]);
+  });
 }
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
@@ -67,7 +93,9 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   robot->Start = start;
   robot->StartRotation = CRotation::FromDegrees(start.Heading);
   for (SensorRecord& s : robot->Sensors) s.distance = kNoObstacle;
-  UpdateFrame(*robot);
+  robot->Index = static_cast<std::uint32_t>(Robots.size());
+  SetFrame(*robot);
+  Crowd.Add(robot->Center);
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
@@ -103,14 +131,16 @@ void CSimulation::RefreshSensors(CRobot& r) {
   Near.resize(kept);
   NearRobots.clear();
   const double robotReach = radius + range + radius;
-  for (const auto& other : Robots) {
-    if (other.get() == &r) continue;
-    const CVec2 d = other->Center - r.Center;
-    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(other.get());
-  }
+  ForOthersNear(r, robotReach, [&](const CRobot& other) {
+    const CVec2 d = other.Center - r.Center;
+    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(&other);
+  });
+  NearOf = &r;
   const int n = Sensors.RaysPerSensor;
+  std::array<CVec2, kSensorCount> origins;
   for (int i = 0; i < kSensorCount; ++i) {
     const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
+    origins[i] = origin;
     double best = kNoHit;
     EObstacleKind kind = EObstacleKind::None;
     if (!Near.empty() || !NearRobots.empty()) {
@@ -137,10 +167,9 @@ void CSimulation::RefreshSensors(CRobot& r) {
   }
   for (const CLight& light : WorldData.Lights) {
     if (Occluded(r, light.Position)) continue;
-    for (int i = 0; i < kSensorCount; ++i) {
-      const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
-      r.Sensors[i].light += LightContribution(light, origin, r.Heading.Apply(Sensors.Direction[i]));
-    }
+    for (int i = 0; i < kSensorCount; ++i)
+      r.Sensors[i].light +=
+          LightContribution(light, origins[i], r.Heading.Apply(Sensors.Direction[i]));
   }
   for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
 }
@@ -148,13 +177,25 @@ void CSimulation::RefreshSensors(CRobot& r) {
 bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   const CVec2 d = p - r.Center;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
-  if (Obstacles.VisitAlong(r.Center, p,
-                           [&](std::uint32_t id) { return RayTo(items[id], r.Center, d) < 1.0; }))
+  // Anything that crosses the line is listed in a cell the walk visits, so
+  // a small world may as well test all it has.
+  if (items.size() <= kFewPrimitives) {
+    for (const CPrimitive& item : items)
+      if (RayTo(item, r.Center, d) < 1.0) return true;
+  } else if (Obstacles.VisitAlong(r.Center, p, [&](std::uint32_t id) {
+               return RayTo(items[id], r.Center, d) < 1.0;
+             })) {
     return true;
-  for (const auto& other : Robots)
-    if (other.get() != &r && RayToCircle(r.Center, d, other->Center, Sensors.Radius) < 1.0)
-      return true;
-  return false;
+  }
+  auto blocks = [&](const CRobot& other) {
+    return &other != &r && RayToCircle(r.Center, d, other.Center, Sensors.Radius) < 1.0;
+  };
+  if (Robots.size() <= kCrowd) {
+    for (const auto& other : Robots)
+      if (blocks(*other)) return true;
+    return false;
+  }
+  return Crowd.VisitAlong(r.Center, p, [&](std::uint32_t id) { return blocks(*Robots[id]); });
 }
 
 double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
@@ -167,16 +208,27 @@ double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
   const double radius = Sensors.Radius;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
   double best = kNoHit;
-  Obstacles.VisitAlong(r.Center, r.Center + d, [&](std::uint32_t id) {
+  auto sweep = [&](std::uint32_t id) {
     const CPrimitive& p = items[id];
     const double t = p.IsCircle ? SweepDiscToCircle(r.Center, d, radius, p.A, p.Radius)
                                 : SweepDiscToSegment(r.Center, d, radius, p.A, p.B);
     best = std::min(best, t);
     return false;
-  });
-  for (const auto& other : Robots)
-    if (other.get() != &r)
-      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, other->Center, radius));
+  };
+  auto sweepRobot = [&](const CRobot& other) {
+    if (&other != &r)
+      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, other.Center, radius));
+  };
+  // Only what the disc can touch within the move matters (the rest gives
+  // more than 1), and for a move of at most half the sensor range all of it
+  // lies in what the robot's sensors just gathered from where it stands.
+  if (NearOf == &r && length <= 0.5 * Sensors.Range) {
+    for (std::uint32_t id : Near) sweep(id);
+    for (const CRobot* other : NearRobots) sweepRobot(*other);
+  } else {
+    Obstacles.VisitAlong(r.Center, r.Center + d, sweep);
+    for (const auto& other : Robots) sweepRobot(*other);
+  }
   return best > 1.0 ? kNoHit : best * scale;
 }
 

@@ -18,6 +18,7 @@
 
 #include "ObstacleIndex.h"
 #include "PluginObject.h"
+#include "RobotIndex.h"
 #include "SensorLayout.h"
 #include "TrivaneInterface.h"
 #include "World.h"
@@ -42,6 +43,7 @@ struct CRobot {
   CRotation StartRotation;                         // start frame to world
   CVec2 Center;                                    // world position of the body's centre
   CRotation Heading;                               // world heading
+  std::uint32_t Index = 0;                         // its place in the simulation's list
   std::array<EObstacleKind, kSensorCount> Seen{};  // what each sensor's distance came from
   std::array<double, 6> Delta{};                   // the last pose change read from the plug-in
   std::uint32_t Events = 0;                        // ERobotEvent bits of the last tick
@@ -123,17 +125,26 @@ class CSimulation {
   const CObstacleIndex& Index() const { return Obstacles; }
 
  private:
+  void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
+  // Calls visit(other) for every other robot whose centre may lie within
+  // `reach` of the robot's centre (a superset).
+  template <class F>
+  void ForOthersNear(const CRobot& robot, double reach, F&& visit);
 
   CWorld WorldData;
   int Ms;
   CSensorLayout Sensors;
   CObstacleIndex Obstacles;
   std::vector<std::unique_ptr<CRobot>> Robots;
+  CRobotIndex Crowd;  // the robots' centres, used once there are many
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;
-  // Scratch lists reused by every query.
+  // Scratch lists reused by every query. After RefreshSensors they hold what
+  // lies within sensing reach of that robot, until any robot moves: its own
+  // sweep, which starts there, uses them for a short move.
   std::vector<std::uint32_t> Near;
   std::vector<const CRobot*> NearRobots;
+  const CRobot* NearOf = nullptr;
 };

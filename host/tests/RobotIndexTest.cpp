@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Raycast.h"
+#include "RobotIndex.h"
+
+namespace {
+
+struct CDraws {
+  std::uint32_t State = 777;
+  double Next() {
+    State = State * 1664525u + 1013904223u;
+    return (State >> 8) / 16777216.0;
+  }
+};
+
+// Robots scattered over a 20 x 20 grid and a border beyond it (some outside),
+// moved at random between queries: every robot a brute-force search finds
+// near a point or on a segment is visited, each once.
+TEST(RobotIndex, QueriesVisitEveryRobotABruteForceSearchFinds) {
+  const double radius = 0.25;
+  CRobotIndex index;
+  index.Build({-10, -10}, {10, 10}, 1.5, radius);
+  CDraws r;
+  std::vector<CVec2> centers;
+  for (int i = 0; i < 200; ++i) {
+    centers.push_back({r.Next() * 24 - 12, r.Next() * 24 - 12});
+    index.Add(centers.back());
+  }
+  for (int k = 0; k < 2000; ++k) {
+    const auto moved = static_cast<std::uint32_t>(r.Next() * centers.size());
+    centers[moved] = {r.Next() * 24 - 12, r.Next() * 24 - 12};
+    index.Move(moved, centers[moved]);
+    const CVec2 p{r.Next() * 24 - 12, r.Next() * 24 - 12};
+    const CVec2 q = k % 2 ? CVec2{r.Next() * 30 - 15, r.Next() * 30 - 15}
+                          : p + CVec2{r.Next() * 0.1, r.Next() * 0.1};
+    const double reach = r.Next() * 3.0;
+    std::vector<int> near(centers.size(), 0), along(centers.size(), 0);
+    index.VisitNear(p, reach, [&](std::uint32_t id) { ++near[id]; });
+    index.VisitAlong(p, q, [&](std::uint32_t id) {
+      ++along[id];
+      return false;
+    });
+    for (std::size_t i = 0; i < centers.size(); ++i) {
+      ASSERT_LE(near[i], 1) << "query " << k;
+      ASSERT_LE(along[i], 1) << "query " << k;
+      const CVec2 d = centers[i] - p;
+      const bool isNear = Dot(d, d) <= reach * reach;
+      const bool isAlong = RayToCircle(p, q - p, centers[i], radius) <= 1.0;
+      ASSERT_TRUE(!isNear || near[i] == 1) << "query " << k << ", robot " << i;
+      ASSERT_TRUE(!isAlong || along[i] == 1) << "query " << k << ", robot " << i;
+    }
+  }
+}
+
+}  // namespace
