@@ -1,10 +1,23 @@
 #include "PathRecorder.h"
 
+#include <algorithm>
+
+namespace {
+
+// The step never grows beyond this, so that a long path keeps its shape.
+constexpr double kLongestStep = 0.5;
+
+bool Same(CVec2 a, CVec2 b) { return a.X == b.X && a.Z == b.Z; }
+
+}  // namespace
+
 void CPathRecorder::Begin(const CSimulation& sim) {
   Robots.assign(sim.RobotCount(), {});
+  LastSeen.assign(sim.RobotCount(), {});
   Points = 0;
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     Robots[i].Runs.push_back({sim.Robot(i).Center});
+    LastSeen[i] = sim.Robot(i).Center;
     ++Points;
   }
 }
@@ -14,7 +27,15 @@ void CPathRecorder::Record(const CSimulation& sim) {
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);
     std::vector<std::vector<CVec2>>& runs = Robots[i].Runs;
+    const CVec2 before = LastSeen[i];
+    LastSeen[i] = r.Center;
     if (r.Events & kEventReturn) {
+      // The run ends where the robot last was, even when that was nearer
+      // than a step to its last point.
+      if (!Same(runs.back().back(), before)) {
+        runs.back().push_back(before);
+        ++Points;
+      }
       runs.push_back({r.Center});
       ++Points;
       continue;
@@ -26,7 +47,7 @@ void CPathRecorder::Record(const CSimulation& sim) {
       ++Points;
     }
   }
-  if (Points > MaxPoints) Thin();
+  if (Points > Limit) Thin();
 }
 
 void CPathRecorder::Thin() {
@@ -34,12 +55,17 @@ void CPathRecorder::Thin() {
   Points = 0;
   for (CRobotPath& path : Robots) {
     for (std::vector<CVec2>& run : path.Runs) {
-      std::vector<CVec2> kept;
+      std::size_t kept = 0;
       for (std::size_t k = 0; k < run.size(); ++k)
-        if (k % 2 == 0 || k + 1 == run.size()) kept.push_back(run[k]);
-      run.swap(kept);
+        if (k % 2 == 0 || k + 1 == run.size()) run[kept++] = run[k];
+      run.resize(kept);
+      run.shrink_to_fit();
       Points += run.size();
     }
   }
-  Step *= 2.0;
+  Step = std::min(Step * 2.0, kLongestStep);
+  // Runs keep their two ends, so a path of very many returns can hold more
+  // than the budget: when thinning freed less than a quarter, thin again
+  // only once the points have doubled.
+  Limit = Points * 4 > MaxPoints * 3 ? 2 * Points : MaxPoints;
 }

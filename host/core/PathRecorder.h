@@ -1,6 +1,10 @@
 // Each robot's path through the world for the pictures: one polyline per
 // run, a new one after every return to the start. Points closer than a small
-// step to the last one are skipped, and a long path is thinned to a bound.
+// step to the last one are skipped, and the path is kept within a fixed
+// budget of points by thinning it as it grows (every other point goes and
+// the step doubles), so that a run's memory does not grow with its length.
+// Each run keeps its first point (the start) and the last place the robot
+// reached before it went back, so every return stays in the picture.
 #pragma once
 
 #include <vector>
@@ -13,8 +17,8 @@ struct CRobotPath {
 
 class CPathRecorder {
  public:
-  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 400000)
-      : Step(step), MaxPoints(maxPoints) {}
+  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 100000)
+      : Step(step), MaxPoints(maxPoints), Limit(maxPoints) {}
 
   // Starts every robot's first run at its current position.
   void Begin(const CSimulation& sim);
@@ -22,12 +26,16 @@ class CPathRecorder {
   void Record(const CSimulation& sim);
 
   const std::vector<CRobotPath>& Paths() const { return Robots; }
+  // Points kept over all robots and runs.
+  std::size_t PointCount() const { return Points; }
 
  private:
   void Thin();
 
   double Step;
   std::size_t MaxPoints;
+  std::size_t Limit;  // thin when there are more points than this
   std::size_t Points = 0;
   std::vector<CRobotPath> Robots;
+  std::vector<CVec2> LastSeen;  // each robot's position at the last tick
 };

@@ -10,6 +10,9 @@ namespace {
 
 QPointF P(CVec2 v) { return {v.X, v.Z}; }
 
+// Points of a path drawn at once.
+constexpr std::size_t kPathPiece = 256;
+
 }  // namespace
 
 QRectF WorldBounds(const CWorld& w) {
@@ -113,16 +116,22 @@ void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const Q
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
   std::size_t run = 0;
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(kPathPiece));
   for (const CRobotPath& path : paths) {
     for (const std::vector<CVec2>& points : path.Runs) {
       QPen pen(RunColour(run++), 1.3);
       pen.setJoinStyle(Qt::RoundJoin);
       painter.setPen(pen);
-      if (points.size() < 2) continue;
-      QPolygonF line;
-      line.reserve(static_cast<qsizetype>(points.size()));
-      for (CVec2 p : points) line << view.map(P(p));
-      painter.drawPolyline(line);
+      // Pieces of a few hundred points, each starting where the last ended:
+      // the same line, but the stroker's cost grows faster than the length
+      // of what it strokes at once.
+      for (std::size_t first = 0; first + 1 < points.size(); first += kPathPiece - 1) {
+        const std::size_t end = std::min(points.size(), first + kPathPiece);
+        line.clear();
+        for (std::size_t k = first; k < end; ++k) line << view.map(P(points[k]));
+        painter.drawPolyline(line);
+      }
     }
   }
   painter.restore();
