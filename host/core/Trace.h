@@ -2,18 +2,25 @@
 // the tick (the plug-in's own and, optionally, in the world frame), the eight
 // sensor distances the plug-in saw and the tick's events. Thinned to every
 // K-th tick; the rows of other ticks are left out even when they hold an
-// event (the run's counters keep those). The writer keeps a 64-bit FNV-1a
-// hash of every byte of text it writes, so runs can be compared bit for bit,
-// and can write the text compressed (gzip).
+// event (the run's counters keep those). The text can be written compressed
+// (gzip). A writer opened without a file keeps a 64-bit FNV-1a hash of every
+// byte of the text instead, so that runs can be compared bit for bit without
+// writing them out; writing a file costs no hashing.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Simulation.h"
 
-// Shortest text that reads back to the same double.
+// Longest text WriteNumber writes.
+inline constexpr std::size_t kNumberChars = 32;
+
+// Shortest text that reads back to the same double, at `out` (room for
+// kNumberChars); returns the end of what it wrote.
+char* WriteNumber(char* out, double value);
 void AppendNumber(std::string& out, double value);
 
 // "bump", "return", "nonfinite", joined by blanks.
@@ -35,7 +42,7 @@ class CTraceWriter {
   CTraceWriter(const CTraceWriter&) = delete;
   CTraceWriter& operator=(const CTraceWriter&) = delete;
 
-  // Writes to `path` (empty: hash only, no file). False when the file can't be made.
+  // Writes to `path` (empty: the hash only, no file). False when the file can't be made.
   bool Open(const std::string& path, int every, std::string& error);
   bool Open(const std::string& path, const CTraceFormat& format, std::string& error);
   // Rows of every robot for the tick just run.
@@ -46,19 +53,23 @@ class CTraceWriter {
   bool Failing() const { return Failed; }
   int Error() const { return ErrorNumber; }
 
+  // The hash of the text, for a writer without a file.
   std::uint64_t Hash() const { return Fnv; }
   std::uint64_t Rows() const { return RowCount; }
 
  private:
-  void Put(const std::string& text);
+  // Room for one more row at the end of the buffer, flushing it if needed.
+  char* Room();
+  // Takes the text from Room() up to `end` as written.
+  void Commit(char* end);
   void Flush();
   void Fail();  // notes the first failure and its reason
 
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
   CTraceFormat Format;
-  std::string Buffer;
-  std::string Row;
+  std::vector<char> Buffer;  // the text not yet written
+  std::size_t Used = 0;
   std::uint64_t Fnv = 14695981039346656037ull;
   std::uint64_t RowCount = 0;
   bool Failed = false;

@@ -2,9 +2,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "PluginLoader.h"
@@ -102,18 +107,20 @@ std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
     sim.AddRobot(s, objects.Create(TestPlugin("wander"), error));
   const std::string path =
       std::string(TRIVANE_BUILD_DIR) + "/host_trace_world" + (gzip ? ".csv.gz" : ".csv");
-  CTraceWriter trace;
+  CTraceWriter trace, hashOnly;
   CTraceFormat format;
   format.Every = 7;
   format.WorldColumns = true;
   format.Gzip = gzip;
   EXPECT_TRUE(trace.Open(path, format, error)) << error;
+  EXPECT_TRUE(hashOnly.Open("", format, error)) << error;
   for (int i = 0; i < ticks; ++i) {
     sim.Tick();
     trace.Record(sim);
+    hashOnly.Record(sim);
   }
   EXPECT_TRUE(trace.Close());
-  hash = trace.Hash();
+  hash = hashOnly.Hash();
   if (!gzip) return ReadAll(path);
   std::string text;
   gzFile in = gzopen(path.c_str(), "rb");
@@ -127,6 +134,10 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
   std::uint64_t plainHash = 0, gzipHash = 0;
   const std::string text = WanderingTrace(30000, false, plainHash);
   EXPECT_EQ(WanderingTrace(30000, true, gzipHash), text);
+  // A writer without a file hashes the very text the file holds.
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (unsigned char c : text) fnv = (fnv ^ c) * 1099511628211ull;
+  EXPECT_EQ(plainHash, fnv);
   EXPECT_EQ(gzipHash, plainHash);
   std::istringstream lines(text);
   std::string header, row;
@@ -164,6 +175,50 @@ TEST(Trace, NumbersReadBackExactly) {
     EXPECT_EQ(std::stod(s), v) << s;
   }
   EXPECT_EQ(EventText(kEventBump | kEventNonFinite), "bump nonfinite");
+}
+
+// The trace's numbers are the standard library's shortest text (integers for
+// whole numbers below 1e15): compared over every exponent, decimal fractions,
+// powers of ten and their neighbours, and the edges of the number line.
+TEST(Trace, NumbersAreWrittenAsTheStandardLibraryWritesThem) {
+  std::vector<double> values = {5e-324,
+                                -5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                1e15,
+                                1e16,
+                                1e21,
+                                1e22,
+                                1e23,
+                                123456789012345680000.0,
+                                0.0001,
+                                0.00001,
+                                1e-5,
+                                9.999999999999999e-5,
+                                0.3,
+                                2.0 / 3.0};
+  for (int e = -325; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0),
+                                 std::nextafter(p, std::numeric_limits<double>::infinity()), -p});
+  }
+  for (int k = 1; k < 20000; ++k) values.insert(values.end(), {k / 1000.0, k * 0.1, k / 7.0});
+  std::uint64_t bits = 88172645463325252ull;
+  for (int k = 0; k < 300000; ++k) {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    values.push_back(std::bit_cast<double>(bits));
+    values.push_back(static_cast<double>(bits >> 11) / 9007199254740992.0 * 40.0 - 20.0);
+  }
+  for (double v : values) {
+    char want[64];
+    char* end = (v == std::trunc(v) && std::fabs(v) < 1.0e15 && !(v == 0.0 && std::signbit(v)))
+                    ? std::to_chars(want, want + sizeof want, static_cast<long long>(v)).ptr
+                    : std::to_chars(want, want + sizeof want, v).ptr;
+    char got[kNumberChars];
+    const std::string_view text(got, static_cast<std::size_t>(WriteNumber(got, v) - got));
+    ASSERT_EQ(text, std::string_view(want, static_cast<std::size_t>(end - want)))
+        << "bits " << std::bit_cast<std::uint64_t>(v);
+  }
 }
 
 }  // namespace
