@@ -25,6 +25,18 @@ inline double RayToSegment(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
   return kNoHit;
 }
 
+// Whether RayToSegment(p, d, a, b) < 1: the ray crosses ab before p + d.
+// A crossing at a parameter of magnitude 1 or more is told apart without
+// dividing (|t| >= 1 exactly when the numerator is at least the
+// denominator), with the same answer in every case.
+inline bool SegmentCutsBeforeEnd(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
+  const CVec2 e = b - a;
+  const double den = Cross(d, e);
+  const double num = Cross(a - p, e);
+  if (std::fabs(num) >= std::fabs(den)) return false;
+  return RayToSegment(p, d, a, b) < 1.0;
+}
+
 namespace raycast_detail {
 
 // Entering root of |m + t d|^2 = r^2 for a point m outside the circle.

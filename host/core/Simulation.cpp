@@ -26,6 +26,11 @@ inline double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
 }
 
+// Whether RayTo(p, o, d) < 1.
+inline bool CutsBeforeEnd(const CPrimitive& p, CVec2 o, CVec2 d) {
+  return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) < 1.0 : SegmentCutsBeforeEnd(o, d, p.A, p.B);
+}
+
 // Length of a move without overflow for huge components.
 double MoveLength(CVec2 d) {
   const double l = Length(d);
@@ -181,9 +186,9 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   // a small world may as well test all it has.
   if (items.size() <= kFewPrimitives) {
     for (const CPrimitive& item : items)
-      if (RayTo(item, r.Center, d) < 1.0) return true;
+      if (CutsBeforeEnd(item, r.Center, d)) return true;
   } else if (Obstacles.VisitAlong(r.Center, p, [&](std::uint32_t id) {
-               return RayTo(items[id], r.Center, d) < 1.0;
+               return CutsBeforeEnd(items[id], r.Center, d);
              })) {
     return true;
   }

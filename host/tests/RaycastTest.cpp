@@ -97,4 +97,25 @@ TEST(Raycast, SweptDiscs) {
   }
 }
 
+// The occlusion test's early answer agrees with the full one: segments
+// crossed, touched at their ends, parallel, far away, tiny and huge.
+TEST(Raycast, CutBeforeTheEndAgreesWithTheRayParameter) {
+  std::uint64_t bits = 0x9e3779b97f4a7c15ull;
+  auto next = [&bits] {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    return static_cast<double>(bits >> 11) / 9007199254740992.0;
+  };
+  const double scales[] = {1e-300, 1e-8, 1.0, 10.0, 1e8, 1e300};
+  for (int k = 0; k < 400000; ++k) {
+    const double s = scales[k % 6];
+    auto point = [&] { return CVec2{(next() - 0.5) * s, (next() - 0.5) * s}; };
+    const CVec2 p = point(), a = point();
+    CVec2 d = point(), b = point();
+    if (k % 7 == 0) b = a + d * (next() - 0.5);  // parallel to the ray
+    if (k % 11 == 0) d = a - p;                  // ending at a segment's end
+    if (k % 13 == 0) d = (a + b) * 0.5 - p;      // ending on the segment
+    ASSERT_EQ(SegmentCutsBeforeEnd(p, d, a, b), RayToSegment(p, d, a, b) < 1.0) << "case " << k;
+  }
+}
+
 }  // namespace
