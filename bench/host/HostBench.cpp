@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "PluginLoader.h"
 #include "Simulation.h"
@@ -110,8 +111,10 @@ void BM_TracedTick(benchmark::State& state) {
 }
 BENCHMARK(BM_TracedTick)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"world", "gzip"});
 
-// Twenty robots in the default world: the cost of one tick of all of them.
-void BM_TwentyRobots(benchmark::State& state) {
+// Robots at `starts` in the default world, each driven by the simulated
+// Khepera (umbra:1) or by the host's test moves (umbra:0): the cost of one
+// tick of all of them.
+void CrowdTicks(benchmark::State& state, const std::vector<CRobotStart>& starts) {
   const bool withUmbra = state.range(0) == 1;
   const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
   if (withUmbra && !Exists(path)) {
@@ -119,9 +122,7 @@ void BM_TwentyRobots(benchmark::State& state) {
     return;
   }
   CWorld world = DefaultWorld();
-  world.Robots.clear();
-  for (int i = 0; i < 20; ++i)
-    world.Robots.push_back({{-8.0 + (i % 5) * 4.0 + 0.5, -7.5 + (i / 5) * 4.0}, i * 37.0, ""});
+  world.Robots = starts;
   CPluginObjects objects;
   std::string error;
   CSimulation sim(world, 10);
@@ -133,6 +134,14 @@ void BM_TwentyRobots(benchmark::State& state) {
   } else {
     HostTicks(state, sim);
   }
+}
+
+// Twenty robots four units apart.
+void BM_TwentyRobots(benchmark::State& state) {
+  std::vector<CRobotStart> starts;
+  for (int i = 0; i < 20; ++i)
+    starts.push_back({{-8.0 + (i % 5) * 4.0 + 0.5, -7.5 + (i / 5) * 4.0}, i * 37.0, ""});
+  CrowdTicks(state, starts);
 }
 BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
 
@@ -166,30 +175,13 @@ void BM_ObstacleCount(benchmark::State& state) {
 }
 BENCHMARK(BM_ObstacleCount)->Arg(10)->Arg(1000)->Arg(100000);
 
-// A hundred robots on a lattice in the default world: the cost of one world
-// tick, with the simulated Khepera driving each robot or the host's part only.
+// A hundred robots on a lattice 1.8 units apart, close enough to see,
+// shade and bump into each other.
 void BM_HundredRobots(benchmark::State& state) {
-  const bool withUmbra = state.range(0) == 1;
-  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
-  if (withUmbra && !Exists(path)) {
-    state.SkipWithError("DLL_Umbra not built");
-    return;
-  }
-  CWorld world = DefaultWorld();
-  world.Robots.clear();
+  std::vector<CRobotStart> starts;
   for (int i = 0; i < 100; ++i)
-    world.Robots.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
-  CPluginObjects objects;
-  std::string error;
-  CSimulation sim(world, 10);
-  for (const CRobotStart& s : world.Robots)
-    sim.AddRobot(s, withUmbra ? objects.Create(path, error) : nullptr);
-  if (withUmbra) {
-    for (auto _ : state) sim.Tick();
-    state.SetItemsProcessed(state.iterations());
-  } else {
-    HostTicks(state, sim);
-  }
+    starts.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
+  CrowdTicks(state, starts);
 }
 BENCHMARK(BM_HundredRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "PluginLoader.h"
 #include "Simulation.h"
@@ -12,38 +14,10 @@ namespace {
 
 // Three wandering robots in the default world (fans of rays, a light, boxes
 // turned at odd angles): the hash of the full trace of a fixed run.
-std::uint64_t FixedRunHash(int ticks) {
+std::uint64_t RunHash(const std::vector<CRobotStart>& starts, const std::string& plugin,
+                      int ticks) {
   CWorld w = DefaultWorld();
-  w.Robots = {{{0, 0}, 0.0, ""}, {{-7, -7}, 45.0, ""}, {{7, 7.5}, 200.0, ""}};
-  CPluginObjects objects;
-  std::string error;
-  CSimulation sim(w, 10);
-  for (const CRobotStart& s : w.Robots)
-    sim.AddRobot(s, objects.Create(TestPlugin("wander"), error));
-  CTraceWriter trace;
-  trace.Open("", 1, error);
-  for (int i = 0; i < ticks; ++i) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  return trace.Hash();
-}
-
-TEST(Determinism, AFixedRunHashesToItsPinnedValue) {
-  const std::uint64_t first = FixedRunHash(20000);
-  const std::uint64_t second = FixedRunHash(20000);  // a second run in the same process
-  EXPECT_EQ(first, second);
-  std::printf("fixed run hash: 0x%016llx\n", static_cast<unsigned long long>(first));
-  EXPECT_EQ(first, 0x71af7385571c90d3ull);
-}
-
-// Robots of a plug-in on a lattice in the default world, close enough to
-// see, shade and bump into each other: the hash of the full trace.
-std::uint64_t LatticeRunHash(const std::string& plugin, int robots, int ticks) {
-  CWorld w = DefaultWorld();
-  w.Robots.clear();
-  for (int i = 0; i < robots; ++i)
-    w.Robots.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
+  w.Robots = starts;
   CPluginObjects objects;
   std::string error;
   CSimulation sim(w, 10);
@@ -55,6 +29,28 @@ std::uint64_t LatticeRunHash(const std::string& plugin, int robots, int ticks) {
     trace.Record(sim);
   }
   return trace.Hash();
+}
+
+std::uint64_t FixedRunHash(int ticks) {
+  return RunHash({{{0, 0}, 0.0, ""}, {{-7, -7}, 45.0, ""}, {{7, 7.5}, 200.0, ""}},
+                 TestPlugin("wander"), ticks);
+}
+
+TEST(Determinism, AFixedRunHashesToItsPinnedValue) {
+  const std::uint64_t first = FixedRunHash(20000);
+  const std::uint64_t second = FixedRunHash(20000);  // a second run in the same process
+  EXPECT_EQ(first, second);
+  std::printf("fixed run hash: 0x%016llx\n", static_cast<unsigned long long>(first));
+  EXPECT_EQ(first, 0x71af7385571c90d3ull);
+}
+
+// Robots of a plug-in on a lattice in the default world, close enough to
+// see, shade and bump into each other.
+std::uint64_t LatticeRunHash(const std::string& plugin, int robots, int ticks) {
+  std::vector<CRobotStart> starts;
+  for (int i = 0; i < robots; ++i)
+    starts.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
+  return RunHash(starts, plugin, ticks);
 }
 
 // Values taken from the simulation before its faster forms (the robots' grid,

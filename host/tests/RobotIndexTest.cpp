@@ -8,14 +8,6 @@
 
 namespace {
 
-struct CDraws {
-  std::uint32_t State = 777;
-  double Next() {
-    State = State * 1664525u + 1013904223u;
-    return (State >> 8) / 16777216.0;
-  }
-};
-
 // Robots scattered over a 20 x 20 grid and a border beyond it (some outside),
 // moved at random between queries: every robot a brute-force search finds
 // near a point or on a segment is visited, each once.
@@ -23,20 +15,24 @@ TEST(RobotIndex, QueriesVisitEveryRobotABruteForceSearchFinds) {
   const double radius = 0.25;
   CRobotIndex index;
   index.Build({-10, -10}, {10, 10}, 1.5, radius);
-  CDraws r;
+  std::uint64_t bits = 0x2545f4914f6cdd1dull;
+  auto next = [&bits] {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    return static_cast<double>(bits >> 11) / 9007199254740992.0;
+  };
   std::vector<CVec2> centers;
   for (int i = 0; i < 200; ++i) {
-    centers.push_back({r.Next() * 24 - 12, r.Next() * 24 - 12});
+    centers.push_back({next() * 24 - 12, next() * 24 - 12});
     index.Add(centers.back());
   }
   for (int k = 0; k < 2000; ++k) {
-    const auto moved = static_cast<std::uint32_t>(r.Next() * centers.size());
-    centers[moved] = {r.Next() * 24 - 12, r.Next() * 24 - 12};
+    const auto moved = static_cast<std::uint32_t>(next() * centers.size());
+    centers[moved] = {next() * 24 - 12, next() * 24 - 12};
     index.Move(moved, centers[moved]);
-    const CVec2 p{r.Next() * 24 - 12, r.Next() * 24 - 12};
-    const CVec2 q = k % 2 ? CVec2{r.Next() * 30 - 15, r.Next() * 30 - 15}
-                          : p + CVec2{r.Next() * 0.1, r.Next() * 0.1};
-    const double reach = r.Next() * 3.0;
+    const CVec2 p{next() * 24 - 12, next() * 24 - 12};
+    const CVec2 q =
+        k % 2 ? CVec2{next() * 30 - 15, next() * 30 - 15} : p + CVec2{next() * 0.1, next() * 0.1};
+    const double reach = next() * 3.0;
     std::vector<int> near(centers.size(), 0), along(centers.size(), 0);
     index.VisitNear(p, reach, [&](std::uint32_t id) { ++near[id]; });
     index.VisitAlong(p, q, [&](std::uint32_t id) {
