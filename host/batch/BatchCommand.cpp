@@ -52,9 +52,12 @@ const char* const kBatchHelp =
 
 namespace {
 
-volatile std::sig_atomic_t Stop = 0;
+CStopRequest Stop;
 
-void OnStop(int signal) { Stop = signal; }
+void OnStop(int signal) {
+  Stop.Signal = signal;
+  Stop.Count = Stop.Count + 1;
+}
 
 // The batch's own handling of SIGINT, SIGTERM and SIGHUP while it runs; the
 // previous handling comes back after.
@@ -62,7 +65,8 @@ struct CStopSignals {
   struct sigaction Saved[3];
   static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
   CStopSignals() {
-    Stop = 0;
+    Stop.Signal = 0;
+    Stop.Count = 0;
     struct sigaction a {};
     a.sa_handler = OnStop;
     sigemptyset(&a.sa_mask);
@@ -354,7 +358,7 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   {
     CStopSignals signals;
     notStarted = RunPool(tasks, jobs, hooks, &Stop);
-    signal = Stop;
+    signal = Stop.Signal;
   }
   progress.Finish();
   bool written = false;
@@ -449,7 +453,7 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   if (!done) {
     std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s --collect\n",
                  error.c_str(), b.Resume.c_str());
-    return Stop ? 128 + Stop : 1;
+    return Stop.Signal ? 128 + Stop.Signal : 1;
   }
   return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
 }

@@ -19,17 +19,16 @@ double SecondsSince(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 std::size_t RunPool(const std::vector<CPoolTask>& tasks, int jobs, const CPoolHooks& hooks,
-                    const volatile std::sig_atomic_t* stop) {
+                    const CStopRequest* stop) {
   std::vector<CRunning> running;
   std::size_t next = 0;
-  std::sig_atomic_t forwarded = 0;
+  std::sig_atomic_t forwarded = 0;  // signals passed on so far
   if (jobs < 1) jobs = 1;
   while (true) {
-    const std::sig_atomic_t signal = stop ? *stop : 0;
-    if (signal != 0 && signal != forwarded) {
+    const std::sig_atomic_t count = stop ? stop->Count : 0;
+    const std::sig_atomic_t signal = count > 0 ? stop->Signal : 0;
+    for (; forwarded < count; ++forwarded)
       for (const CRunning& r : running) SignalChild(r.Pid, signal);
-      forwarded = signal;
-    }
     while (signal == 0 && next < tasks.size() && running.size() < static_cast<std::size_t>(jobs)) {
       const CPoolTask& task = tasks[next++];
       CPoolEnd end;

@@ -24,15 +24,22 @@ struct CPoolEnd {
   double WallSeconds = 0.0;
 };
 
+// A request to stop, filled in by a signal handler: the last signal and how
+// many have come.
+struct CStopRequest {
+  volatile std::sig_atomic_t Signal = 0;
+  volatile std::sig_atomic_t Count = 0;
+};
+
 struct CPoolHooks {
   std::function<void(std::size_t id)> Started;
   std::function<void(const CPoolEnd&)> Ended;
   std::function<void()> Idle;  // a few times a second, for a progress display
 };
 
-// Runs the tasks in order, `jobs` at a time. *stop, when it becomes non-zero
-// (a signal number, set by a signal handler), stops the pool: each running
-// child gets that signal, once for each new value. Returns how many tasks
-// were never started.
+// Runs the tasks in order, `jobs` at a time. A stop request stops the pool:
+// each running child gets the signal, once for each one that came (a second
+// Ctrl-C reaches the runs as a second one). Returns how many tasks were never
+// started.
 std::size_t RunPool(const std::vector<CPoolTask>& tasks, int jobs, const CPoolHooks& hooks,
-                    const volatile std::sig_atomic_t* stop);
+                    const CStopRequest* stop);

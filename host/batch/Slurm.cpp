@@ -100,7 +100,7 @@ bool SubmitArray(const CSlurmOptions& options, const std::vector<std::size_t>& i
 }
 
 bool WaitForJob(const std::string& jobId, const std::function<void()>& poll,
-                const volatile std::sig_atomic_t* stop, std::string& error) {
+                const CStopRequest* stop, std::string& error) {
   int failures = 0;
   // Looks soon after the submission, then less and less often (at most every
   // 10 s): a short array is seen to end quickly, and a long one does not
@@ -108,7 +108,7 @@ bool WaitForJob(const std::string& jobId, const std::function<void()>& poll,
   auto every = std::chrono::milliseconds(250);
   auto last = std::chrono::steady_clock::now() - every;
   while (true) {
-    if (stop && *stop) {
+    if (stop && stop->Count > 0) {
       error = "stopped waiting; job " + jobId + " keeps running (scancel " + jobId + " stops it)";
       return false;
     }

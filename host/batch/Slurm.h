@@ -3,10 +3,11 @@
 // waiting for the array with squeue.
 #pragma once
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "RunPool.h"
 
 struct CSlurmOptions {
   std::string Partition;  // empty: the cluster's default
@@ -34,7 +35,7 @@ bool SubmitArray(const CSlurmOptions& options, const std::vector<std::size_t>& i
                  const std::string& batchDir, std::string& jobId, std::string& error);
 
 // Waits until no task of the job is pending or running, calling poll between
-// looks. Returns false with a message when squeue fails, or when *stop turns
-// non-zero (error then says so; the job keeps running).
+// looks. Returns false with a message when squeue fails, or when a stop is
+// asked for (error then says so; the job keeps running).
 bool WaitForJob(const std::string& jobId, const std::function<void()>& poll,
-                const volatile std::sig_atomic_t* stop, std::string& error);
+                const CStopRequest* stop, std::string& error);

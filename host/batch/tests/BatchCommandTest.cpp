@@ -122,7 +122,7 @@ TEST(Batch, CtrlCStopsTheRunningRunsAndSaysHowToResume) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::kill(pid, SIGINT);
   CChildEnd end;
   for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)

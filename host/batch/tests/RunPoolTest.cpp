@@ -63,28 +63,35 @@ TEST(RunPool, RunsAtMostJobsAtOnceAndReportsHowEachEnded) {
   EXPECT_EQ(FileTail(tasks[7].Spec.ErrPath), "cannot start /nonexistent/program");
 }
 
-volatile std::sig_atomic_t Stop = 0;
+CStopRequest Stop;
 
-TEST(RunPool, AStopIsPassedToTheRunningAndStartsNoMore) {
+TEST(RunPool, AStopIsPassedToTheRunningOncePerSignalAndStartsNoMore) {
   const std::string dir = batchtest::FreshFolder("pool-stop");
   std::vector<CPoolTask> tasks;
-  // Each waits for the stop and then ends as a run does after Ctrl-C.
+  // Each counts the signals it gets and ends, as a run does, at the second.
   for (std::size_t i = 0; i < 4; ++i)
     tasks.push_back(Shell(i, dir,
-                          "trap 'echo stopped >&2; exit 130' INT; touch " + dir + "/" +
-                              std::to_string(i) + ".up; while :; do sleep 0.05; done"));
+                          "n=0; trap 'n=$((n+1)); echo got $n >&2; [ $n -ge 2 ] && exit 130' INT; "
+                          "touch " +
+                              dir + "/" + std::to_string(i) + ".up; while :; do sleep 0.05; done"));
   std::vector<int> status(tasks.size(), -1);
   CPoolHooks hooks;
   hooks.Ended = [&](const CPoolEnd& e) { status[e.Id] = e.End.Status(); };
-  hooks.Idle = [&] {
-    if (fs::exists(dir + "/0.up") && fs::exists(dir + "/1.up")) Stop = SIGINT;
+  auto saw = [&](std::size_t i, const char* text) {
+    return batchtest::ReadText(tasks[i].Spec.ErrPath).find(text) != std::string::npos;
   };
-  Stop = 0;
+  hooks.Idle = [&] {
+    const bool up = fs::exists(dir + "/0.up") && fs::exists(dir + "/1.up");
+    if ((Stop.Count == 0 && up) || (Stop.Count == 1 && saw(0, "got 1") && saw(1, "got 1"))) {
+      Stop.Signal = SIGINT;
+      Stop.Count = Stop.Count + 1;
+    }
+  };
   EXPECT_EQ(RunPool(tasks, 2, hooks, &Stop), 2u);
   EXPECT_EQ(status[0], 130);
   EXPECT_EQ(status[1], 130);
   EXPECT_EQ(status[2], -1);
-  EXPECT_EQ(FileTail(tasks[0].Spec.ErrPath), "stopped");
+  EXPECT_EQ(FileTail(tasks[0].Spec.ErrPath), "got 1\ngot 2");
   EXPECT_FALSE(fs::exists(dir + "/2.up"));
 }
 
