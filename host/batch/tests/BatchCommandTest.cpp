@@ -62,6 +62,12 @@ TEST(Batch, TwoByTwoResultsResumeAndAKilledRunRedone) {
   EXPECT_EQ(again.Status, 0) << again.Err;
   EXPECT_NE(again.Err.find("4 already finished, 0 to run"), std::string::npos) << again.Err;
   EXPECT_EQ(fs::last_write_time(summary), written);
+  // A job array's task for a finished run does nothing either; collecting rebuilds the same table.
+  const CResult task = Sim({"batch", experiment, "--out", out, "--task", "1"});
+  EXPECT_EQ(task.Status, 0) << task.Err;
+  EXPECT_EQ(task.Out, "run 1 (MutationsRate=0.01_seed=2) has finished already\n");
+  EXPECT_EQ(Sim({"batch", experiment, "--out", out, "--collect"}).Status, 0);
+  EXPECT_EQ(CsvWithoutTimes(out + "/batch.csv"), csv);
 
   // A run killed on the way leaves a partial trace and no summary: it is redone, alone.
   fs::remove(summary);
