@@ -1,6 +1,7 @@
 #include "ExperimentFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -33,15 +34,15 @@ std::string Shown(const json& v) {
 }
 
 long long WholeNumber(const json& v, const std::string& path, long long lo, long long hi) {
-  const bool whole =
-      v.is_number_integer() ||
-      (v.is_number_float() && v.get<double>() == static_cast<long long>(v.get<double>()));
-  if (!v.is_number() || !whole || v.get<double>() < static_cast<double>(lo) ||
-      v.get<double>() > static_cast<double>(hi))
+  // Checked as a double first: a huge value must not be converted to an integer.
+  const double d = v.is_number() ? v.get<double>() : 0.0;
+  if (!v.is_number() || !std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(lo) ||
+      d > static_cast<double>(hi))
     Bad(path, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                   ", found " + Shown(v));
-  return v.is_number_unsigned() ? static_cast<long long>(v.get<unsigned long long>())
-                                : static_cast<long long>(v.get<double>());
+  if (v.is_number_unsigned()) return static_cast<long long>(v.get<unsigned long long>());
+  if (v.is_number_integer()) return v.get<long long>();
+  return static_cast<long long>(d);
 }
 
 std::string Text(const json& v, const std::string& path) {
@@ -204,12 +205,13 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
           "unknown key \"" + it.key() +
               "\" (known keys: name, plugin, world, generations, ticks, seconds, seeds, "
               "replicates, params, trace_every, tick_ms, clock)");
-  ReadPlugin(root, baseDir, e);
-  ReadWorlds(root, baseDir, e);
+  // The fields' own checks first, then the files they name.
   ReadLength(root, e);
   ReadSeeds(root, e);
   ReadParams(root, e);
   ReadOptional(root, e);
+  ReadPlugin(root, baseDir, e);
+  ReadWorlds(root, baseDir, e);
   std::size_t runs = e.Worlds.size() * e.Seeds.size();
   for (const auto& p : e.Params) {
     runs *= p.second.size();
@@ -238,6 +240,12 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
     if (const std::size_t at = what.find(": syntax error"); at != std::string::npos)
       what = what.substr(at + 2);
     error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
+    return false;
+  } catch (const json::exception& e) {
+    // A number too large for a double, say: the parser's reason without its prefix.
+    const std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    error = fileName + ": " + (at == std::string::npos ? what : what.substr(at + 2));
     return false;
   }
   try {

@@ -85,6 +85,8 @@ const CBadCase kBadCases[] = {
      "exp.json:2:23: syntax error while parsing object key - unexpected ','; expected string "
      "literal"},
     {"NotAnObject", "[1]", "exp.json: at /: expected an object, found array [1]"},
+    {"NumberBeyondDouble", R"({"plugin": "genetic", "seconds": 1e330})",
+     "exp.json: number overflow parsing '1e330'"},
     {"UnknownKey", R"({"plugin": "genetic", "generations": 2, "seed": [1]})",
      "exp.json: at /seed: unknown key \"seed\" (known keys: name, plugin, world, generations, "
      "ticks, seconds, seeds, replicates, params, trace_every, tick_ms, clock)"},
@@ -97,6 +99,9 @@ const CBadCase kBadCases[] = {
     {"ZeroGenerations", R"({"plugin": "genetic", "generations": 0})",
      "exp.json: at /generations: expected a whole number from 1 to 1000000000000, found "
      "number 0"},
+    {"HugeTicks", R"({"plugin": "genetic", "ticks": 1.5e31})",
+     "exp.json: at /ticks: expected a whole number from 1 to 1000000000000, found number "
+     "1.5e+31"},
     {"SeedNotWhole", R"({"plugin": "genetic", "generations": 1, "seeds": [1, 2.5]})",
      "exp.json: at /seeds/1: expected a whole number from 0 to 4294967295, found number 2.5"},
     {"SeedTwice", R"({"plugin": "genetic", "generations": 1, "seeds": [7, 7]})",
