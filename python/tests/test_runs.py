@@ -43,3 +43,20 @@ def test_generations_agree_with_each_generations_fitness_log(genetic_run):
 def test_a_folder_without_a_trace_is_refused(tmp_path):
     with pytest.raises(FileNotFoundError, match="not a run folder"):
         trivane.read_run(tmp_path)
+
+
+def test_batch_results_read_as_written_and_agree_with_their_runs(tmp_path):
+    experiment = tmp_path / "sweep.json"
+    experiment.write_text('{"plugin": "genetic", "world": "default", "generations": 1, '
+                          '"seeds": [1, 2], "params": {"MutationsRate": [0.01, 0.05]}}')
+    done = run_cli("batch", experiment, "--jobs", 2, "--out", tmp_path / "batch")
+    assert done.returncode == 0, done.stderr
+    batch = trivane.read_batch(tmp_path / "batch")
+    assert len(batch) == 4 and (batch.status == "finished").all()
+    assert batch.seed.tolist() == [1, 2, 1, 2]
+    assert batch.MutationsRate.tolist() == [0.01, 0.01, 0.05, 0.05]
+    for row in batch.itertuples():
+        summary = trivane.read_run(tmp_path / "batch" / "runs" / row.folder)["summary"]
+        assert summary.best_fitness[0] == row.best_fitness and summary.ticks[0] == row.ticks
+    with pytest.raises(FileNotFoundError, match="no batch results"):
+        trivane.read_batch(tmp_path)
