@@ -1,18 +1,24 @@
 #include "PySimulation.h"
 
+#include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "CommandLine.h"
 #include "PluginFolders.h"
 #include "WorldFile.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 // Ticks between looks at Python's signal handlers (Ctrl-C ends a long step).
 constexpr std::uint64_t kSignalEvery = 4096;
 
-std::string Folder(const std::string& path) {
+std::string ParentFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
@@ -35,8 +41,16 @@ void CheckRunArguments(const std::vector<std::string>& args) {
   if (!ParseRunOptions(args, options, help, error)) throw py::value_error(error);
 }
 
-CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const py::kwargs& experiment)
+CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const std::string& folder,
+                             const py::kwargs& experiment)
     : WorldData(world) {
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+      throw py::value_error(folder + ": cannot create the plug-ins' folder");
+    Folder = fs::absolute(folder, ec).lexically_normal().string();
+  }
   for (const auto& [key, value] : experiment) {
     const std::string name = py::str(key);
     if (name != "seed" && name != "clock" && name != "param" && name != "load_one" &&
@@ -94,7 +108,7 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     std::string base;
     if (name.empty() && fromWorld && !s.Plugin.empty()) {
       name = s.Plugin;
-      base = Folder(WorldData.File);
+      base = ParentFolder(WorldData.File);
     }
     if (name.empty()) name = "umbra";
     std::string error;
@@ -121,8 +135,7 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
   if (fromWorld) ++NextStart;
   StartsAsWorld = StartsAsWorld && fromWorld && heading.is_none() && !slot.Python;
   Starts.push_back(s);
-  CRobot& robot = Core->AddRobot(s, nullptr);
-  if (slot.Python) Core->Attach(robot, slot.Python.get());
+  Core->AddRobot(s, nullptr);
   Slots.push_back(std::move(slot));
 }
 
@@ -135,11 +148,42 @@ void CPySimulation::AddWorldRobots(const std::string& plugin) {
   }
 }
 
+CPySimulation::~CPySimulation() {
+  // The learning plug-ins finish their files when they are released.
+  CWorkingDirectory directory;
+  if (!Folder.empty()) directory.Enter(Folder);
+  Core.reset();
+}
+
+void CPySimulation::EnterFolder(CWorkingDirectory& directory) const {
+  if (!Folder.empty() && !directory.Enter(Folder))
+    throw py::value_error(Folder + ": cannot enter the plug-ins' folder");
+}
+
 void CPySimulation::CreateObjects() {
+  CWorkingDirectory directory;
+  EnterFolder(directory);
+  if (!Began) RobotFolders = !Folder.empty() && Slots.size() > 1;
   Began = true;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     CRobot& robot = Core->Robot(i);
     if (robot.Plugin) continue;
+    if (RobotFolders) {
+      // As a run does: each robot's files in a folder of its own.
+      const std::string dir = Folder + "/robot-" + std::to_string(i);
+      std::error_code ec;
+      fs::create_directory(dir, ec);
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::fchdir(fd) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw py::value_error(dir + ": cannot enter the robot's folder");
+      }
+      Core->SetRobotFolder(i, fd);
+    }
+    if (Slots[i].Python) {
+      Core->Attach(robot, Slots[i].Python.get());
+      continue;
+    }
     std::string error;
     CPluginObject object;
     {
@@ -165,6 +209,8 @@ void CPySimulation::Step(long long ticks) {
   CheckRunArguments({"--ticks", std::to_string(ticks)});
   CBusyFlag busy(Busy);
   CreateObjects();
+  CWorkingDirectory directory;
+  EnterFolder(directory);
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
   const auto n = static_cast<std::uint64_t>(ticks);
@@ -267,8 +313,8 @@ exactly its poses. An exception in a controller ends ``step`` after the
 current tick (the robot that raised stands still in it) and reaches the
 caller with its traceback.
 
-Plug-in objects are created at the first ``step`` in the current directory,
-where the learning plug-ins write their logs. While only plug-in robots run,
+Plug-in objects are created at the first ``step``, in the current directory
+(or the simulation's ``folder``), where the learning plug-ins write their logs. While only plug-in robots run,
 ``step`` releases the GIL.
 
 Example::
@@ -280,11 +326,21 @@ Example::
     sim.step(1000)
     sim.poses()          # (robots, 6)
 )")
-      .def(py::init([](const CPyWorld& world, int tickMs, const py::kwargs& experiment) {
-             return std::make_unique<CPySimulation>(world, tickMs, experiment);
+      .def(py::init([](const CPyWorld& world, int tickMs, const py::object& folder,
+                       const py::kwargs& experiment) {
+             const std::string dir =
+                 folder.is_none()
+                     ? std::string()
+                     : std::string(py::str(py::module_::import("os").attr("fspath")(folder)));
+             return std::make_unique<CPySimulation>(world, tickMs, dir, experiment);
            }),
-           py::arg("world"), py::arg("tick_ms") = 10,
+           py::arg("world"), py::arg("tick_ms") = 10, py::kw_only(), py::arg("folder") = py::none(),
            R"(A simulation of `world` without robots; each tick lasts `tick_ms` milliseconds.
+
+folder: where the plug-in objects work and the learning ones write their
+logs, robot i in folder/robot-i/ when there are several robots (as in a
+run folder); the process's current directory is that folder during a step.
+None: the current directory, for every robot.
 
 Keyword arguments configure the plug-in objects at their creation as the
 run command's options of the same names do: seed=N (robot i's object

@@ -16,6 +16,7 @@
 #include "PluginLoader.h"
 #include "PythonRobot.h"
 #include "Simulation.h"
+#include "WorkingDirectory.h"
 #include "WorldBinding.h"
 
 namespace py = pybind11;
@@ -39,7 +40,11 @@ class CPySimulation {
  public:
   // experiment: the run command's seed, clock, param, load_one, load_all and
   // save_best options, given to each plug-in object at its creation.
-  CPySimulation(const CPyWorld& world, int tickMs, const py::kwargs& experiment);
+  // folder: where the plug-in objects work (robot-i/ inside it for robot i
+  // when there are several); empty: the current directory.
+  CPySimulation(const CPyWorld& world, int tickMs, const std::string& folder,
+                const py::kwargs& experiment);
+  ~CPySimulation();
   CPySimulation(const CPySimulation&) = delete;
   CPySimulation& operator=(const CPySimulation&) = delete;
 
@@ -76,12 +81,15 @@ class CPySimulation {
     std::unique_ptr<CPythonRobot> Python;  // or a Python one
   };
   void CreateObjects();
+  void EnterFolder(CWorkingDirectory& directory) const;
   void RaiseControllerError();
   void CheckIdle() const;
 
   CPyWorld WorldData;
   CExperiment Experiment;
-  py::dict ExperimentArgs;  // as given, for runs
+  std::string Folder;         // absolute; empty for the current directory
+  bool RobotFolders = false;  // robot i in Folder/robot-i/
+  py::dict ExperimentArgs;    // as given, for runs
   std::size_t NextStart = 0;
   bool StartsAsWorld = true;  // every robot at its world start, as the world gives it
   std::vector<CRobotStart> Starts;

@@ -259,3 +259,25 @@ def test_ctrl_c_ends_a_long_step_after_whole_ticks():
         sim.step(100_000_000)
     timer.join()
     assert 0 < sim.ticks < 100_000_000
+
+
+def test_learning_robots_write_their_logs_in_their_own_folders_as_a_run_does(tmp_path):
+    world = tmp_path / "pair.json"
+    world.write_text(TWO_ROBOTS)
+    done = run_cli("run", "genetic", "--world", world, "--generations", 2, "--seed", 5,
+                   "--out", tmp_path / "cli", "--quiet")
+    assert done.returncode == 0, done.stderr
+    ticks = trivane.read_run(tmp_path / "cli")["summary"].ticks[0]
+    before = os.listdir(tmp_path)
+    sim = trivane.Simulation(trivane.World.load(str(world)), seed=5, folder=tmp_path / "py")
+    sim.add_robots("genetic")
+    sim.step(ticks)
+    assert os.getcwd() != str(tmp_path / "py" / "robot-1")  # put back after the step
+    del sim  # released: the learning plug-ins finish their files
+    assert sorted(os.listdir(tmp_path)) == sorted(before + ["py"])
+    for robot in ("robot-0", "robot-1"):
+        for name in os.listdir(tmp_path / "cli" / robot):
+            if name.endswith(".png"):
+                continue
+            ours = (tmp_path / "py" / robot / name).read_bytes()
+            assert ours == (tmp_path / "cli" / robot / name).read_bytes(), (robot, name)
