@@ -5,11 +5,13 @@
 // robot order, as the run creates its objects.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "CommandLine.h"
 #include "PluginFolders.h"
@@ -32,13 +34,26 @@ std::string ReadAll(std::FILE* f) {
   return text;
 }
 
-// The command line's message without the program's name.
+// The command line's message without the program's name: its first line
+// that is not a note.
 std::string Message(const std::string& err) {
-  std::string line = err.substr(0, err.find('\n'));
-  for (const char* prefix : {"trivane-sim run: ", "trivane-sim: "})
-    if (line.rfind(prefix, 0) == 0) return line.substr(std::string(prefix).size());
-  return line;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    const std::size_t end = std::min(err.find('\n', at), err.size());
+    const std::string line = err.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("trivane-sim: note: ", 0) == 0) continue;
+    for (const char* prefix : {"trivane-sim run: ", "trivane-sim: "})
+      if (line.rfind(prefix, 0) == 0) return line.substr(std::string(prefix).size());
+    if (!line.empty()) return line;
+  }
+  return "the run failed";
 }
+
+struct CCloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using CFile = std::unique_ptr<std::FILE, CCloseFile>;
 
 // A folder of its own for the run's world file, removed afterwards.
 struct CScratchWorld {
@@ -88,6 +103,7 @@ TRIVANE_EXPORT TrivaneInterface* GetTrivaneInterface() {
 std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
                                const py::object& seed, const py::kwargs& options) {
   CheckIdle();
+  if (Slots.empty()) throw py::value_error("the simulation has no robots to run; add one first");
   CWorld world = RobotsWorld();
   std::vector<std::unique_ptr<CPythonRobot>> twins;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
@@ -132,8 +148,7 @@ std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
   if (!ParseRunOptions(args, o, help, error)) throw py::value_error(error);
 
   CBusyFlag busy(Busy);
-  std::FILE* summary = std::tmpfile();
-  std::FILE* messages = std::tmpfile();
+  const CFile summary(std::tmpfile()), messages(std::tmpfile());
   if (!summary || !messages) throw std::runtime_error("cannot make the run's temporary files");
   int status = 0;
   Queued.clear();
@@ -142,15 +157,13 @@ std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
   Errors.EndRun = true;
   if (twins.empty()) {
     py::gil_scoped_release release;
-    status = RunSimulation(o, summary, messages);
+    status = RunSimulation(o, summary.get(), messages.get());
   } else {
-    status = RunSimulation(o, summary, messages);
+    status = RunSimulation(o, summary.get(), messages.get());
   }
   Errors.EndRun = false;
   Queued.clear();
-  const std::string text = ReadAll(summary), err = ReadAll(messages);
-  std::fclose(summary);
-  std::fclose(messages);
+  const std::string text = ReadAll(summary.get()), err = ReadAll(messages.get());
   if (Errors.Error) RaiseControllerError();
   const std::size_t at = text.find("output:");
   std::string folder;
@@ -165,10 +178,9 @@ std::string CPySimulation::Run(const py::object& ticks, const py::object& out,
     }
     throw std::runtime_error("the run was ended by a signal; its files are complete in " + folder);
   }
-  if (status != 0) {
-    if (folder.empty()) throw py::value_error(Message(err));
-    PyErr_SetString(PyExc_OSError, Message(err).c_str());
-    throw py::error_already_set();
-  }
+  // Refused before it began (bad input), or failed while it ran (a file
+  // that could not be written, a plug-in that crashed).
+  if (status != 0 && folder.empty()) throw py::value_error(Message(err));
+  if (status != 0) throw std::runtime_error(Message(err));
   return folder;
 }

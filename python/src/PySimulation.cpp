@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "CommandLine.h"
+#include "PluginCall.h"
 #include "PluginFolders.h"
 #include "WorldFile.h"
 
@@ -207,6 +208,7 @@ void CPySimulation::RaiseControllerError() {
 
 void CPySimulation::Step(long long ticks) {
   CheckRunArguments({"--ticks", std::to_string(ticks)});
+  if (!Fault.empty()) throw std::runtime_error(Fault + "; the simulation cannot go on");
   CBusyFlag busy(Busy);
   CreateObjects();
   CWorkingDirectory directory;
@@ -214,24 +216,34 @@ void CPySimulation::Step(long long ticks) {
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
   const auto n = static_cast<std::uint64_t>(ticks);
-  if (!python) {
-    py::gil_scoped_release release;
+  try {
+    if (!python) {
+      py::gil_scoped_release release;
+      // A plug-in's crash ends the step, not the interpreter. (Not with
+      // Python robots: a crash in the interpreter must not be jumped out of.)
+      CCrashNet net;
+      for (std::uint64_t i = 0; i < n; ++i) {
+        Core->Tick();
+        if ((i + 1) % kSignalEvery == 0) {
+          py::gil_scoped_acquire acquire;
+          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+      }
+      return;
+    }
     for (std::uint64_t i = 0; i < n; ++i) {
       Core->Tick();
-      if ((i + 1) % kSignalEvery == 0) {
-        py::gil_scoped_acquire acquire;
-        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (Errors.Error) {
+        Errors.Tick = Core->Ticks();
+        RaiseControllerError();
       }
+      if ((i + 1) % kSignalEvery == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
-    return;
-  }
-  for (std::uint64_t i = 0; i < n; ++i) {
-    Core->Tick();
-    if (Errors.Error) {
-      Errors.Tick = Core->Ticks();
-      RaiseControllerError();
-    }
-    if ((i + 1) % kSignalEvery == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  } catch (const CRobotFault& fault) {
+    // Worded as the run words it; the robot has lost its plug-in for good.
+    Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " + Slots[fault.Robot].PluginPath +
+            " " + fault.what() + " in Step at tick " + std::to_string(Core->Ticks() + 1);
+    throw std::runtime_error(Fault);
   }
 }
 

@@ -98,6 +98,7 @@ class CPySimulation {
   CPluginModules Modules;             // the libraries, opened before and closed after the objects
   std::unique_ptr<CSimulation> Core;  // owns the plug-in objects
   bool Began = false;
+  std::string Fault;  // what ended the simulation: a plug-in that failed in Step
   std::atomic<bool> Busy{false};
 };
 

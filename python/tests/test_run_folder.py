@@ -121,3 +121,8 @@ def test_a_runs_own_seed_wins_over_the_simulations(tmp_path):
     seeds = [trivane.read_run(sim.run(100, out=tmp_path / name, **given))["summary"].seed[0]
              for name, given in [("a", {}), ("b", {"seed": 9})]]
     assert seeds == [1, 9]
+
+
+def test_a_run_without_robots_is_refused():
+    with pytest.raises(ValueError, match="no robots to run"):
+        trivane.Simulation(trivane.World.default()).run(10)

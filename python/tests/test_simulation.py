@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 import trivane
 
-from conftest import FailsAt, run_cli
+from conftest import BIN_DIR, FailsAt, run_cli
 
 
 def cli_trace(tmp_path, *args):
@@ -281,3 +281,21 @@ def test_learning_robots_write_their_logs_in_their_own_folders_as_a_run_does(tmp
                 continue
             ours = (tmp_path / "py" / robot / name).read_bytes()
             assert ours == (tmp_path / "cli" / robot / name).read_bytes(), (robot, name)
+
+
+@pytest.mark.parametrize("mode", ["crash", "throw"])
+def test_a_failing_plug_in_ends_the_step_with_the_command_lines_message(tmp_path, mode):
+    plugin = os.path.join(os.path.dirname(BIN_DIR), "plugins", f"HostTest_{mode}.so")
+    done = run_cli("run", plugin, "--ticks", 100, "--out", tmp_path / "cli", "--quiet")
+    assert done.returncode == 1
+    message = done.stderr.splitlines()[0].removeprefix("trivane-sim: ")
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(plugin)
+    with pytest.raises(RuntimeError) as info:
+        sim.step(100)
+    assert str(info.value) + "; the run did not finish" == message
+    with pytest.raises(RuntimeError, match="the simulation cannot go on"):
+        sim.step(1)
+    with pytest.raises(RuntimeError) as info:
+        sim.run(100, out=tmp_path / "py")
+    assert str(info.value) == message
