@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,13 +118,26 @@ CVariableList CExperiment::Variables(std::size_t robot) const {
   return v;
 }
 
+namespace {
+
+bool AnyTookUp(const std::vector<std::vector<std::string>>& ignoredByRobot,
+               const std::string& variable) {
+  for (const std::vector<std::string>& ignored : ignoredByRobot)
+    if (std::find(ignored.begin(), ignored.end(), variable) == ignored.end()) return true;
+  return false;
+}
+
+}  // namespace
+
 bool ReviewIgnored(const CExperiment& e, std::size_t robot, const std::string& name,
-                   const std::vector<std::string>& ignored, std::string& note, std::string& error) {
+                   const std::vector<std::vector<std::string>>& ignoredByRobot, std::string& note,
+                   std::string& error) {
   std::vector<std::string> worth;
-  for (const std::string& variable : ignored) {
+  for (const std::string& variable : ignoredByRobot[robot]) {
     // A request for a log only the plug-ins without one of their own take up.
     if (variable == kGenerationLogVariable) continue;
-    if (variable == kLoadOneVariable || variable == kLoadAllVariable) {
+    const bool load = variable == kLoadOneVariable || variable == kLoadAllVariable;
+    if (load && !AnyTookUp(ignoredByRobot, variable)) {
       const std::string& file =
           variable == kLoadOneVariable ? e.Options.LoadOne : e.Options.LoadAll;
       error = file + ": robot " + std::to_string(robot) + "'s plug-in (" + name +

@@ -51,10 +51,13 @@ struct CExperiment {
 std::string RobotSaveBestPath(const std::string& path, std::size_t robot);
 
 // What robot `robot`'s plug-in (called `name`) made of its variables, from
-// those it ignored: a note naming them (empty when none worth saying), or
-// false with an error when it did not load an individual file it was given.
+// the variables each robot's plug-in ignored: a note naming them (empty when
+// none worth saying), or false with an error when no robot's plug-in loaded
+// an individual file it was given (a plug-in that does not load individual
+// files beside one that does only gets the note).
 bool ReviewIgnored(const CExperiment& experiment, std::size_t robot, const std::string& name,
-                   const std::vector<std::string>& ignored, std::string& note, std::string& error);
+                   const std::vector<std::vector<std::string>>& ignoredByRobot, std::string& note,
+                   std::string& error);
 
 // False with the message to print (exit 1) when a parameter or a file is bad.
 bool CheckExperiment(const CExperimentOptions& options, CExperiment& experiment,

@@ -73,7 +73,7 @@ int CHeadlessRun::CheckConfigs() {
     robot.Ignored = Configs[i].Ignored;
     Robots.push_back(robot);
     std::string note, error;
-    if (!ReviewIgnored(Experiment, i, robot.Name, Configs[i].Ignored, note, error)) {
+    if (!ReviewIgnored(Experiment, i, robot.Name, IgnoredByRobot(Configs), note, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
       return 1;
     }

@@ -60,6 +60,12 @@ bool PrepareSession(const std::string& worldFile, const std::string& plugin, CSe
   return true;
 }
 
+std::vector<std::vector<std::string>> IgnoredByRobot(const std::vector<CRobotConfig>& configs) {
+  std::vector<std::vector<std::string>> out;
+  for (const CRobotConfig& c : configs) out.push_back(c.Ignored);
+  return out;
+}
+
 std::vector<std::string> RobotFolders(const CSession& s, const std::string& runDir) {
   const std::size_t n = s.World.Robots.size();
   if (n < 2 || runDir.empty()) return std::vector<std::string>(n, runDir);

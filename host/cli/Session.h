@@ -32,6 +32,9 @@ struct CRobotConfig {
   std::vector<std::string> Ignored;
 };
 
+// The ignored variables of each robot, in robot order.
+std::vector<std::vector<std::string>> IgnoredByRobot(const std::vector<CRobotConfig>& configs);
+
 // The folder each robot's plug-in works in: with one robot (or no runDir)
 // runDir itself, with several runDir/robot-0, runDir/robot-1, ...
 std::vector<std::string> RobotFolders(const CSession& session, const std::string& runDir);

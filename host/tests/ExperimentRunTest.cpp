@@ -220,6 +220,18 @@ TEST(Experiment, IndividualFilesAreSavedAndLoadedHeadless) {
   EXPECT_EQ(firstRows({"--load-one", "best.csv"}, "one"), firstRows({}, "none2"))
       << "the last member is not the first to run";
 
+  // Beside a plug-in that loads it, one that loads no individual files is only named.
+  std::ofstream(dir + "/mixed.json")
+      << R"({"robots": [{"start": [0, 0]}, {"start": [3, 3], "plugin": "umbra"}]})";
+  const CProgramResult mixed = RunProgram(kProgram,
+                                          {"run", "genetic", "--world", "mixed.json", "--ticks",
+                                           "10", "--load-all", "best.csv", "--out", "mixed"},
+                                          dir);
+  EXPECT_EQ(mixed.ExitCode, 0) << mixed.Err;
+  EXPECT_NE(mixed.Err.find("note: robot 1's plug-in (UMBRAM) ignored TRIVANE_LOAD_ALL"),
+            std::string::npos)
+      << mixed.Err;
+
   std::ofstream(dir + "/short.csv") << "0.5,\n0.25,\n";
   const CProgramResult refused =
       RunProgram(kProgram, {"run", "genetic", "--load-one", "short.csv", "--out", "short"}, dir);

@@ -161,7 +161,7 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   for (std::size_t i = 0; i < configs.size(); ++i) {
     const char* name = sim->Robot(i).Plugin->GetName();
     std::string note;
-    if (!ReviewIgnored(Experiment, i, name ? name : "", configs[i].Ignored, note, error))
+    if (!ReviewIgnored(Experiment, i, name ? name : "", IgnoredByRobot(configs), note, error))
       return false;
     if (!note.empty()) notes.push_back(note);
   }
