@@ -111,6 +111,31 @@ TEST(Experiment, TheSameSeedRepeatsEveryFileInAnotherProcessAndInThisOne) {
   }
 }
 
+TEST(Experiment, SeveralRobotsEachStartFromTheirOwnSeedAndRepeat) {
+  const std::string dir = FreshFolder("robots");
+  std::ofstream(dir + "/two.json")
+      << R"({"robots": [{"start": [0, 0]}, {"start": [-6, -6], "heading": 45}]})";
+  for (const char* out : {"a", "b"}) {
+    const CProgramResult r =
+        RunProgram(kProgram,
+                   {"run", "genetic", "--world", "two.json", "--seed", "4", "--generations", "1",
+                    "--save-best", std::string(out) + "-best.csv", "--quiet", "--out", out},
+                   dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  }
+  for (const char* robot : {"robot-0", "robot-1"})
+    EXPECT_EQ(Outputs(dir + "/b/" + robot), Outputs(dir + "/a/" + robot)) << robot;
+  EXPECT_EQ(Contents(dir + "/b/trace.csv"), Contents(dir + "/a/trace.csv"));
+  EXPECT_NE(Contents(dir + "/a/robot-0/946684800.csv"), Contents(dir + "/a/robot-1/946684800.csv"))
+      << "robot 1 starts from seed 5";
+  EXPECT_EQ(Contents(dir + "/b-best.csv"), Contents(dir + "/a-best.csv"));
+  EXPECT_EQ(Contents(dir + "/b-best-1.csv"), Contents(dir + "/a-best-1.csv"));
+  EXPECT_NE(Contents(dir + "/a-best.csv"), Contents(dir + "/a-best-1.csv"));
+  const nlohmann::json robots = Json(dir + "/a/run.json")["robots"];
+  EXPECT_EQ(robots[1]["variables"]["TRIVANE_SEED"], "5");
+  EXPECT_EQ(robots[1]["variables"]["TRIVANE_SAVE_BEST"], dir + "/a-best-1.csv");
+}
+
 TEST(Experiment, WithoutOptionsThePlugInsKeepTheirOwnClockAndFiles) {
   const std::string dir = FreshFolder("plain");
   const std::time_t before = std::time(nullptr);
