@@ -17,6 +17,7 @@ volatile sig_atomic_t CaughtSignal = 0;
 bool NetUp = false;
 struct sigaction Previous[sizeof kCaught / sizeof kCaught[0]];
 std::vector<char> AlternateStack;
+stack_t PreviousStack;  // the process's own alternate stack, if any, put back afterwards
 
 void OnCrash(int signal) {
   if (Landing) {
@@ -72,7 +73,7 @@ CCrashNet::CCrashNet() {
   stack_t stack{};
   stack.ss_sp = AlternateStack.data();
   stack.ss_size = AlternateStack.size();
-  ::sigaltstack(&stack, nullptr);
+  ::sigaltstack(&stack, &PreviousStack);
   struct sigaction action {};
   action.sa_handler = OnCrash;
   action.sa_flags = SA_ONSTACK | SA_NODEFER;
@@ -86,7 +87,12 @@ CCrashNet::~CCrashNet() {
   NetUp = false;
   for (std::size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i)
     ::sigaction(kCaught[i], &Previous[i], nullptr);
-  stack_t off{};
-  off.ss_flags = SS_DISABLE;
-  ::sigaltstack(&off, nullptr);
+  if (PreviousStack.ss_flags & SS_DISABLE) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+  } else {
+    PreviousStack.ss_flags = 0;
+    ::sigaltstack(&PreviousStack, nullptr);
+  }
 }
