@@ -52,7 +52,7 @@ const char* const kMainHelp =
 const char* const kRunHelp =
     "Usage: trivane-sim run [PLUGIN] [--world FILE] [--ticks N | --seconds S | --generations G]\n"
     "                       [--tick-ms MS] [--out DIR] [--trace-every K] [--trace-gzip]\n"
-    "                       [--quiet] [--force]\n" TRIVANE_EXPERIMENT_USAGE
+    "                       [--quiet] [--force] [--no-pictures]\n" TRIVANE_EXPERIMENT_USAGE
     "\n"
     "Runs the plug-in (default umbra) in the world without a window.\n"
     "\n"
@@ -69,6 +69,7 @@ const char* const kRunHelp =
     "  --trace-gzip      write the trace compressed, as trace.csv.gz\n" TRIVANE_EXPERIMENT_HELP
     "  --quiet           no progress on standard error\n"
     "  --force           run into a folder that holds an earlier run's files\n"
+    "  --no-pictures     write neither arena.png nor fitness.png\n"
     "  --help            this text\n"
     "\n"
     "The run folder receives trace.csv, arena.png, the plug-in's own files (the\n"
@@ -189,6 +190,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& o, bool&
       o.Quiet = true;
     } else if (arg == "--trace-gzip") {
       o.TraceGzip = true;
+    } else if (arg == "--no-pictures") {
+      o.Pictures = false;
     } else if (arg == "--force") {
       o.Force = true;
     } else if (arg == "--world") {

@@ -22,6 +22,7 @@ struct CRunOptions {
   CExperimentOptions Experiment;
   std::vector<std::string> CommandLine;  // "trivane-sim", "run", then the arguments
   bool Force = false;                    // run into a folder that holds an earlier run's files
+  bool Pictures = true;                  // arena.png and fitness.png
 };
 
 struct CGuiOptions {

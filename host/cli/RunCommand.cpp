@@ -16,6 +16,7 @@
 #include "PluginCall.h"
 #include "Progress.h"
 #include "RunFolder.h"
+#include "SlowNote.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +210,7 @@ int CHeadlessRun::CreateRobots() {
     return 1;
   }
   Paths.Begin(*Sim);
+  Visits = ArenaVisitMap(Session.World);
   return 0;
 }
 
@@ -237,6 +239,7 @@ void CHeadlessRun::Loop() {
     }
     Trace.Record(sim);
     Paths.Record(sim);
+    Visits.Record(sim);
     if (Trace.Failing()) break;
     // A generation ends with a run, and a run with the robot at the start:
     // back there (a return) or still there (a run over at its first tick).
@@ -340,34 +343,37 @@ CRunReport CHeadlessRun::Finish() {
 }
 
 void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r) {
+  // Each robot's own log, read whether or not it is drawn.
+  r.Logs.resize(RobotDirs.size());
+  for (std::size_t i = 0; i < RobotDirs.size(); ++i)
+    r.Logs[i].Rows = NewGenerationRows(RobotDirs[i], LogsBefore[i], &r.Logs[i].Written);
+  r.Log = r.Logs.front().Rows;
+  r.LogWritten = r.Logs.front().Written;
+  if (!Options.Pictures) return;
+  const CSlowNote note(Options.Quiet ? nullptr : Err, "trivane-sim: drawing the pictures ...");
   std::string error;
   const std::string arena = Dir + "/arena.png";
   const std::string title =
       Session.World.Name + ": " + std::to_string(Sim->Ticks()) + " ticks, " + Identities.front();
-  if (!SaveArenaPicture(Session.World, Paths.Paths(), marks, title, arena, error)) {
+  if (!SaveArenaPicture(Session.World, Paths.Paths(), Visits, marks, title, arena, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     r.ExitStatus = 1;
   }
   r.Pictures.push_back(arena);
-  // Each robot's own log, and a plot of it once a generation has finished,
-  // titled with the plug-in that wrote it.
+  // A plot of each robot's log once a generation has finished, titled with
+  // the plug-in that wrote it.
   const bool several = RobotDirs.size() > 1;
-  r.Logs.resize(RobotDirs.size());
   for (std::size_t i = 0; i < RobotDirs.size(); ++i) {
-    CRunLog& log = r.Logs[i];
-    log.Rows = NewGenerationRows(RobotDirs[i], LogsBefore[i], &log.Written);
-    if (log.Rows.empty()) continue;
+    if (r.Logs[i].Rows.empty()) continue;
     const std::string fitness = RobotDirs[i] + "/fitness.png";
     const std::string who =
         (several ? "robot " + std::to_string(i) + ", " : std::string()) + Identities[i];
-    if (!SaveFitnessPlot(log.Rows, "fitness per generation: " + who, fitness, error)) {
+    if (!SaveFitnessPlot(r.Logs[i].Rows, "fitness per generation: " + who, fitness, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
       r.ExitStatus = 1;
     }
     r.Pictures.push_back(fitness);
   }
-  r.Log = r.Logs.front().Rows;
-  r.LogWritten = r.Logs.front().Written;
 }
 
 void PrintRunSummary(const CRunReport& r, std::FILE* out) {
@@ -424,6 +430,6 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
     std::fprintf(out, "clock:        %s\n", r.Clock.c_str());
   std::fprintf(out, "output:       %s\n", r.Output.c_str());
   std::fprintf(out, "trace:        %s\n", r.TraceFile.c_str());
-  std::fprintf(out, "pictures:     %s\n", pictures.c_str());
+  std::fprintf(out, "pictures:     %s\n", pictures.empty() ? "none" : pictures.c_str());
   std::fflush(out);
 }

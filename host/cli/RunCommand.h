@@ -142,6 +142,7 @@ class CHeadlessRun {
   std::vector<std::string> Identities;
   CTraceWriter Trace;
   CPathRecorder Paths;
+  CVisitMap Visits;      // everywhere the robots have been, for the arena picture
   std::size_t Rows = 0;  // generations completed, with --generations
   double Wall = 0.0;
   CExperiment Experiment;

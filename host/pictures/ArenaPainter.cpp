@@ -152,3 +152,70 @@ void PaintRobot(QPainter& painter, CVec2 center, double headingDegrees, double r
   painter.drawLine(c, view.map(P(center + h.Apply({0.0, radius}))));
   painter.restore();
 }
+
+std::vector<CRunStroke> LastRuns(const std::vector<CRobotPath>& paths, std::size_t count) {
+  std::vector<CRunStroke> strokes;
+  const bool several = paths.size() > 1;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t runs = paths[i].Runs.size();
+    const std::size_t first = runs > count ? runs - count : 0;
+    for (std::size_t k = first; k < runs; ++k) {
+      QColor colour = RunColour(several ? i : k);
+      if (several) {
+        // Older runs paler: the newest full, the oldest shown at a third.
+        const double age = static_cast<double>(runs - 1 - k) / static_cast<double>(count);
+        colour.setAlphaF(static_cast<float>(1.0 - age * 0.67));
+      }
+      strokes.push_back({i, k, colour});
+    }
+  }
+  // Oldest first, so that every robot's newest run is on top.
+  std::stable_sort(strokes.begin(), strokes.end(), [&](const CRunStroke& a, const CRunStroke& b) {
+    return paths[a.Robot].Runs.size() - a.Run > paths[b.Robot].Runs.size() - b.Run;
+  });
+  return strokes;
+}
+
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs, const QTransform& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  for (const CRunStroke& s : runs) {
+    const std::vector<CVec2>& points = paths[s.Robot].Runs[s.Run];
+    const bool newest = s.Run + 1 == paths[s.Robot].Runs.size();
+    QPen pen(s.Colour, newest ? 2.0 : 1.5);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(points.size()));
+    for (CVec2 p : points) line << view.map(P(p));
+    if (line.size() == 1) line << line.front();  // a run that never moved: a dot
+    painter.drawPolyline(line);
+  }
+  painter.restore();
+}
+
+QColor VisitShade(std::uint32_t count, std::uint32_t most) {
+  if (count == 0 || most == 0) return QColor(0, 0, 0, 0);
+  const double share =
+      std::log1p(static_cast<double>(count)) / std::log1p(static_cast<double>(most));
+  return QColor(60, 70, 105, static_cast<int>(std::lround(35.0 + 145.0 * share)));
+}
+
+void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view) {
+  if (visits.Empty()) return;
+  QImage shade(visits.Columns(), visits.Rows(), QImage::Format_ARGB32);
+  for (int r = 0; r < visits.Rows(); ++r)
+    for (int c = 0; c < visits.Columns(); ++c)
+      shade.setPixelColor(c, r, VisitShade(visits.Count(c, r), visits.Most()));
+  // Image row r, column c is the cell at x0 + c * width, z0 + r * depth: the
+  // view turns it as it turns the world.
+  painter.save();
+  painter.setTransform(view, true);
+  painter.drawImage(QRectF(visits.X0(), visits.Z0(), visits.Columns() * visits.CellWidth(),
+                           visits.Rows() * visits.CellDepth()),
+                    shade);
+  painter.restore();
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PathRecorder.h"
+#include "VisitMap.h"
 #include "World.h"
 
 // The world rectangle worth showing: the arena, the obstacles, the lights
@@ -25,6 +26,24 @@ QColor RunColour(std::size_t run);
 
 void PaintWorld(QPainter& painter, const CWorld& world, const QTransform& view);
 void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const QTransform& view);
+
+// Runs drawn in colour on the arena picture: each robot's last `count`.
+// With one robot each run has a colour of its own (RunColour of its number);
+// with several each robot has one (RunColour of the robot, as its trail in
+// the window), its older runs paler. The newest is drawn last, on top.
+struct CRunStroke {
+  std::size_t Robot = 0;
+  std::size_t Run = 0;  // the run's number in the robot's path, from 0
+  QColor Colour;
+};
+std::vector<CRunStroke> LastRuns(const std::vector<CRobotPath>& paths, std::size_t count);
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs, const QTransform& view);
+
+// The visit map as a faint shade, darker where the robots spent more ticks
+// (on a logarithmic scale, so that places visited once still show).
+QColor VisitShade(std::uint32_t count, std::uint32_t most);
+void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view);
 // A robot's body outline and heading mark.
 void PaintRobot(QPainter& painter, CVec2 center, double headingDegrees, double radius,
                 const QTransform& view, const QColor& colour);

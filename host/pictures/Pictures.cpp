@@ -38,66 +38,185 @@ bool Save(const QImage& image, const std::string& path, std::string& error) {
   return false;
 }
 
-// What the marks and colours mean, and a scale bar of a round length.
-void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& view,
-                      const std::vector<CRobotPath>& paths) {
-  std::size_t runs = 0;
-  for (const CRobotPath& p : paths) runs += p.Runs.size();
-  const double scale = std::sqrt(std::fabs(view.determinant()));
-  // The longest 1, 2 or 5 times a power of ten that fits in 120 pixels.
-  const double fits = 120.0 / scale;
+constexpr int kArenaWidth = 900, kArenaHeader = 30, kArenaLeft = 62, kArenaRight = 12;
+constexpr int kArenaAxis = 44, kArenaFooter = 50;
+constexpr int kArenaSide = kArenaWidth - kArenaLeft - kArenaRight;
+constexpr int kArenaHeight = kArenaHeader + kArenaSide + kArenaAxis + kArenaFooter;
+
+// A round length for the scale bar: the longest 1, 2 or 5 times a power of
+// ten that fits in `fits` world units.
+double ScaleBarLength(double fits) {
   const double magnitude = std::pow(10.0, std::floor(std::log10(fits)));
-  const double length = 5.0 * magnitude <= fits   ? 5.0 * magnitude
-                        : 2.0 * magnitude <= fits ? 2.0 * magnitude
-                                                  : magnitude;
-  const double mid = area.center().y();
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setFont(QFont("DejaVu Sans", 10));
-  const QString text = QString(
-                           "+ start    \u25cf robot at the end    one colour per run (%1 run%2), "
-                           "a new run at each return to the start")
-                           .arg(runs)
-                           .arg(runs == 1 ? "" : "s");
-  painter.setPen(Qt::black);
-  painter.drawText(QRectF(area.left(), area.top(), area.width() - 200, area.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
-  const double bar = length * scale, right = area.right();
+  return 5.0 * magnitude <= fits   ? 5.0 * magnitude
+         : 2.0 * magnitude <= fits ? 2.0 * magnitude
+                                   : magnitude;
+}
+
+void PaintScaleBar(QPainter& painter, const QRectF& row, double scale) {
+  const double length = ScaleBarLength(120.0 / scale);
+  const double bar = length * scale, right = row.right(), mid = row.center().y();
   painter.setPen(QPen(Qt::black, 2));
   painter.drawLine(QPointF(right - bar, mid + 4), QPointF(right, mid + 4));
   painter.drawLine(QPointF(right - bar, mid), QPointF(right - bar, mid + 8));
   painter.drawLine(QPointF(right, mid), QPointF(right, mid + 8));
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(length) + 1e-9)));
   painter.drawText(
-      QRectF(right - bar - 80, area.top(), 80 - 6, area.height()),
-      Qt::AlignRight | Qt::AlignVCenter,
+      QRectF(right - bar - 90, row.top(), 90 - 6, row.height()), Qt::AlignRight | Qt::AlignVCenter,
       QString::fromStdString(TickLabel(length, decimals)) + (length == 1.0 ? " unit" : " units"));
+}
+
+// What the marks and colours mean, the orientation, and a scale bar.
+void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& view,
+                      const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
+                      bool visits) {
+  std::size_t runs = 0;
+  for (const CRobotPath& p : paths) runs += p.Runs.size();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(QFont("DejaVu Sans", 9));
+  const QRectF first(area.left(), area.top(), area.width(), area.height() * 0.5);
+  const QRectF second(area.left(), area.center().y(), area.width(), area.height() * 0.5);
+  QString text = paths.size() > 1 ? QString(
+                                        "last %1 runs of each robot, one colour per robot "
+                                        "(older paler)")
+                                        .arg(kArenaRuns)
+                                  : QString("the last %1 of %2 run%3 in colour (newest thickest)")
+                                        .arg(std::min(runs, kArenaRuns))
+                                        .arg(runs)
+                                        .arg(runs == 1 ? "" : "s");
+  text += "; a new run at each return to the start";
+  if (visits)
+    text += "; grey: where the robot" + QString(paths.size() > 1 ? "s have" : " has") +
+            " been, darker where more often";
+  painter.setPen(Qt::black);
+  painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, text);
+  // Swatches of the colours: the runs' numbers, or the robots'.
+  double x = second.left();
+  std::vector<std::pair<QString, QColor>> swatches;
+  if (paths.size() > 1) {
+    for (std::size_t i = 0; i < paths.size() && i < 8; ++i)
+      swatches.push_back({QString("robot %1").arg(i), RunColour(i)});
+  } else {
+    for (const CRunStroke& s : shown)
+      swatches.push_back({QString("run %1").arg(s.Run + 1), s.Colour});
+  }
+  const QFontMetricsF metrics(painter.font());
+  for (const auto& [label, colour] : swatches) {
+    painter.setPen(QPen(colour, 3));
+    painter.drawLine(QPointF(x, second.center().y()), QPointF(x + 16, second.center().y()));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(x + 20, second.top(), 200, second.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
+    x += 20 + metrics.horizontalAdvance(label) + 12;
+  }
+  painter.drawText(QRectF(x + 8, second.top(), area.right() - 200 - x, second.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, "+ start    \u25cf robot at the end");
+  PaintScaleBar(painter, second, std::sqrt(std::fabs(view.determinant())));
   painter.restore();
+}
+
+// Ticks and labels in world units along the arena's bottom (x) and left (z)
+// edges, and the orientation said in words.
+void PaintArenaAxes(QPainter& painter, const CArenaLayout& l) {
+  painter.save();
+  painter.setFont(QFont("DejaVu Sans", 9));
+  painter.setPen(QPen(QColor(60, 60, 60), 1));
+  const QRectF& a = l.Area;
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(a);
+  for (const auto& [value, px] : l.XTicks) {
+    painter.drawLine(QPointF(px, a.bottom()), QPointF(px, a.bottom() + 5));
+    painter.drawText(QRectF(px - 30, a.bottom() + 5, 60, 16), Qt::AlignCenter,
+                     QString::fromStdString(TickLabel(value, l.Decimals)));
+  }
+  for (const auto& [value, py] : l.ZTicks) {
+    painter.drawLine(QPointF(a.left() - 5, py), QPointF(a.left(), py));
+    painter.drawText(QRectF(a.left() - 50, py - 8, 43, 16), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::fromStdString(TickLabel(value, l.Decimals)));
+  }
+  painter.drawText(QRectF(a.left(), a.bottom() + 22, a.width(), 18), Qt::AlignCenter,
+                   "x (world units, growing to the left)    seen from above as in the window: "
+                   "+z up, +x left");
+  painter.translate(12.0, a.center().y());
+  painter.rotate(-90.0);
+  painter.drawText(QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter,
+                   "z (world units, growing upwards)");
+  painter.restore();
+}
+
+// The world values of the ticks between two pixel ends of an axis, with
+// their pixels: `at` maps a world value to its pixel.
+template <typename F>
+std::vector<std::pair<double, double>> AxisTicks(double lo, double hi, const CAxisTicks& t, F at) {
+  std::vector<std::pair<double, double>> ticks;
+  for (double v : t.Values)
+    if (v >= std::min(lo, hi) - 1e-9 && v <= std::max(lo, hi) + 1e-9) ticks.push_back({v, at(v)});
+  return ticks;
 }
 
 }  // namespace
 
+CArenaLayout LayOutArenaPicture(const CWorld& world) {
+  CArenaLayout l;
+  l.Area = QRectF(kArenaLeft, kArenaHeader, kArenaSide, kArenaSide);
+  QTransform view = WorldToView(WorldBounds(world), kArenaSide, kArenaSide);
+  view *= QTransform::fromTranslate(l.Area.left(), l.Area.top());
+  l.View = view;
+  // The world rectangle in view: the area's corners taken back.
+  const QRectF seen = view.inverted().mapRect(l.Area);
+  // One step for both axes, so that a unit is as long across as up.
+  const double step = std::max(NiceTicks(seen.left(), seen.right(), 8).Step,
+                               NiceTicks(seen.top(), seen.bottom(), 8).Step);
+  CAxisTicks both;
+  both.Step = step;
+  const double lo = std::min(seen.left(), seen.top()), hi = std::max(seen.right(), seen.bottom());
+  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step)
+    both.Values.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
+  l.Decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+  l.XTicks = AxisTicks(seen.left(), seen.right(), both,
+                       [&](double v) { return view.map(QPointF(v, seen.center().y())).x(); });
+  l.ZTicks = AxisTicks(seen.top(), seen.bottom(), both,
+                       [&](double v) { return view.map(QPointF(seen.center().x(), v)).y(); });
+  return l;
+}
+
+CVisitMap ArenaVisitMap(const CWorld& world) {
+  const QRectF b = WorldBounds(world);
+  return CVisitMap(b.left(), b.top(), b.right(), b.bottom(), 256, 256);
+}
+
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::vector<CRobotMark>& robots, const std::string& title,
                       const std::string& path, std::string& error) {
+  return SaveArenaPicture(world, paths, CVisitMap(), robots, title, path, error);
+}
+
+bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
+                      const CVisitMap& visits, const std::vector<CRobotMark>& robots,
+                      const std::string& title, const std::string& path, std::string& error) {
   EnsureGuiApplication();
-  const int size = 900, header = 30, footer = 28;
-  QImage image(size, size + header + footer, QImage::Format_RGB32);
+  QImage image(kArenaWidth, kArenaHeight, QImage::Format_RGB32);
   image.fill(QColor(225, 225, 220));
   QPainter painter(&image);
   painter.setPen(Qt::black);
   painter.setFont(QFont("DejaVu Sans", 11));
-  painter.drawText(QRectF(10, 0, size - 20, header), Qt::AlignVCenter | Qt::AlignLeft,
+  painter.drawText(QRectF(10, 0, kArenaWidth - 20, kArenaHeader), Qt::AlignVCenter | Qt::AlignLeft,
                    QString::fromStdString(title));
-  painter.translate(0, header);
-  const QTransform view = WorldToView(WorldBounds(world), size, size);
+  const CArenaLayout layout = LayOutArenaPicture(world);
+  const QTransform& view = layout.View;
+  painter.save();
+  painter.setClipRect(layout.Area);
   PaintWorld(painter, world, view);
-  PaintPaths(painter, paths, view);
-  for (std::size_t i = 0; i < robots.size(); ++i)
-    PaintRobot(painter, robots[i].Center, robots[i].Heading, world.Robot.Radius, view,
-               QColor(200, 60, 40));
-  painter.resetTransform();
-  PaintArenaLegend(painter, QRectF(10, header + size, size - 20, footer), view, paths);
+  PaintVisits(painter, visits, view);
+  const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
+  PaintRuns(painter, paths, shown, view);
+  for (const CRobotMark& r : robots)
+    PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
+  painter.restore();
+  PaintArenaAxes(painter, layout);
+  PaintArenaLegend(painter,
+                   QRectF(10, kArenaHeight - kArenaFooter, kArenaWidth - 20, kArenaFooter - 4),
+                   view, paths, shown, !visits.Empty());
   painter.end();
   return Save(image, path, error);
 }

@@ -4,12 +4,15 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QTransform>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "PlotScale.h"
+#include "VisitMap.h"
 #include "World.h"
 
 // A robot's final pose in the world, drawn on the arena picture.
@@ -18,9 +21,31 @@ struct CRobotMark {
   double Heading = 0.0;
 };
 
+// How many of each robot's last runs the arena picture draws in colour.
+constexpr std::size_t kArenaRuns = 5;
+
+// The arena seen from above as in the window (+z up, +x to the left), with
+// axes in world units: each robot's last few runs in colour over a faint
+// map of everywhere the robots have been (`visits`; none when empty), and
+// the robots where they ended.
+bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
+                      const CVisitMap& visits, const std::vector<CRobotMark>& robots,
+                      const std::string& title, const std::string& path, std::string& error);
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::vector<CRobotMark>& robots, const std::string& title,
                       const std::string& path, std::string& error);
+
+// Where the arena picture puts its parts: the arena in `Area`, the world's
+// x ticks below it and z ticks left of it, each with its pixel position.
+struct CArenaLayout {
+  QRectF Area;
+  QTransform View;
+  std::vector<std::pair<double, double>> XTicks, ZTicks;  // (world value, pixel)
+  int Decimals = 0;
+};
+CArenaLayout LayOutArenaPicture(const CWorld& world);
+// A visit map over the rectangle the arena picture shows.
+CVisitMap ArenaVisitMap(const CWorld& world);
 
 // Where the fitness plot puts its parts on a picture of the given size: the
 // tick labels left of the data area with room for the widest, the legend in

@@ -255,6 +255,16 @@ std::vector<CRealPlugin> RealPlugins() {
   return out;
 }
 
+TEST(Cli, NoPicturesLeavesThemOut) {
+  const std::string dir = WorkDir("no-pictures");
+  const CProgramResult r = RunProgram(
+      kProgram, {"run", TestPlugin("homing"), "--ticks", "50", "--out", "o", "--no-pictures"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(dir + "/o/trace.csv"));
+  EXPECT_FALSE(fs::exists(dir + "/o/arena.png"));
+  EXPECT_NE(r.Out.find("pictures:     none\n"), std::string::npos) << r.Out;
+}
+
 TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
   const std::vector<CRealPlugin> plugins = RealPlugins();
   if (plugins.empty()) GTEST_SKIP() << "no real plug-ins in this build";

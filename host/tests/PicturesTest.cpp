@@ -3,8 +3,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
+#include "ArenaPainter.h"
 #include "GuiApplication.h"
 #include "Pictures.h"
 #include "WorldFile.h"
@@ -30,6 +32,115 @@ TEST(Pictures, ArenaPictureShowsObstaclesAndPaths) {
   EXPECT_GT(coloured, 1000);
   EXPECT_FALSE(SaveArenaPicture(w, {}, {}, "t", "/no/such/dir/a.png", error));
   EXPECT_EQ(error, "/no/such/dir/a.png: cannot write the picture: No such file or directory");
+}
+
+// The picture's pixel at a world point, and whether a colour is near one
+// within a few pixels of it (lines are antialiased).
+QPoint PixelAt(const CWorld& w, double x, double z) {
+  return LayOutArenaPicture(w).View.map(QPointF(x, z)).toPoint();
+}
+
+// A pixel of the colour's hue, well saturated, within two pixels of `at`:
+// an antialiased line blends its colour with the floor's but keeps its hue.
+bool NearColour(const QImage& image, QPoint at, QColor colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const QColor c = image.pixelColor(at + QPoint(dx, dy));
+      const int turn = std::abs(c.hsvHue() - colour.hsvHue());
+      if (c.hsvSaturation() > 100 && std::min(turn, 360 - turn) <= 12) return true;
+    }
+  return false;
+}
+
+// A straight run from (x0, z) to (x1, z), starting at the start.
+std::vector<CVec2> StraightRun(double x0, double x1, double z) {
+  return {{0, 0}, {x0, z}, {x1, z}};
+}
+
+QImage SavedArena(const CWorld& w, const std::vector<CRobotPath>& paths, const CVisitMap& visits,
+                  const std::string& name) {
+  const std::string file = std::string(TRIVANE_BUILD_DIR) + "/" + name;
+  std::string error;
+  EXPECT_TRUE(SaveArenaPicture(w, paths, visits, {}, "test", file, error)) << error;
+  return QImage(QString::fromStdString(file));
+}
+
+TEST(Pictures, TheArenaShowsTheLastRunsInColourOverTheVisitMap) {
+  const CWorld w = DefaultWorld();
+  CRobotPath path;
+  // Eight runs: three old ones across the lower left, five recent ones
+  // across the lower right of the arena (x grows to the left).
+  for (double z : {-7.0, -7.6, -8.2}) path.Runs.push_back(StraightRun(2.0, 8.0, z));
+  for (int k = 0; k < 5; ++k) path.Runs.push_back(StraightRun(-2.0, -8.0, -6.8 - 0.5 * k));
+  CVisitMap visits = ArenaVisitMap(w);
+  for (int k = 0; k < 1000; ++k) visits.Add({3.0, -5.0});
+  visits.Add({3.5, -5.0});
+  const QImage image = SavedArena(w, {path}, visits, "host_arena_last_runs.png");
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), 900);
+  const QColor arena(250, 250, 245);
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(NearColour(image, PixelAt(w, -5.0, -6.8 - 0.5 * k), RunColour(3 + k)));
+  }
+  for (double z : {-7.0, -7.6, -8.2}) {
+    SCOPED_TRACE(z);
+    // The old runs left no line: only the arena's floor is there.
+    EXPECT_EQ(image.pixelColor(PixelAt(w, 5.0, z)), arena);
+  }
+  // The visit map: shaded where the robot was, darker where more often,
+  // bare where it never was.
+  auto cell = [&](double x, double z) {
+    const double c = std::floor((x - visits.X0()) / visits.CellWidth());
+    const double r = std::floor((z - visits.Z0()) / visits.CellDepth());
+    return image.pixelColor(PixelAt(w, visits.X0() + (c + 0.5) * visits.CellWidth(),
+                                    visits.Z0() + (r + 0.5) * visits.CellDepth()));
+  };
+  const QColor often = cell(3.0, -5.0), once = cell(3.5, -5.0);
+  EXPECT_LT(often.lightness(), once.lightness());
+  EXPECT_LT(once.lightness(), arena.lightness());
+  EXPECT_LT(std::abs(often.red() - often.green()), 40) << "a grey, not a run's colour";
+  EXPECT_EQ(cell(6.0, -5.0), arena);
+}
+
+TEST(Pictures, SeveralRobotsHaveAColourEach) {
+  const CWorld w = DefaultWorld();
+  std::vector<CRobotPath> paths(2);
+  paths[0].Runs = {StraightRun(-2.0, -8.0, -7.0), StraightRun(-2.0, -8.0, -7.5)};
+  paths[1].Runs = {StraightRun(2.0, 8.0, -7.0), StraightRun(2.0, 8.0, -7.5)};
+  const QImage image = SavedArena(w, paths, CVisitMap(), "host_arena_two_robots.png");
+  ASSERT_FALSE(image.isNull());
+  for (std::size_t robot = 0; robot < 2; ++robot) {
+    SCOPED_TRACE(robot);
+    const double x = robot == 0 ? -5.0 : 5.0;
+    EXPECT_TRUE(NearColour(image, PixelAt(w, x, -7.5), RunColour(robot)));
+    EXPECT_FALSE(NearColour(image, PixelAt(w, x, -7.5), RunColour(1 - robot)));
+  }
+}
+
+TEST(Pictures, TheArenaAxesAreInWorldUnitsTurnedAsInTheWindow) {
+  const CWorld w = DefaultWorld();
+  const CArenaLayout l = LayOutArenaPicture(w);
+  auto at = [](const std::vector<std::pair<double, double>>& ticks, double v) {
+    for (const auto& [value, pixel] : ticks)
+      if (value == v) return pixel;
+    ADD_FAILURE() << "no tick at " << v;
+    return 0.0;
+  };
+  // Seen from above with +z up: +x is to the left, as in the window.
+  EXPECT_LT(at(l.XTicks, 5.0), at(l.XTicks, 0.0));
+  EXPECT_LT(at(l.XTicks, 0.0), at(l.XTicks, -5.0));
+  EXPECT_LT(at(l.ZTicks, 5.0), at(l.ZTicks, 0.0));
+  EXPECT_LT(at(l.ZTicks, 0.0), at(l.ZTicks, -5.0));
+  // One step on both axes, a unit as long across as up.
+  EXPECT_NEAR(at(l.XTicks, 0.0) - at(l.XTicks, 5.0), at(l.ZTicks, 0.0) - at(l.ZTicks, 5.0), 1e-9);
+  for (const auto& [value, pixel] : l.XTicks) {
+    EXPECT_GE(pixel, l.Area.left());
+    EXPECT_LE(pixel, l.Area.right());
+  }
+  const QPointF origin = l.View.map(QPointF(0.0, 0.0));
+  EXPECT_NEAR(origin.x(), at(l.XTicks, 0.0), 1e-9);
+  EXPECT_NEAR(origin.y(), at(l.ZTicks, 0.0), 1e-9);
 }
 
 struct CTickCase {

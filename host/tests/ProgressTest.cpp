@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Progress.h"
+#include "SlowNote.h"
 
 namespace {
 
@@ -91,6 +93,29 @@ TEST(Progress, ALogGetsALineEveryFewSecondsATerminalARedrawnBar) {
       "\r[#########.....................]  30% 300/1000 ticks, 1.2k ticks/s, 1 s left\033[K\n");
   EXPECT_EQ(shown.Run(true, true, {1, 6, 11}), "");
   EXPECT_EQ(shown.Run(true, false, {1, 6, 11}), "");
+}
+
+TEST(SlowNote, SaysSoOnlyWhenTheWorkLastsLongerThanItsTime) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  {
+    // Work that ends well before its time says nothing.
+    CSlowNote quick(stream, "drawing ...", 60.0);
+    EXPECT_FALSE(quick.Printed());
+  }
+  {
+    CSlowNote slow(stream, "drawing ...", 0.01);
+    // The work goes on until the note is out (at most a minute on any machine).
+    for (int k = 0; k < 6000 && !slow.Printed(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(slow.Printed());
+  }
+  CSlowNote silent(nullptr, "drawing ...", 0.0);
+  std::rewind(stream);
+  char text[64] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, stream);
+  EXPECT_EQ(std::string(text, n), "drawing ...\n");
+  std::fclose(stream);
 }
 
 }  // namespace
