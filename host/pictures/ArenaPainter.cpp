@@ -13,6 +13,19 @@ QPointF P(CVec2 v) { return {v.X, v.Z}; }
 // Points of a path drawn at once.
 constexpr std::size_t kPathPiece = 256;
 
+// Pieces of a few hundred points, each starting where the last ended: the
+// same line, but the stroker's cost grows faster than the length of what it
+// strokes at once. `line` is scratch space.
+void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTransform& view,
+                QPolygonF& line) {
+  for (std::size_t first = 0; first + 1 < points.size(); first += kPathPiece - 1) {
+    const std::size_t end = std::min(points.size(), first + kPathPiece);
+    line.clear();
+    for (std::size_t k = first; k < end; ++k) line << view.map(P(points[k]));
+    painter.drawPolyline(line);
+  }
+}
+
 }  // namespace
 
 QRectF WorldBounds(const CWorld& w) {
@@ -123,15 +136,7 @@ void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const Q
       QPen pen(RunColour(run++), 1.3);
       pen.setJoinStyle(Qt::RoundJoin);
       painter.setPen(pen);
-      // Pieces of a few hundred points, each starting where the last ended:
-      // the same line, but the stroker's cost grows faster than the length
-      // of what it strokes at once.
-      for (std::size_t first = 0; first + 1 < points.size(); first += kPathPiece - 1) {
-        const std::size_t end = std::min(points.size(), first + kPathPiece);
-        line.clear();
-        for (std::size_t k = first; k < end; ++k) line << view.map(P(points[k]));
-        painter.drawPolyline(line);
-      }
+      StrokePath(painter, points, view, line);
     }
   }
   painter.restore();
@@ -189,10 +194,11 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     QPolygonF line;
-    line.reserve(static_cast<qsizetype>(points.size()));
-    for (CVec2 p : points) line << view.map(P(p));
-    if (line.size() == 1) line << line.front();  // a run that never moved: a dot
-    painter.drawPolyline(line);
+    if (points.size() == 1) {  // a run that never moved: a dot
+      line << view.map(P(points.front())) << view.map(P(points.front()));
+      painter.drawPolyline(line);
+    }
+    StrokePath(painter, points, view, line);
   }
   painter.restore();
 }
