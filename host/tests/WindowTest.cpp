@@ -327,6 +327,17 @@ TEST_F(WindowTest, APluginThatFailsStopsTheSimulationAndIsNamed) {
   EXPECT_EQ(r.Err, "trivane-sim: robot 0's plug-in " + TestPlugin("throw") +
                        " threw an exception: the test plug-in gives up in Step at tick 50\n");
   EXPECT_NE(r.Out.find("screenshot after 49 ticks"), std::string::npos) << r.Out;
+  // One that calls exit(0) ends the program, but not as a success.
+  const CProgramResult exited =
+      RunProgram(std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                 {"gui", TestPlugin("exit"), "--screenshot", "shot.png", "--ticks", "100"}, dir);
+  EXPECT_EQ(exited.ExitCode, 1);
+  EXPECT_EQ(exited.Err.rfind("trivane-sim: robot 0's plug-in " + TestPlugin("exit") +
+                                 " ended the process in Step at tick 50; the simulation did not "
+                                 "finish\n",
+                             0),
+            0u)
+      << exited.Err;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SimWindow.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -14,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Application.h"
@@ -192,8 +196,38 @@ void CSimWindow::ReleaseAll() {
   Session.reset();
 }
 
+namespace {
+
+// The window whose simulation is ticking, for a plug-in that calls exit().
+CSimWindow* TickingWindow = nullptr;
+
+void OnExitWhileTicking() {
+  if (TickingWindow) TickingWindow->EndAfterExit();
+}
+
+}  // namespace
+
+void CSimWindow::EndAfterExit() {
+  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
+  if (robot < 0) return;
+  std::fprintf(stderr,
+               "trivane-sim: robot %td's plug-in %s ended the process in Step at tick %llu; the "
+               "simulation did not finish\n",
+               robot, Session->PluginPaths[static_cast<std::size_t>(robot)].c_str(),
+               static_cast<unsigned long long>(Sim->Ticks() + 1));
+  std::fflush(stderr);
+  ::_exit(1);
+}
+
 void CSimWindow::RunTicks(long long count) {
   if (!Sim || Sim->RobotCount() == 0 || !Fault.empty()) return;
+  // exit() inside a plug-in must not end the program as if all went well.
+  static const bool exitWatched = std::atexit(OnExitWhileTicking) == 0;
+  (void)exitWatched;
+  TickingWindow = this;
+  struct CNotTicking {
+    ~CNotTicking() { TickingWindow = nullptr; }
+  } notTicking;
   for (long long i = 0; i < count; ++i) {
     try {
       Sim->Tick();

@@ -49,6 +49,9 @@ class CSimWindow : public QMainWindow {
   void DropEmptyRunFolder();
   // How a plug-in failed in Step, when one did: the simulation stops then.
   const std::string& PluginFault() const { return Fault; }
+  // For exit() called by a plug-in while the window ticks: names the
+  // plug-in and ends the process with exit status 1.
+  void EndAfterExit();
 
   // The seed, clock, parameters and files every later Load creates its
   // objects with (each robot's own variables).
