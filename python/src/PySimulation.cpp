@@ -5,11 +5,13 @@
 #include <pybind11/stl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CommandLine.h"
 #include "PluginCall.h"
 #include "PluginFolders.h"
+#include "WorldCheck.h"
 #include "WorldFile.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,27 @@ CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const std::strin
   Core = std::make_unique<CSimulation>(empty, tickMs);
 }
 
+CVec2 CPySimulation::FreePlace() const {
+  // Points of a grid three radii apart over the arena, nearest its centre first.
+  CWorld w = RobotsWorld();
+  const CArena& a = w.Arena;
+  const double step = 3.0 * w.Robot.Radius;
+  const int nx = static_cast<int>(a.Size.X * 0.5 / step),
+            nz = static_cast<int>(a.Size.Z * 0.5 / step);
+  std::vector<std::pair<int, int>> points;
+  for (int i = -nx; i <= nx; ++i)
+    for (int k = -nz; k <= nz; ++k) points.push_back({i, k});
+  std::stable_sort(points.begin(), points.end(), [](auto p, auto q) {
+    return p.first * p.first + p.second * p.second < q.first * q.first + q.second * q.second;
+  });
+  w.Robots.emplace_back();
+  for (const auto& [i, k] : points) {
+    w.Robots.back().Position = {a.Center.X + i * step, a.Center.Z + k * step};
+    if (StartConflict(w, w.Robots.size() - 1).empty()) return w.Robots.back().Position;
+  }
+  throw py::value_error("there is no free place left for another robot; give start=(x, z)");
+}
+
 CWorld CPySimulation::RobotsWorld() const {
   CWorld w = WorldData.World;
   w.Robots = Starts;
@@ -90,13 +113,11 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
   CheckIdle();
   const std::vector<CRobotStart>& worldStarts = WorldData.World.Robots;
   CRobotStart s;
-  const bool fromWorld = start.is_none();
+  const bool fromWorld = start.is_none() && NextStart < worldStarts.size();
   if (fromWorld) {
-    if (NextStart >= worldStarts.size())
-      throw py::value_error("the world has " + std::to_string(worldStarts.size()) + " robot start" +
-                            (worldStarts.size() == 1 ? "" : "s") +
-                            " and all are taken; give start=(x, z)");
     s = worldStarts[NextStart];
+  } else if (start.is_none()) {
+    s.Position = FreePlace();
   } else {
     const auto p = start.cast<std::pair<double, double>>();
     s.Position = {p.first, p.second};
@@ -374,7 +395,9 @@ the command line's message.)")
 controller: a plug-in by short name (umbra, genetic, survival) or path, a
   Python controller (see the class help), or None for the start's own
   plug-in, else umbra.
-start: (x, z) in the world; None for the world's next unused robot start.
+start: (x, z) in the world; None for the world's next unused robot start,
+  or once they are all taken the free place nearest the arena's centre on a
+  grid three body radii apart.
 heading: degrees; None for the start's heading (0 for a given start).
 ambient: pass the ambient readings to a Python controller too.
 

@@ -80,6 +80,7 @@ class CPySimulation {
     std::string PluginPath;                // a plug-in robot
     std::unique_ptr<CPythonRobot> Python;  // or a Python one
   };
+  CVec2 FreePlace() const;
   void CreateObjects();
   void EnterFolder(CWorkingDirectory& directory) const;
   void RaiseControllerError();

@@ -227,9 +227,28 @@ def test_refused_robots_and_world_edits_leave_things_as_they_were():
     with pytest.raises(TypeError, match="a robot's controller is a plug-in"):
         sim.add_robot(42)
     sim.add_robot()
-    with pytest.raises(ValueError, match="all are taken; give start"):
-        sim.add_robot()
     assert len(sim) == 1
+    tiny = trivane.World.from_json('{"arena": {"size": [0.6, 0.6]}}')
+    crowded = trivane.Simulation(tiny)
+    crowded.add_robot()
+    with pytest.raises(ValueError, match="no free place left for another robot; give start"):
+        crowded.add_robot()
+    assert len(crowded) == 1
+
+
+def test_the_example_of_the_module_works_as_written(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    w = trivane.World.default()
+    sim = trivane.Simulation(w, tick_ms=10)
+    sim.add_robot("umbra")
+    sim.add_robot(lambda distances: (5, 5))  # no start left: the free place nearest the centre
+    sim.step(1000)
+    assert sim.poses().shape == (2, 6) and sim.world_poses().shape == (2, 3)
+    assert sim.sensors().shape == (2, 8)
+    x, z, _ = sim.world_poses()[1]
+    assert x == -0.75 and z == pytest.approx(5 * 0.5 / 60 * 0.5 * 10.0)
+    run = trivane.read_run(sim.run(1000, out="runs/example"))
+    assert set(run) >= {"trace", "generations", "log", "run"} and len(run["trace"]) == 2000
 
 
 def test_step_releases_the_lock_while_only_plug_ins_run():
