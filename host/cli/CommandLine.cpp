@@ -46,8 +46,8 @@ const char* const kMainHelp =
     "\n"
     "PLUGIN is a plug-in library's path or one of the short names umbra, genetic,\n"
     "survival. 'trivane-sim COMMAND --help' describes a command.\n"
-    "Exit codes: 0 done, 1 a bad world, plug-in or file or a failed write, 2 a usage\n"
-    "error, 130/143/129 a run ended by SIGINT/SIGTERM/SIGHUP.\n";
+    "Exit codes: 0 done, 1 a bad world, plug-in, parameter or file or a failed write,\n"
+    "2 a usage error, 130/143/129 a run ended by SIGINT/SIGTERM/SIGHUP.\n";
 
 const char* const kRunHelp =
     "Usage: trivane-sim run [PLUGIN] [--world FILE] [--ticks N | --seconds S | --generations G]\n"
@@ -73,7 +73,8 @@ const char* const kRunHelp =
     "  --help            this text\n"
     "\n"
     "The run folder receives trace.csv, arena.png, the plug-in's own files (the\n"
-    "generation log <seconds>.csv and \"log\") and, with a generation log, fitness.png.\n"
+    "generation log <seconds>.csv and \"log\"), with a generation log fitness.png,\n"
+    "and run.json (how the run was made) and summary.json (the summary's figures).\n"
     "With several robots, robot i's plug-in works in robot-i/ inside it. One run at a\n"
     "time writes into a folder. Ctrl-C, SIGTERM and SIGHUP end the run after the tick\n"
     "with every file written (exit 130, 143, 129); a second one ends it at once.\n";
