@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "BatchPlots.h"
 #include "BatchProgress.h"
@@ -318,6 +319,14 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   return b.Runs.size() - finished;
 }
 
+// The running runs' rates together, from the progress lines in their standard error.
+template <class Indices>
+double RunningRate(const CBatch& b, const Indices& running) {
+  double rate = 0.0;
+  for (std::size_t i : running) rate += LastReportedRate(FileTail(b.Layout.ErrPath(b.Runs[i]), 3));
+  return rate;
+}
+
 int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
   CFolderLock lock;
   std::string error;
@@ -335,9 +344,14 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
                  tasks.size(), jobs);
   CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, tasks.size());
   CPoolHooks hooks;
-  hooks.Started = [&](std::size_t) { progress.Started(); };
+  std::set<std::size_t> running;
+  hooks.Started = [&](std::size_t id) {
+    running.insert(id);
+    progress.Started();
+  };
   hooks.Ended = [&](const CPoolEnd& end) {
     const CBatchRun& run = b.Runs[end.Id];
+    running.erase(end.Id);
     CAttempt attempt{end.Started, end.Error, end.End, end.WallSeconds};
     std::string recordError;
     if (!WriteAttempt(b.Layout, run, attempt, recordError))
@@ -352,7 +366,14 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
     progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
                    outcome.Status != "finished", note);
   };
-  hooks.Idle = [&] { progress.Update(); };
+  auto lastLook = std::chrono::steady_clock::now();
+  hooks.Idle = [&] {
+    if (std::chrono::steady_clock::now() - lastLook >= std::chrono::seconds(1)) {
+      lastLook = std::chrono::steady_clock::now();
+      progress.SetRunningRate(RunningRate(b, running));
+    }
+    progress.Update();
+  };
   std::size_t notStarted = 0;
   int signal = 0;
   {
@@ -427,7 +448,7 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   }
   std::fflush(out);
   CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, pending.size());
-  std::vector<bool> seen(b.Runs.size(), false);
+  std::vector<bool> seen(b.Runs.size(), false), counted(b.Runs.size(), false);
   auto last = std::chrono::steady_clock::now();
   auto look = [&] {
     progress.Update();
@@ -435,14 +456,22 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
     // a look every 2 s keeps shared storage from being read all the time.
     if (std::chrono::steady_clock::now() - last < std::chrono::seconds(2)) return;
     last = std::chrono::steady_clock::now();
+    std::vector<std::size_t> going;
     for (std::size_t i : pending) {
       if (seen[i]) continue;
       const CRunOutcome outcome = ReadOutcome(b.Layout, b.Runs[i]);
-      if (outcome.Status == "not run") continue;
+      const bool started = fs::exists(b.Layout.ErrPath(b.Runs[i]));
+      if (started && !counted[i]) progress.Started(), counted[i] = true;
+      if (outcome.Status == "not run") {
+        if (started) going.push_back(i);
+        continue;
+      }
+      if (!counted[i]) progress.Started(), counted[i] = true;
       seen[i] = true;
       progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
                      outcome.Status != "finished", outcome.Status + ": " + b.Runs[i].Folder);
     }
+    progress.SetRunningRate(RunningRate(b, going));
   };
   bool done = false;
   {

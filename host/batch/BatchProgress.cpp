@@ -1,6 +1,9 @@
 #include "BatchProgress.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include "Progress.h"
 
@@ -15,10 +18,35 @@ CBatchProgress::CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::s
   Start = Last = Clock();
 }
 
+bool IsProgressLine(const std::string& line) { return line.rfind("progress: ", 0) == 0; }
+
+double LastReportedRate(const std::string& text) {
+  const std::size_t at = text.rfind("progress: ");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return 0.0;
+  const std::size_t end = std::min(text.find('\n', at), text.size());
+  const std::size_t unit = text.find(" ticks/s", at);
+  if (unit == std::string::npos || unit > end) return 0.0;
+  const std::size_t from = text.rfind(' ', unit - 1);
+  if (from == std::string::npos || from < at) return 0.0;
+  std::string number = text.substr(from + 1, unit - from - 1);
+  double scale = 1.0;
+  if (!number.empty() && (number.back() == 'k' || number.back() == 'M')) {
+    scale = number.back() == 'k' ? 1.0e3 : 1.0e6;
+    number.pop_back();
+  }
+  char* stop = nullptr;
+  const double v = number.empty() ? 0.0 : std::strtod(number.c_str(), &stop);
+  const bool whole = stop && *stop == '\0' && std::isfinite(v) && v >= 0.0;
+  return whole ? v * scale : 0.0;
+}
+
 std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::size_t failed,
-                                 std::size_t total, std::uint64_t ticks, double seconds) {
+                                 std::size_t total, std::uint64_t ticks, double seconds,
+                                 double runningRate) {
   char b[200];
-  const double rate = seconds > 0.0 ? static_cast<double>(ticks) / seconds : 0.0;
+  const double rate = runningRate > 0.0 ? runningRate
+                      : seconds > 0.0   ? static_cast<double>(ticks) / seconds
+                                        : 0.0;
   std::snprintf(b, sizeof b, "%zu/%zu runs done, %zu running, %zu failed, %.0f ticks/s", done,
                 total, running, failed, rate);
   std::string s = b;
@@ -32,7 +60,8 @@ std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::siz
 }
 
 void CBatchProgress::Draw() {
-  const std::string line = Line(Done, Running, Failed, Total, Ticks, Clock() - Start);
+  const std::string line =
+      Line(Done, Running, Failed, Total, Ticks, Clock() - Start, Running > 0 ? RunningRate : 0.0);
   if (Terminal)
     std::fprintf(Out, "\r%s\033[K", line.c_str());
   else

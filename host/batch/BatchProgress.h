@@ -9,6 +9,13 @@
 #include <functional>
 #include <string>
 
+// The ticks per second of a run's last progress line ("progress: 42% 420/1000
+// ticks, 1.2M ticks/s, ...") in its standard error; 0 when there is none.
+double LastReportedRate(const std::string& stderrText);
+
+// Whether a line of a run's standard error is one of its progress lines.
+bool IsProgressLine(const std::string& line);
+
 class CBatchProgress {
  public:
   using ClockFn = std::function<double()>;  // seconds on a monotonic clock
@@ -20,12 +27,17 @@ class CBatchProgress {
   // A run's end: ticks it ran, whether it failed, and a line about it (kept
   // off a terminal's redrawn line).
   void Ended(std::uint64_t ticks, bool failed, const std::string& note);
+  // The running runs' ticks per second together, as they last reported them;
+  // shown instead of the ended runs' average while runs are going.
+  void SetRunningRate(double ticksPerSecond) { RunningRate = ticksPerSecond; }
   void Update();  // draws when it is time to
   void Finish();  // the last state, and the end of the line
 
   // The text of one report, for tests.
+  // The rate is runningRate when it is above 0, else ticks over seconds.
   static std::string Line(std::size_t done, std::size_t running, std::size_t failed,
-                          std::size_t total, std::uint64_t ticks, double seconds);
+                          std::size_t total, std::uint64_t ticks, double seconds,
+                          double runningRate = 0.0);
 
  private:
   void Draw();
@@ -35,6 +47,6 @@ class CBatchProgress {
   std::size_t Total, Done = 0, Running = 0, Failed = 0;
   std::uint64_t Ticks = 0;
   ClockFn Clock;
-  double Start = 0.0, Last = 0.0;
+  double Start = 0.0, Last = 0.0, RunningRate = 0.0;
   bool OnLine = false;  // a redrawn line is showing
 };

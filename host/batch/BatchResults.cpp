@@ -8,6 +8,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "BatchProgress.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -70,6 +72,24 @@ std::vector<CGenerationRow> RobotZeroLog(const std::string& runDir) {
   return rows.empty() ? ReadGenerationLogs(runDir + "/robot-0") : rows;
 }
 
+// The last 20 lines of a run's standard error that are not progress lines.
+std::string MessagesTail(const std::string& path) {
+  const std::string text = FileTail(path, 2000, 64 * 1024);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    std::string line = text.substr(from, to - from);
+    if (!IsProgressLine(line)) lines.push_back(std::move(line));
+    from = to + 1;
+  }
+  std::string tail;
+  for (std::size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+    tail += (tail.empty() ? "" : "\n") + lines[i];
+  return tail;
+}
+
 }  // namespace
 
 std::string FailureReason(const std::string& text) {
@@ -125,7 +145,7 @@ bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttem
             {"exit_status", a.Started ? json(a.End.Status()) : json(nullptr)},
             {"signal", a.End.Signal ? json(a.End.Signal) : json(nullptr)},
             {"wall_seconds", a.WallSeconds},
-            {"stderr_tail", a.Started ? FileTail(layout.ErrPath(run)) : a.Error}};
+            {"stderr_tail", a.Started ? MessagesTail(layout.ErrPath(run)) : a.Error}};
   const std::string path = layout.RecordPath(run), temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);

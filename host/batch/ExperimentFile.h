@@ -58,5 +58,6 @@ bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& exp
 std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& experiment);
 
 // The run command's arguments for one run (without the program), writing into outDir.
+// The run is not quiet: the batch reads the rate from its progress lines.
 std::vector<std::string> RunArguments(const CBatchExperiment& experiment, const CBatchRun& run,
                                       const std::string& outDir);

@@ -35,6 +35,38 @@ const CLineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressLine, testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(ProgressLine, ShowsTheRunningRunsRateWhileTheyGo) {
+  EXPECT_EQ(CBatchProgress::Line(1, 2, 0, 4, 1000, 10.0, 2.5e6),
+            "1/4 runs done, 2 running, 0 failed, 2500000 ticks/s, 10 s left");
+}
+
+struct CRateCase {
+  const char* Name;
+  const char* Stderr;
+  double Rate;
+};
+
+class ReportedRate : public testing::TestWithParam<CRateCase> {};
+
+TEST_P(ReportedRate, IsTheLastProgressLines) {
+  EXPECT_DOUBLE_EQ(LastReportedRate(GetParam().Stderr), GetParam().Rate);
+}
+
+const CRateCase kRates[] = {
+    {"None", "robot 0: genetic\n", 0.0},
+    {"Millions", "progress:  42% 420/1000 ticks, 1.25M ticks/s, 3 s left\n", 1.25e6},
+    {"Thousands", "progress:   1% 1/100 generations, 3.4k ticks/s, 2 min 05 s left\n", 3400.0},
+    {"Plain", "progress:  50% 5/10 ticks, 850 ticks/s, 1 s left", 850.0},
+    {"TheLastOne",
+     "progress:  10% 1/10 ticks, 1.0M ticks/s\nprogress:  20% 2/10 ticks, 2.0M ticks/s\nnote\n",
+     2.0e6},
+    {"NotAtALineStart", "say progress: 1% 1/2 ticks, 5k ticks/s\n", 0.0},
+    {"Garbled", "progress: 1% 1/2 ticks, fast ticks/s\n", 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportedRate, testing::ValuesIn(kRates),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 std::string Written(std::FILE* f) {
   std::fflush(f);
   std::rewind(f);

@@ -144,6 +144,14 @@ TEST_F(Outcomes, AnExitWithoutAFinishedSummaryIsAFailure) {
   EXPECT_EQ(*crashed.ExitStatus, 134);
 }
 
+TEST_F(Outcomes, TheRecordedTailLeavesOutProgressLines) {
+  std::string err;
+  for (int i = 0; i < 30; ++i) err += "progress: " + std::to_string(i) + "% ...\n";
+  Record(0, 1, 0, "robot 0: x\n" + err + "trivane-sim: cannot write the trace\n" + err);
+  const CRunOutcome o = ReadOutcome(Layout, Runs[0]);
+  EXPECT_EQ(o.StderrTail, "robot 0: x\ntrivane-sim: cannot write the trace");
+}
+
 TEST_F(Outcomes, ClearingARunRemovesItsFolderAndRecord) {
   Summary(1, R"({"finished": false})");
   Record(1, 1, 0, "x");

@@ -33,8 +33,8 @@ TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
   }
   EXPECT_EQ(runs[2].SetName, "MutationsRate=0.05");
   const std::vector<std::string> expected = {
-      "run",       "genetic", "--generations",      "2",     "--seed", "1",      "--clock",
-      "simulated", "--param", "MutationsRate=0.05", "--out", "/b/r",   "--quiet"};
+      "run",       "genetic", "--generations",      "2",     "--seed", "1", "--clock",
+      "simulated", "--param", "MutationsRate=0.05", "--out", "/b/r"};
   EXPECT_EQ(RunArguments(e, runs[2], "/b/r"), expected);
 }
 
@@ -60,8 +60,7 @@ TEST(Experiment, ProductOfWorldsParametersAndReplicates) {
                                              "--param",       "A=x y",
                                              "--param",       "B=0.5",
                                              "--trace-every", "10",
-                                             "--out",         "/o",
-                                             "--quiet"};
+                                             "--out",         "/o"};
   EXPECT_EQ(args, expected);
 }
 
