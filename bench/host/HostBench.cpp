@@ -46,7 +46,8 @@ void BM_HeadlessTick(benchmark::State& state, const char* file) {
   state.SetItemsProcessed(state.iterations());
   state.counters["bumps"] = static_cast<double>(sim.Robot(0).Bumps);
 }
-BENCHMARK_CAPTURE(BM_HeadlessTick, umbra, "DLL_Umbra.so");
+// A fixed number of ticks, so that every build times the same stretch of the path.
+BENCHMARK_CAPTURE(BM_HeadlessTick, umbra, "DLL_Umbra.so")->Iterations(1000000);
 BENCHMARK_CAPTURE(BM_HeadlessTick, genetic, "DLL_Pelomar_Khepera2.so");
 BENCHMARK_CAPTURE(BM_HeadlessTick, survival, "DLL_Pelomar_Khepera1.so");
 
@@ -143,7 +144,7 @@ void BM_TwentyRobots(benchmark::State& state) {
     starts.push_back({{-8.0 + (i % 5) * 4.0 + 0.5, -7.5 + (i / 5) * 4.0}, i * 37.0, ""});
   CrowdTicks(state, starts);
 }
-BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
+BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"})->Iterations(5000);
 
 // A square world with N obstacles at a constant density (one per 16 square
 // units), the robot at its centre: the cost should follow what is near.
@@ -183,7 +184,7 @@ void BM_HundredRobots(benchmark::State& state) {
     starts.push_back({{-8.1 + (i % 10) * 1.8, -8.1 + (i / 10) * 1.8}, i * 37.0, ""});
   CrowdTicks(state, starts);
 }
-BENCHMARK(BM_HundredRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"});
+BENCHMARK(BM_HundredRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"})->Iterations(3000);
 
 // Loading a world file of N obstacles (one a line, numbers to a thousandth,
 // as a generated world would be written) and building the simulation of it.

@@ -11,71 +11,89 @@ constexpr double kMaxRobotCells = 1.0e6;
 }  // namespace
 
 void CRobotIndex::Build(CVec2 lo, CVec2 hi, double cellSize, double radius) {
-  Radius = radius;
   const double w = std::max(hi.X - lo.X, 0.0), h = std::max(hi.Z - lo.Z, 0.0);
-  double cell = std::max({cellSize, 2.0 * radius, 1.0e-6});
+  double cell = std::max({cellSize, 2.5 * radius, 1.0e-6});
   if (w * h / (cell * cell) > kMaxRobotCells) cell = std::sqrt(w * h / kMaxRobotCells);
+  // Widened so that a point on a cell's edge, which a walk may count to
+  // either side, is in the cells of every disc it lies in.
+  Radius = radius + cell * 1.0e-6;
   Grid.Origin = lo;
   Grid.Cell = cell;
   Grid.CountX = std::max(1, static_cast<int>(std::ceil(w / cell)));
   Grid.CountZ = std::max(1, static_cast<int>(std::ceil(h / cell)));
-  const std::size_t cells = static_cast<std::size_t>(Grid.CountX) * Grid.CountZ;
-  Head.assign(cells, kNone);
-  CellStamp.assign(cells, 0);
+  Head.assign(static_cast<std::size_t>(Grid.CountX) * Grid.CountZ, kNone);
   Next.clear();
   Prev.clear();
-  CellOfRobot.clear();
-  RobotStamp.clear();
+  NodeCell.clear();
+  Cells.clear();
+  Stamp.clear();
   OutsideHead = kNone;
   Query = 0;
 }
 
-std::uint32_t CRobotIndex::CellOf(CVec2 c) const {
+std::array<int, 4> CRobotIndex::CellsOf(CVec2 c) const {
   const double x0 = Grid.Origin.X, z0 = Grid.Origin.Z;
   const double x1 = x0 + Grid.CountX * Grid.Cell, z1 = z0 + Grid.CountZ * Grid.Cell;
   // Not-a-number centres fail these tests too and go to the outside list.
   if (!(c.X - Radius >= x0 && c.X + Radius <= x1 && c.Z - Radius >= z0 && c.Z + Radius <= z1))
-    return kOutside;
-  return static_cast<std::uint32_t>(Grid.CellZ(c.Z) * Grid.CountX + Grid.CellX(c.X));
+    return {-1, 0, 0, 0};
+  return {Grid.CellX(c.X - Radius), Grid.CellZ(c.Z - Radius), Grid.CellX(c.X + Radius),
+          Grid.CellZ(c.Z + Radius)};
 }
 
-void CRobotIndex::Link(std::uint32_t id, std::uint32_t cell) {
+void CRobotIndex::Link(std::uint32_t node, std::uint32_t cell) {
   std::uint32_t& head = HeadOf(cell);
-  CellOfRobot[id] = cell;
-  Prev[id] = kNone;
-  Next[id] = head;
-  if (head != kNone) Prev[head] = id;
-  head = id;
+  NodeCell[node] = cell;
+  Prev[node] = kNone;
+  Next[node] = head;
+  if (head != kNone) Prev[head] = node;
+  head = node;
 }
 
-void CRobotIndex::Unlink(std::uint32_t id) {
-  if (Prev[id] != kNone)
-    Next[Prev[id]] = Next[id];
+void CRobotIndex::Unlink(std::uint32_t node) {
+  if (NodeCell[node] == kNone) return;
+  if (Prev[node] != kNone)
+    Next[Prev[node]] = Next[node];
   else
-    HeadOf(CellOfRobot[id]) = Next[id];
-  if (Next[id] != kNone) Prev[Next[id]] = Prev[id];
+    HeadOf(NodeCell[node]) = Next[node];
+  if (Next[node] != kNone) Prev[Next[node]] = Prev[node];
+  NodeCell[node] = kNone;
+}
+
+void CRobotIndex::Place(std::uint32_t id) {
+  const std::array<int, 4>& b = Cells[id];
+  const std::uint32_t first = id * kSlots;
+  if (b[0] < 0) {
+    Link(first, kOutside);
+    return;
+  }
+  std::uint32_t node = first;
+  for (int cz = b[1]; cz <= b[3]; ++cz)
+    for (int cx = b[0]; cx <= b[2]; ++cx)
+      Link(node++, static_cast<std::uint32_t>(cz * Grid.CountX + cx));
 }
 
 void CRobotIndex::Add(CVec2 center) {
-  const auto id = static_cast<std::uint32_t>(Next.size());
-  Next.push_back(kNone);
-  Prev.push_back(kNone);
-  CellOfRobot.push_back(kNone);
-  RobotStamp.push_back(0);
-  Link(id, CellOf(center));
+  const auto id = static_cast<std::uint32_t>(Cells.size());
+  Next.resize(Next.size() + kSlots, kNone);
+  Prev.resize(Prev.size() + kSlots, kNone);
+  NodeCell.resize(NodeCell.size() + kSlots, kNone);
+  Stamp.push_back(0);
+  Cells.push_back(CellsOf(center));
+  Place(id);
 }
 
 void CRobotIndex::Move(std::uint32_t id, CVec2 center) {
-  const std::uint32_t cell = CellOf(center);
-  if (cell == CellOfRobot[id]) return;
-  Unlink(id);
-  Link(id, cell);
+  const std::array<int, 4> cells = CellsOf(center);
+  if (cells == Cells[id]) return;
+  for (std::uint32_t k = 0; k < kSlots; ++k) Unlink(id * kSlots + k);
+  Cells[id] = cells;
+  Place(id);
 }
 
 void CRobotIndex::NewQuery() {
   if (++Query == 0) {
-    std::fill(RobotStamp.begin(), RobotStamp.end(), 0);
-    std::fill(CellStamp.begin(), CellStamp.end(), 0);
+    std::fill(Stamp.begin(), Stamp.end(), 0);
     Query = 1;
   }
 }

@@ -1,10 +1,12 @@
-// The robots' centres in a uniform grid kept up to date as they move, so
-// that the robots near a point or along a segment cost what lies there, not
-// the whole crowd. Each robot is listed in the cell of its centre; a robot
+// The robots in a uniform grid kept up to date as they move, so that the
+// robots near a point or along a segment cost what lies there, not the
+// whole crowd. Each robot is listed in every cell its disc (a little
+// widened) overlaps, at most four as cells are wider than a robot; a robot
 // whose disc reaches beyond the grid's rectangle is kept in a list of its
 // own that every query visits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +16,7 @@
 class CRobotIndex {
  public:
   // A grid over the rectangle lo-hi for robots of the given radius, with
-  // cells of about cellSize and at least two radii wide; forgets all robots.
+  // cells of about cellSize and wider than two radii; forgets all robots.
   void Build(CVec2 lo, CVec2 hi, double cellSize, double radius);
 
   // Lists the next robot (ids 0, 1, 2 ... in the order they are added) at `center`.
@@ -34,41 +36,40 @@ class CRobotIndex {
  private:
   static constexpr std::uint32_t kNone = 0xffffffffu;
   static constexpr std::uint32_t kOutside = 0xfffffffeu;
+  static constexpr std::uint32_t kSlots = 4;  // cells a robot can overlap
 
-  std::uint32_t CellOf(CVec2 c) const;
+  // The cells a disc at `center` overlaps: x0, z0, x1, z1, or x0 = -1 when
+  // it reaches beyond the grid.
+  std::array<int, 4> CellsOf(CVec2 center) const;
   std::uint32_t& HeadOf(std::uint32_t cell) { return cell == kOutside ? OutsideHead : Head[cell]; }
-  void Link(std::uint32_t id, std::uint32_t cell);
-  void Unlink(std::uint32_t id);
+  void Link(std::uint32_t node, std::uint32_t cell);
+  void Unlink(std::uint32_t node);
+  void Place(std::uint32_t id);
   void NewQuery();
-  bool MarkRobot(std::uint32_t id) {
-    if (RobotStamp[id] == Query) return false;
-    RobotStamp[id] = Query;
-    return true;
-  }
   template <class F>
   bool VisitList(std::uint32_t first, F& visit) {
-    for (std::uint32_t id = first; id != kNone; id = Next[id])
-      if (MarkRobot(id) && visit(id)) return true;
+    for (std::uint32_t node = first; node != kNone; node = Next[node]) {
+      const std::uint32_t id = node / kSlots;
+      if (Stamp[id] == Query) continue;
+      Stamp[id] = Query;
+      if (visit(id)) return true;
+    }
     return false;
   }
   template <class F>
   bool VisitCell(int cx, int cz, F& visit) {
-    if (!Grid.Contains(cx, cz)) return false;
-    const std::size_t c = static_cast<std::size_t>(cz) * Grid.CountX + cx;
-    if (CellStamp[c] == Query) return false;
-    CellStamp[c] = Query;
-    return VisitList(Head[c], visit);
+    return VisitList(Head[static_cast<std::size_t>(cz) * Grid.CountX + cx], visit);
   }
 
   CGrid Grid;
-  double Radius = 0.0;
-  std::vector<std::uint32_t> Head;  // first robot of each cell, or kNone
-  std::vector<std::uint32_t> Next;  // next robot of the same cell (or outside list), or kNone
-  std::vector<std::uint32_t> Prev;  // previous one, or kNone when first
-  std::vector<std::uint32_t> CellOfRobot;  // its cell, or kOutside
+  double Radius = 0.0;                    // a robot's radius, a little widened
+  std::vector<std::uint32_t> Head;        // first node of each cell, or kNone
+  std::vector<std::uint32_t> Next;        // per node (robot * kSlots + slot): next in its cell
+  std::vector<std::uint32_t> Prev;        // previous node, or kNone when first
+  std::vector<std::uint32_t> NodeCell;    // its cell, kOutside, or kNone when unused
+  std::vector<std::array<int, 4>> Cells;  // each robot's cells as CellsOf gives them
   std::uint32_t OutsideHead = kNone;
-  std::vector<std::uint32_t> RobotStamp;  // last query that visited each robot
-  std::vector<std::uint32_t> CellStamp;   // last query that visited each cell
+  std::vector<std::uint32_t> Stamp;  // last query that visited each robot
   std::uint32_t Query = 0;
 };
 
@@ -91,13 +92,7 @@ bool CRobotIndex::VisitAlong(CVec2 p0, CVec2 p1, F&& visit) {
   NewQuery();
   if (VisitList(OutsideHead, visit)) return true;
   // Robots in cells have their whole disc inside the grid's rectangle, so
-  // only the part of the segment the walk covers can meet them, and a disc
-  // that meets it has its centre at most a radius (half a cell) from a cell
-  // of the walk: in that cell or a neighbour.
-  return Grid.Walk(p0, p1, [&](int cx, int cz) {
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (VisitCell(cx + dx, cz + dz, visit)) return true;
-    return false;
-  });
+  // only the part of the segment the walk covers can meet them, in a cell
+  // the walk visits, where they are listed.
+  return Grid.Walk(p0, p1, [&](int cx, int cz) { return VisitCell(cx, cz, visit); });
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "PluginCall.h"
@@ -24,6 +25,13 @@ constexpr std::size_t kFewPrimitives = 48;
 
 inline double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
+}
+
+// Whether q lies nearer than `reach` to c, give or take a millionth.
+inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
+  const CVec2 m = q - c;
+  const double limit = reach * (1.0 + 1.0e-6);
+  return Dot(m, m) < limit * limit;
 }
 
 // Whether RayTo(p, o, d) < 1.
@@ -64,12 +72,19 @@ void CSimulation::ReleasePlugins() {
 }
 
 void CSimulation::SetFrame(CRobot& r) {
-  r.Heading = CRotation::FromDegrees(r.Start.Heading + r.Body.rotY);
+  // The same angle gives the same rotation: a robot driving straight on
+  // needs no new sine and cosine.
+  const double heading = r.Start.Heading + r.Body.rotY;
+  if (std::bit_cast<std::uint64_t>(heading) != std::bit_cast<std::uint64_t>(r.HeadingDegrees)) {
+    r.Heading = CRotation::FromDegrees(heading);
+    r.HeadingDegrees = heading;
+  }
   r.Center = r.Start.Position + r.StartRotation.Apply({r.Body.x, r.Body.z});
 }
 
 void CSimulation::UpdateFrame(CRobot& r) {
   SetFrame(r);
+  Centers[r.Index] = r.Center;
   Crowd.Move(r.Index, r.Center);
   NearOf = nullptr;
 }
@@ -101,6 +116,7 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   robot->Index = static_cast<std::uint32_t>(Robots.size());
   SetFrame(*robot);
   Crowd.Add(robot->Center);
+  Centers.push_back(robot->Center);
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
@@ -138,7 +154,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   const double robotReach = radius + range + radius;
   ForOthersNear(r, robotReach, [&](const CRobot& other) {
     const CVec2 d = other.Center - r.Center;
-    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(&other);
+    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(other.Center);
   });
   NearOf = &r;
   const int n = Sensors.RaysPerSensor;
@@ -149,14 +165,27 @@ void CSimulation::RefreshSensors(CRobot& r) {
     double best = kNoHit;
     EObstacleKind kind = EObstacleKind::None;
     if (!Near.empty() || !NearRobots.empty()) {
+      // Circles this sensor cannot see within its range are left out: a ray
+      // from a point farther than range + radius (and a millionth more, far
+      // beyond rounding) from a circle's centre meets it, if at all, beyond
+      // the range, which changes no reading. Segments all stay, in order.
+      SensorNear.clear();
+      for (std::uint32_t id : Near) {
+        const CPrimitive& p = items[id];
+        if (p.IsCircle && !WithinReach(origin, p.A, range + p.Radius)) continue;
+        SensorNear.push_back(id);
+      }
+      SensorRobots.clear();
+      for (CVec2 c : NearRobots)
+        if (WithinReach(origin, c, range + radius)) SensorRobots.push_back(c);
       for (int k = 0; k < n; ++k) {
         const CVec2 dir = r.Heading.Apply(Sensors.Rays[i * n + k]);
-        for (std::uint32_t id : Near) {
+        for (std::uint32_t id : SensorNear) {
           const double t = RayTo(items[id], origin, dir);
           if (t < best) best = t, kind = items[id].Kind;
         }
-        for (const CRobot* o : NearRobots) {
-          const double t = RayToCircle(origin, dir, o->Center, radius);
+        for (CVec2 c : SensorRobots) {
+          const double t = RayToCircle(origin, dir, c, radius);
           if (t < best) best = t, kind = EObstacleKind::Robot;
         }
       }
@@ -200,7 +229,9 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
       if (blocks(*other)) return true;
     return false;
   }
-  return Crowd.VisitAlong(r.Center, p, [&](std::uint32_t id) { return blocks(*Robots[id]); });
+  return Crowd.VisitAlong(r.Center, p, [&](std::uint32_t id) {
+    return id != r.Index && RayToCircle(r.Center, d, Centers[id], Sensors.Radius) < 1.0;
+  });
 }
 
 double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
@@ -229,7 +260,8 @@ double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
   // lies in what the robot's sensors just gathered from where it stands.
   if (NearOf == &r && length <= 0.5 * Sensors.Range) {
     for (std::uint32_t id : Near) sweep(id);
-    for (const CRobot* other : NearRobots) sweepRobot(*other);
+    for (CVec2 c : NearRobots)
+      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, c, radius));
   } else {
     Obstacles.VisitAlong(r.Center, r.Center + d, sweep);
     for (const auto& other : Robots) sweepRobot(*other);

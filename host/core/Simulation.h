@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,9 +41,10 @@ struct CRobot {
   BodyRecord LentBody{};
   TrivaneInterface* Plugin = nullptr;  // the object driving it, owned or lent
   CRobotStart Start;
-  CRotation StartRotation;                         // start frame to world
-  CVec2 Center;                                    // world position of the body's centre
-  CRotation Heading;                               // world heading
+  CRotation StartRotation;  // start frame to world
+  CVec2 Center;             // world position of the body's centre
+  CRotation Heading;        // world heading
+  double HeadingDegrees = std::numeric_limits<double>::quiet_NaN();  // what Heading is of
   std::uint32_t Index = 0;                         // its place in the simulation's list
   std::array<EObstacleKind, kSensorCount> Seen{};  // what each sensor's distance came from
   std::array<double, 6> Delta{};                   // the last pose change read from the plug-in
@@ -138,13 +140,16 @@ class CSimulation {
   CSensorLayout Sensors;
   CObstacleIndex Obstacles;
   std::vector<std::unique_ptr<CRobot>> Robots;
-  CRobotIndex Crowd;  // the robots' centres, used once there are many
+  CRobotIndex Crowd;           // the robots' centres, used once there are many
+  std::vector<CVec2> Centers;  // each robot's centre, by its index
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;
   // Scratch lists reused by every query. After RefreshSensors they hold what
   // lies within sensing reach of that robot, until any robot moves: its own
   // sweep, which starts there, uses them for a short move.
   std::vector<std::uint32_t> Near;
-  std::vector<const CRobot*> NearRobots;
+  std::vector<CVec2> NearRobots;          // the other robots' centres
+  std::vector<std::uint32_t> SensorNear;  // what one sensor may see of them
+  std::vector<CVec2> SensorRobots;
   const CRobot* NearOf = nullptr;
 };
