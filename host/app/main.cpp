@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "GuiApplication.h"
 #include "GuiCommand.h"
+#include "ReplayCommand.h"
 #include "ServeRun.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QuietQtNotes();
   SetGuiCommand(&GuiCommand);
   SetServeCommand(&ServeCommand);
+  SetReplayCommand(&ReplayCommand);
   std::vector<std::string> args(argv + 1, argv + argc);
   return FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
 }

@@ -37,6 +37,7 @@ const char* const kMainHelp =
     "  batch EXPERIMENT.json    many runs (seeds, parameter values, worlds) on every\n"
     "                           core or on a Slurm cluster, with their results\n"
     "  gui [PLUGIN] [OPTIONS]   the simulation in a window\n"
+    "  replay RUN_FOLDER        a recorded run played back in the window\n"
     "  serve [OPTIONS]          a simulated Khepera on a serial line (a pseudo-\n"
     "                           terminal) that wirewalk or any robot program drives\n"
     "  info PLUGIN              load a plug-in and print its identity strings\n"
@@ -104,6 +105,16 @@ const char* const kGuiHelp =
     "  --screenshot PNG  run N ticks, draw the window once, save it and exit\n"
     "                    (without a display this is the only use of the "
     "window)\n" TRIVANE_EXPERIMENT_HELP;
+
+const char* const kReplayHelp =
+    "Usage: trivane-sim replay RUN_FOLDER [--screenshot PNG --at TICK]\n"
+    "\n"
+    "Plays a recorded run (its run.json and trace.csv or trace.csv.gz) back in a\n"
+    "window: Space plays and pauses, Right and Left step through the ticks the trace\n"
+    "holds (every K-th with --trace-every K), a slider seeks, another sets the speed.\n"
+    "  --screenshot PNG  draw the window at one tick, save it and exit (no display needed)\n"
+    "  --at TICK         the tick to draw: the trace's last tick at or before it\n"
+    "                    (default its first)\n";
 
 namespace {
 

@@ -40,6 +40,7 @@ extern const char* const kInfoHelp;
 extern const char* const kWorldHelp;
 extern const char* const kPlotHelp;
 extern const char* const kGuiHelp;
+extern const char* const kReplayHelp;
 
 // Each returns false and sets error for a usage error; help is set when
 // --help was asked for.

@@ -18,6 +18,7 @@ namespace {
 
 GuiCommandFn GuiCommand = nullptr;
 GuiCommandFn ServeCommand = nullptr;
+GuiCommandFn ReplayCommand = nullptr;
 
 int Usage(std::FILE* err, const std::string& command, const std::string& problem) {
   std::fprintf(err, "trivane-sim%s%s: %s\nTry 'trivane-sim%s%s --help'.\n",
@@ -36,6 +37,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 void SetGuiCommand(GuiCommandFn command) { GuiCommand = command; }
 void SetServeCommand(GuiCommandFn command) { ServeCommand = command; }
+void SetReplayCommand(GuiCommandFn command) { ReplayCommand = command; }
 
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (WantsHelp(args)) return std::fputs(kInfoHelp, out), 0;
@@ -128,7 +130,8 @@ int FinishOutput(int status, std::FILE* out, std::FILE* err) {
 
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.empty())
-    return Usage(err, "", "which command? (run, batch, gui, serve, info, world, plot, new-plugin)");
+    return Usage(err, "",
+                 "which command? (run, batch, gui, replay, serve, info, world, plot, new-plugin)");
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help")
@@ -148,6 +151,13 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
       return 1;
     }
     return GuiCommand(rest, out, err);
+  }
+  if (command == "replay") {
+    if (!ReplayCommand) {
+      std::fprintf(err, "trivane-sim: this build has no window\n");
+      return 1;
+    }
+    return ReplayCommand(rest, out, err);
   }
   if (command == "serve") {
     if (!ServeCommand) {

@@ -21,3 +21,5 @@ using GuiCommandFn = int (*)(const std::vector<std::string>& args, std::FILE* ou
 void SetGuiCommand(GuiCommandFn command);
 // The serve command (a simulated robot on a serial line), supplied by its target.
 void SetServeCommand(GuiCommandFn command);
+// The replay command (a recorded run in the window), supplied by the window target.
+void SetReplayCommand(GuiCommandFn command);

@@ -2,15 +2,18 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSpinBox>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "ArenaPainter.h"
 
 namespace {
 
 constexpr std::size_t kTrailPoints = 20000;
+// A trail is drawn in this many steps of fading.
+constexpr int kFadeSteps = 8;
 
 QColor SeenColour(EObstacleKind kind) {
   switch (kind) {
@@ -28,6 +31,8 @@ QColor SeenColour(EObstacleKind kind) {
   return QColor(120, 120, 120, 110);
 }
 
+QPointF P(CVec2 v) { return {v.X, v.Z}; }
+
 }  // namespace
 
 CArenaView::CArenaView(QWidget* parent) : QWidget(parent) {
@@ -37,10 +42,48 @@ CArenaView::CArenaView(QWidget* parent) : QWidget(parent) {
 
 void CArenaView::SetSimulation(const CSimulation* sim) {
   Sim = sim;
-  Background = QImage();
+  WorldShown = nullptr;
+  if (sim) Layout = sim->Layout();
+  Given.clear();
   Trails.assign(sim ? sim->RobotCount() : 0, {});
-  TrailDrawn.assign(Trails.size(), 0);
+  Now = 0.0;
+  Background = QImage();
+  if (Chosen >= static_cast<int>(Trails.size())) Chosen = -1;
   FitWorld();
+}
+
+void CArenaView::SetWorld(const CWorld* world) {
+  Sim = nullptr;
+  WorldShown = world;
+  if (world) Layout = MakeSensorLayout(world->Robot);
+  Given.clear();
+  Trails.assign(world ? world->Robots.size() : 0, {});
+  Now = 0.0;
+  Background = QImage();
+  if (Chosen >= static_cast<int>(Trails.size())) Chosen = -1;
+  FitWorld();
+}
+
+void CArenaView::SetRobots(std::vector<CRobotDrawing> robots) {
+  Given = std::move(robots);
+  update();
+}
+
+const CWorld* CArenaView::Shown() const { return Sim ? &Sim->World() : WorldShown; }
+
+std::vector<CRobotDrawing> CArenaView::Drawings() const {
+  if (!Sim) return Given;
+  std::vector<CRobotDrawing> robots;
+  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
+    const CRobot& r = Sim->Robot(i);
+    CRobotDrawing d;
+    d.Center = r.Center;
+    d.Heading = r.Start.Heading + r.Body.rotY;
+    for (int s = 0; s < kSensorCount; ++s) d.Distance[s] = r.Sensors[s].distance;
+    d.Seen = r.Seen;
+    robots.push_back(d);
+  }
+  return robots;
 }
 
 void CArenaView::FitWorld() {
@@ -51,62 +94,137 @@ void CArenaView::FitWorld() {
 
 void CArenaView::RecordTrails() {
   if (!Sim) return;
-  for (std::size_t i = 0; i < Sim->RobotCount() && i < Trails.size(); ++i) {
+  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     const CRobot& r = Sim->Robot(i);
-    std::vector<CVec2>& t = Trails[i];
-    if (r.Events & kEventReturn) {
-      const double nan = std::numeric_limits<double>::quiet_NaN();
-      t.push_back({nan, nan});
-    }
-    if (!t.empty() && !std::isnan(t.back().X)) {
-      const CVec2 d = r.Center - t.back();
-      if (Dot(d, d) < 0.0004) continue;
-    }
-    t.push_back(r.Center);
-    if (t.size() > kTrailPoints) {
-      // Points already in the picture stay there; the list forgets them.
-      const std::size_t drop = kTrailPoints / 4;
-      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(drop));
-      if (i < TrailDrawn.size()) TrailDrawn[i] = TrailDrawn[i] > drop ? TrailDrawn[i] - drop : 0;
-    }
+    AddTrailPoint(i, r.Center, Sim->SimulatedSeconds(), (r.Events & kEventReturn) != 0);
   }
 }
 
-void CArenaView::DrawNewTrails(const QTransform& view) {
-  QPainter painter(&Background);
-  painter.setRenderHint(QPainter::Antialiasing);
-  TrailDrawn.resize(Trails.size(), 0);
-  for (std::size_t i = 0; i < Trails.size(); ++i) {
-    const std::vector<CVec2>& t = Trails[i];
-    // Start from the last point drawn, so that the new piece joins the old.
-    std::size_t from = TrailDrawn[i] > 0 ? TrailDrawn[i] - 1 : 0;
-    painter.setPen(QPen(RunColour(i), 1.2));
-    QPolygonF line;
-    for (std::size_t k = from; k < t.size(); ++k) {
-      if (std::isnan(t[k].X)) {
-        painter.drawPolyline(line);
-        line.clear();
-        continue;
-      }
-      line << view.map(QPointF(t[k].X, t[k].Z));
-    }
-    painter.drawPolyline(line);
-    TrailDrawn[i] = t.size();
+void CArenaView::AddTrailPoint(std::size_t robot, CVec2 at, double time, bool newRun) {
+  if (robot >= Trails.size()) Trails.resize(robot + 1);
+  std::vector<CTrailPoint>& t = Trails[robot];
+  Now = std::max(Now, time);
+  if (newRun) t.clear();
+  if (!t.empty()) {
+    const CVec2 d = at - t.back().At;
+    if (Dot(d, d) < 0.0004) return;
   }
+  t.push_back({at, time});
+  Forget(t);
+}
+
+void CArenaView::Forget(std::vector<CTrailPoint>& t) const {
+  // Points faded out entirely go (the one where the oldest piece begins
+  // stays), in batches so that a tick does not move the whole trail; the
+  // oldest quarter of a trail that grows too long goes too.
+  std::size_t gone = 0;
+  while (gone + 1 < t.size() && t[gone + 1].Time < Now - FadeSeconds) ++gone;
+  if (t.size() - gone > kTrailPoints) gone = t.size() - kTrailPoints * 3 / 4;
+  if (gone >= 1024 || gone * 2 > t.size())
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(gone));
+}
+
+void CArenaView::ClearTrails() {
+  for (std::vector<CTrailPoint>& t : Trails) t.clear();
+  Now = 0.0;
+  update();
+}
+
+void CArenaView::SetTrailSeconds(double seconds) {
+  FadeSeconds = std::max(0.1, seconds);
+  update();
+}
+
+void CArenaView::Select(int robot) {
+  Chosen = robot >= 0 && robot < static_cast<int>(Trails.size()) ? robot : -1;
+  update();
+}
+
+void CArenaView::SetFollow(bool follow) {
+  Follow = follow;
+  if (!follow) Pan = {};
+  update();
 }
 
 QTransform CArenaView::View() const {
-  if (!Sim) return {};
+  const CWorld* world = Shown();
+  if (!world) return {};
   QTransform zoom;
   zoom.translate(width() * 0.5 + Pan.x(), height() * 0.5 + Pan.y());
   zoom.scale(Zoom, Zoom);
   zoom.translate(-width() * 0.5, -height() * 0.5);
-  return WorldToView(WorldBounds(Sim->World()), width(), height()) * zoom;
+  QTransform view = WorldToView(WorldBounds(*world), width(), height()) * zoom;
+  std::vector<CRobotDrawing> robots;
+  if (Follow) robots = Drawings();
+  if (Chosen >= 0 && static_cast<std::size_t>(Chosen) < robots.size()) {
+    const QPointF at = view.map(P(robots[static_cast<std::size_t>(Chosen)].Center));
+    view *= QTransform::fromTranslate(width() * 0.5 - at.x(), height() * 0.5 - at.y());
+  }
+  return view;
+}
+
+void CArenaView::PaintTrails(QPainter& painter, const QTransform& view) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (std::size_t i = 0; i < Trails.size(); ++i) {
+    const std::vector<CTrailPoint>& t = Trails[i];
+    // Pieces of one fading step each: older pieces paler.
+    QPolygonF line;
+    int step = -1;
+    auto flush = [&] {
+      if (line.size() < 2 || step < 0) return;
+      QColor colour = RunColour(i);
+      colour.setAlphaF(static_cast<float>(1.0 - static_cast<double>(step) / kFadeSteps));
+      painter.setPen(QPen(colour, 1.4));
+      painter.drawPolyline(line);
+    };
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      const double age = (Now - t[k].Time) / FadeSeconds;
+      if (age >= 1.0) continue;
+      const int s = std::clamp(static_cast<int>(age * kFadeSteps), 0, kFadeSteps - 1);
+      if (s != step && !line.isEmpty()) {
+        flush();
+        const QPointF last = line.back();
+        line.clear();
+        line << last;
+      }
+      step = s;
+      line << view.map(P(t[k].At));
+    }
+    flush();
+  }
+  painter.restore();
+}
+
+void CArenaView::PaintRobots(QPainter& painter, const QTransform& view) const {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const std::vector<CRobotDrawing> robots = Drawings();
+  for (std::size_t i = 0; i < robots.size(); ++i) {
+    const CRobotDrawing& r = robots[i];
+    const CRotation heading = CRotation::FromDegrees(r.Heading);
+    for (int s = 0; s < kSensorCount; ++s) {
+      const CVec2 from = r.Center + heading.Apply(Layout.Rim[s]);
+      const double d = r.Distance[s];
+      const double length = d == kNoObstacle ? Layout.Range : d;
+      const CVec2 to = from + heading.Apply(Layout.Direction[s]) * length;
+      painter.setPen(QPen(SeenColour(r.Seen[s]), d == kNoObstacle ? 1.0 : 2.0));
+      painter.drawLine(view.map(P(from)), view.map(P(to)));
+    }
+    PaintRobot(painter, r.Center, r.Heading, Layout.Radius, view, QColor(200, 60, 40));
+    if (static_cast<int>(i) == Chosen) {
+      const double scale = std::sqrt(std::fabs(view.determinant()));
+      painter.setPen(QPen(QColor(20, 110, 220), 2.0, Qt::DashLine));
+      painter.setBrush(Qt::NoBrush);
+      const double ring = Layout.Radius * scale + 5.0;
+      painter.drawEllipse(view.map(P(r.Center)), ring, ring);
+    }
+  }
 }
 
 void CArenaView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!Sim) {
+  const CWorld* world = Shown();
+  if (!world) {
     painter.fillRect(rect(), QColor(225, 225, 220));
     return;
   }
@@ -116,28 +234,13 @@ void CArenaView::paintEvent(QPaintEvent*) {
     Background = QImage(size() * dpr, QImage::Format_RGB32);
     Background.setDevicePixelRatio(dpr);
     Background.fill(QColor(225, 225, 220));
-    QPainter world(&Background);
-    PaintWorld(world, Sim->World(), view);
+    QPainter worldPainter(&Background);
+    PaintWorld(worldPainter, *world, view);
     BackgroundView = view;
-    TrailDrawn.assign(Trails.size(), 0);
   }
-  DrawNewTrails(view);
   painter.drawImage(0, 0, Background);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const CSensorLayout& layout = Sim->Layout();
-  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
-    const CRobot& r = Sim->Robot(i);
-    for (int s = 0; s < kSensorCount; ++s) {
-      const CVec2 from = r.Center + r.Heading.Apply(layout.Rim[s]);
-      const double d = r.Sensors[s].distance;
-      const double length = d == kNoObstacle ? layout.Range : d;
-      const CVec2 to = from + r.Heading.Apply(layout.Direction[s]) * length;
-      painter.setPen(QPen(SeenColour(r.Seen[s]), d == kNoObstacle ? 1.0 : 2.0));
-      painter.drawLine(view.map(QPointF(from.X, from.Z)), view.map(QPointF(to.X, to.Z)));
-    }
-    PaintRobot(painter, r.Center, r.Start.Heading + r.Body.rotY, layout.Radius, view,
-               QColor(200, 60, 40));
-  }
+  PaintTrails(painter, view);
+  PaintRobots(painter, view);
 }
 
 void CArenaView::wheelEvent(QWheelEvent* event) {
@@ -151,7 +254,20 @@ void CArenaView::wheelEvent(QWheelEvent* event) {
   update();
 }
 
-void CArenaView::mousePressEvent(QMouseEvent* event) { DragFrom = event->position(); }
+void CArenaView::mousePressEvent(QMouseEvent* event) {
+  DragFrom = event->position();
+  // A click on a robot (or just beside it) selects it.
+  const QPointF at = View().inverted().map(event->position());
+  const std::vector<CRobotDrawing> robots = Drawings();
+  for (std::size_t i = 0; i < robots.size(); ++i) {
+    const double dx = at.x() - robots[i].Center.X, dz = at.y() - robots[i].Center.Z;
+    if (std::hypot(dx, dz) <= Layout.Radius * 1.5) {
+      Select(static_cast<int>(i));
+      if (Selecting) Selecting(Chosen);
+      return;
+    }
+  }
+}
 
 void CArenaView::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
@@ -161,3 +277,19 @@ void CArenaView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CArenaView::resizeEvent(QResizeEvent*) { update(); }
+
+QWidget* MakeTrailControl(CArenaView* view, QWidget* parent, std::function<void()> changed) {
+  auto* seconds = new QSpinBox(parent);
+  seconds->setObjectName("trailSeconds");
+  seconds->setRange(1, 3600);
+  seconds->setPrefix("trail ");
+  seconds->setSuffix(" s");
+  seconds->setToolTip("Trails fade out over this many simulated seconds");
+  seconds->setValue(static_cast<int>(view->TrailSeconds()));
+  seconds->setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(seconds, &QSpinBox::valueChanged, view, [view, changed](int s) {
+    view->SetTrailSeconds(s);
+    if (changed) changed();
+  });
+  return seconds;
+}

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "GuiApplication.h"
 #include "SimWindow.h"
+#include "WindowParts.h"
 #include "WorkingDirectory.h"
 
 int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -28,14 +29,9 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   experiment.GenerationLog = options.Experiment.Any();
   winkit::UseOffscreenWithoutDisplay();
   // Without a screen the window would run unseen for ever.
-  const char* platform = UnseenPlatform();
-  if (platform != nullptr && options.Screenshot.empty()) {
-    std::fprintf(err,
-                 "trivane-sim gui: no display to show the window on (QT_QPA_PLATFORM is %s); "
-                 "use --screenshot PNG --ticks N, or trivane-sim run\n",
-                 platform);
+  if (options.Screenshot.empty() &&
+      UnseenWindow("gui", "--screenshot PNG --ticks N, or trivane-sim run", err))
     return 1;
-  }
   // The window works in its run folder; the screenshot's path is relative
   // to where the program started.
   CWorkingDirectory started;

@@ -22,6 +22,7 @@
 
 #include "Application.h"
 #include "ArenaView.h"
+#include "WindowParts.h"
 
 namespace {
 
@@ -119,15 +120,11 @@ void CSimWindow::BuildUi() {
   QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
   bar->addWidget(reset);
   bar->addSeparator();
-  Speed = new QSlider(Qt::Horizontal, bar);
-  Speed->setRange(0, kSpeedCount - 1);
-  Speed->setFixedWidth(160);
-  Speed->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(Speed, &QSlider::valueChanged, this, [this](int v) { SetSpeed(v); });
-  bar->addWidget(Speed);
-  SpeedLabel = new QLabel(bar);
-  SpeedLabel->setMinimumWidth(70);
-  bar->addWidget(SpeedLabel);
+  const CSpeedControl speed = AddSpeedControl(bar, kSpeedCount, [this](int v) { SetSpeed(v); });
+  Speed = speed.Slider;
+  SpeedLabel = speed.Label;
+  bar->addSeparator();
+  bar->addWidget(MakeTrailControl(View, bar));
   bar->addSeparator();
   auto* panel = new QPushButton("Show Panel", bar);
   panel->setObjectName("showPanel");

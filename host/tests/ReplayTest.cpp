@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSlider>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Application.h"
+#include "ArenaPainter.h"
+#include "ArenaView.h"
+#include "CliFiles.h"
+#include "ProgramRunner.h"
+#include "ReplayWindow.h"
+#include "TestPaths.h"
+#include "WorldFile.h"
+
+namespace {
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(winkit::EnsureApplication(), nullptr); }
+
+  // A run of the wandering test plug-in with a trace of every 7th tick.
+  // In a folder of the test's own: CTest runs the cases side by side.
+  static std::string RecordedRunFolder(const std::string& name) {
+    const std::string dir = WorkDir(name);
+    const CProgramResult r = RunProgram(kProgram,
+                                        {"run", TestPlugin("wander"), "--ticks", "400",
+                                         "--trace-every", "7", "--out", "run", "--quiet"},
+                                        dir);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return dir + "/run";
+  }
+};
+
+// Robot 0's world position in the trace's row of `tick`, read from the text.
+CVec2 TracedPosition(const std::string& trace, unsigned tick) {
+  std::istringstream lines(trace);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_NE(line.find(",world_x,world_z,world_heading,"), std::string::npos);
+  while (std::getline(lines, line)) {
+    if (line.rfind(std::to_string(tick) + ",0,", 0) != 0) continue;
+    std::vector<std::string> f(1);
+    for (char c : line) c == ',' ? (void)f.emplace_back() : f.back().push_back(c);
+    return {std::stod(f[9]), std::stod(f[10])};
+  }
+  ADD_FAILURE() << "no row for tick " << tick;
+  return {};
+}
+
+// Whether the pixel of the window's picture at a world point is the robot's
+// body (a red fill), rather than the floor.
+bool RobotAt(CReplayWindow& window, const QImage& image, CVec2 at) {
+  const QPointF inView = window.View()->View().map(QPointF(at.X, at.Z));
+  const QPoint p = window.View()->mapTo(&window, inView.toPoint());
+  // Around the centre: the heading mark crosses it.
+  int red = 0;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QColor c = image.pixelColor(p + QPoint(dx, dy));
+      red += c.red() > 180 && c.green() < 170 && c.blue() < 160;
+    }
+  return red > 20;
+}
+
+TEST_F(ReplayTest, AtATickTheWindowShowsTheTracesPoseThere) {
+  const std::string folder = RecordedRunFolder("replay-at-a-tick");
+  CRecordedRun run;
+  std::string error;
+  ASSERT_TRUE(LoadRecordedRun(folder, run, error)) << error;
+  const std::string trace = ReadAll(folder + "/trace.csv");
+  CReplayWindow window(std::move(run));
+  window.resize(900, 800);
+  window.show();
+  const CRecordedTrace& t = window.Run().Trace;
+  // The thinned trace plays at its own ticks: 7, 14, ..., 399.
+  ASSERT_EQ(t.Frames(), 57u);
+  window.ShowFrame(t.FrameOf(200));
+  EXPECT_EQ(t.TickAt(window.Frame()), 196u);
+  const CVec2 at196 = TracedPosition(trace, 196), at7 = TracedPosition(trace, 7);
+  ASSERT_GT(std::hypot(at196.X - at7.X, at196.Z - at7.Z), 0.6) << "the robot moved";
+  QImage image = window.Snapshot();
+  EXPECT_TRUE(RobotAt(window, image, at196));
+  EXPECT_FALSE(RobotAt(window, image, at7));
+  // Steps go by the trace's ticks, back as well as forward; the seek
+  // slider goes anywhere.
+  window.StepFrames(1);
+  EXPECT_EQ(t.TickAt(window.Frame()), 203u);
+  window.StepFrames(-2);
+  EXPECT_EQ(t.TickAt(window.Frame()), 189u);
+  window.findChild<QSlider*>("seek")->setValue(0);
+  EXPECT_EQ(t.TickAt(window.Frame()), 7u);
+  image = window.Snapshot();
+  EXPECT_TRUE(RobotAt(window, image, at7));
+  EXPECT_FALSE(RobotAt(window, image, at196));
+}
+
+TEST_F(ReplayTest, TheCommandSavesAPictureAtATickAndRefusesBadUse) {
+  const std::string folder = RecordedRunFolder("replay-command");
+  const std::string dir = folder + "/..";
+  const CProgramResult r =
+      RunProgram(kProgram, {"replay", "run", "--screenshot", "at.png", "--at", "200"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "screenshot at tick 196: at.png\n");
+  EXPECT_FALSE(QImage(QString::fromStdString(dir + "/at.png")).isNull());
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Exit;
+    const char* Message;
+  } cases[] = {
+      {"no folder", {"replay"}, 2, "trivane-sim replay: which run folder?"},
+      {"a tick without a picture",
+       {"replay", "run", "--at", "5"},
+       2,
+       "trivane-sim replay: --at goes with --screenshot"},
+      {"a tick that is no number",
+       {"replay", "run", "--screenshot", "a.png", "--at", "-1"},
+       2,
+       "trivane-sim replay: --at needs a tick, a whole number from 0, not \"-1\""},
+      {"not a run folder",
+       {"replay", "nowhere", "--screenshot", "a.png"},
+       1,
+       "trivane-sim: nowhere/run.json: cannot read it: not a run folder"},
+      {"no display", {"replay", "run"}, 1, "trivane-sim replay: no display to show the window on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProgramResult bad = RunProgram(kProgram, c.Args, dir);
+    EXPECT_EQ(bad.ExitCode, c.Exit);
+    EXPECT_EQ(bad.Err.rfind(c.Message, 0), 0u) << bad.Err;
+  }
+}
+
+// The view's picture, and the pixel of a world point on it.
+QColor ViewPixel(CArenaView& view, const QImage& image, CVec2 at) {
+  return image.pixelColor(view.View().map(QPointF(at.X, at.Z)).toPoint());
+}
+
+TEST_F(ReplayTest, ATrailFadesOverItsSecondsAndARunBeginsANewOne) {
+  const CWorld world = DefaultWorld();
+  CArenaView view;
+  view.resize(600, 600);
+  view.SetWorld(&world);
+  view.SetTrailSeconds(30.0);
+  // Along the bottom of the arena, from right to left, one unit per second.
+  for (int s = 0; s <= 16; ++s) view.AddTrailPoint(0, {-8.0 + s, -8.5}, s * 2.5, false);
+  QImage image = view.grab().toImage();
+  const QColor floor = ViewPixel(view, image, {0.0, -7.5});
+  const QColor recent = ViewPixel(view, image, {7.5, -8.5});  // 1 s old
+  const QColor older = ViewPixel(view, image, {-1.5, -8.5});  // about 24 s old
+  const QColor gone = ViewPixel(view, image, {-7.5, -8.5});   // 39 s old
+  EXPECT_EQ(gone, floor);
+  EXPECT_LT(recent.lightness(), older.lightness());
+  EXPECT_LT(older.lightness(), floor.lightness());
+  // A return to the start: the trail begins anew there.
+  view.AddTrailPoint(0, {0.0, 0.0}, 41.0, true);
+  ASSERT_EQ(view.Trail(0).size(), 1u);
+  image = view.grab().toImage();
+  EXPECT_EQ(ViewPixel(view, image, {7.5, -8.5}), floor);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "ReplayCommand.h"
+
+#include <QImage>
+#include <charconv>
+
+#include "Application.h"
+#include "CommandLine.h"
+#include "GuiApplication.h"
+#include "ReplayWindow.h"
+#include "WindowParts.h"
+
+namespace {
+
+struct CReplayOptions {
+  std::string Folder;
+  std::string Screenshot;
+  long long At = -1;
+};
+
+int Usage(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "trivane-sim replay: %s\nTry 'trivane-sim replay --help'.\n", problem.c_str());
+  return 2;
+}
+
+// "" when the arguments are sound, else the usage error.
+std::string Parse(const std::vector<std::string>& args, CReplayOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--screenshot" || a == "--at") {
+      if (i + 1 >= args.size()) return a + " needs a value";
+      const std::string& v = args[++i];
+      if (a == "--screenshot") {
+        o.Screenshot = v;
+        continue;
+      }
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), o.At);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || o.At < 0)
+        return "--at needs a tick, a whole number from 0, not \"" + v + "\"";
+    } else if (!a.empty() && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (!o.Folder.empty()) {
+      return "unexpected argument \"" + a + "\" (one run folder only)";
+    } else {
+      o.Folder = a;
+    }
+  }
+  if (o.Folder.empty()) return "which run folder?";
+  if (o.At >= 0 && o.Screenshot.empty()) return "--at goes with --screenshot";
+  return "";
+}
+
+int SaveScreenshot(CReplayWindow& window, const CReplayOptions& o, std::FILE* out, std::FILE* err) {
+  const CRecordedTrace& t = window.Run().Trace;
+  window.ShowFrame(o.At >= 0 ? t.FrameOf(static_cast<std::uint64_t>(o.At)) : 0);
+  const QImage image = window.Snapshot();
+  if (!image.save(QString::fromStdString(o.Screenshot), "PNG")) {
+    std::fprintf(err, "trivane-sim: %s: cannot write the screenshot\n", o.Screenshot.c_str());
+    return 1;
+  }
+  const unsigned long long tick = t.Frames() ? t.TickAt(window.Frame()) : 0;
+  std::fprintf(out, "screenshot at tick %llu: %s\n", tick, o.Screenshot.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int ReplayCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return std::fputs(kReplayHelp, out), 0;
+  CReplayOptions o;
+  if (const std::string problem = Parse(args, o); !problem.empty()) return Usage(err, problem);
+  CRecordedRun run;
+  std::string error;
+  if (!LoadRecordedRun(o.Folder, run, error)) {
+    std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.At >= 0 && run.Trace.Frames() > 0 &&
+      static_cast<std::uint64_t>(o.At) > run.Trace.TickAt(run.Trace.Frames() - 1))
+    std::fprintf(err, "trivane-sim: the trace ends at tick %llu; showing that tick\n",
+                 static_cast<unsigned long long>(run.Trace.TickAt(run.Trace.Frames() - 1)));
+  if (o.Screenshot.empty() && UnseenWindow("replay", "--screenshot PNG --at TICK", err)) return 1;
+  static int argc = 1;
+  static char name[] = "trivane-sim";
+  static char* argv[] = {name, nullptr};
+  CApplication app(argc, argv);
+  CReplayWindow window(std::move(run));
+  window.show();
+  if (!o.Screenshot.empty()) return SaveScreenshot(window, o, out, err);
+  return app.Exec();
+}
