@@ -129,7 +129,15 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   if (const int code = run.CreateRobots()) return code;
   run.Loop();
   const CRunReport report = run.Finish();
+  errno = 0;
   PrintRunSummary(report, out);
+  if (std::ferror(out)) {
+    // Said here, while the reason is known; the summary is lost, not the run's files.
+    std::fprintf(err, "trivane-sim: cannot write to standard output: %s\n",
+                 std::strerror(errno ? errno : EIO));
+    std::clearerr(out);
+    return report.ExitStatus == 0 ? 1 : report.ExitStatus;
+  }
   return report.ExitStatus;
 }
 

@@ -97,8 +97,10 @@ TEST(Cli, AFullStandardOutputIsAFailure) {
     const CProgramResult r =
         RunProgram("/bin/sh", {"-c", "exec " + kProgram + " " + c.Command + " >/dev/full"}, dir);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("trivane-sim: cannot write to standard output"), std::string::npos)
+    EXPECT_NE(r.Err.find("trivane-sim: cannot write to standard output: No space left on device\n"),
+              std::string::npos)
         << r.Err;
+    EXPECT_EQ(r.Err.find("trivane-sim:"), r.Err.rfind("trivane-sim:")) << "one message";
   }
   const CProgramResult world =
       RunProgram("/bin/sh", {"-c", "exec " + kProgram + " world >/dev/full"}, dir);
