@@ -126,3 +126,11 @@ def test_a_runs_own_seed_wins_over_the_simulations(tmp_path):
 def test_a_run_without_robots_is_refused():
     with pytest.raises(ValueError, match="no robots to run"):
         trivane.Simulation(trivane.World.default()).run(10)
+
+
+def test_a_gzipped_trace_reads_as_the_plain_one(tmp_path):
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robots("umbra")
+    plain = trivane.read_run(sim.run(500, out=tmp_path / "plain"))["trace"]
+    packed = trivane.read_run(sim.run(500, out=tmp_path / "packed", trace_gzip=True))["trace"]
+    assert (tmp_path / "packed" / "trace.csv.gz").exists() and packed.equals(plain)

@@ -71,8 +71,9 @@ def read_run(folder):
     Returns a dict of pandas DataFrames:
 
     * ``"trace"``: trace.csv (or trace.csv.gz), one row per robot and recorded
-      tick: tick, robot, time, x, y, z, rot_x, rot_y, rot_z, d0..d7, events
-      (empty, or "bump", "return", "nonfinite" joined by blanks);
+      tick, its columns as written (tick, robot, time, the pose x .. rot_z,
+      the world pose, d0..d7, events: empty, or "bump", "return", "nonfinite"
+      joined by blanks), numbers read back exactly;
     * ``"generations"``: the generation logs (genetic plug-in), one row per
       generation: generation, average, sdev, max, sec, the file and the robot;
     * ``"log"``: the fitness of every individual of each generation:
