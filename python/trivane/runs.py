@@ -74,7 +74,7 @@ def read_run(folder):
       tick, its columns as written (tick, robot, time, the pose x .. rot_z,
       the world pose, d0..d7, events: empty, or "bump", "return", "nonfinite"
       joined by blanks), numbers read back exactly;
-    * ``"generations"``: the generation logs (genetic plug-in), one row per
+    * ``"generations"``: the generation logs (the learning plug-ins), one row per
       generation: generation, average, sdev, max, sec, the file and the robot;
     * ``"log"``: the fitness of every individual of each generation:
       generation, rank (its place in the generation), fitness, robot;
