@@ -441,11 +441,18 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
                      const std::string& path, std::string& error) {
   EnsureGuiApplication();
   const int width = 900, height = 560;
-  const QFont font("DejaVu Sans", 10);
-  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, width, height);
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
+  PaintFitnessPlot(painter, rows, title, width, height, QFont("DejaVu Sans", 10));
+  painter.end();
+  return Save(image, path, error);
+}
+
+void PaintFitnessPlot(QPainter& painter, const std::vector<CGenerationRow>& rows,
+                      const std::string& title, int width, int height, const QFont& font) {
+  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, font, width, height);
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(font);
   painter.drawText(QRectF(0, 5, width, kPlotTitleHeight - 5), Qt::AlignCenter,
@@ -458,6 +465,5 @@ bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(l.Plot);
   PaintPlotLegend(painter, l.Legend, metrics);
-  painter.end();
-  return Save(image, path, error);
+  painter.restore();
 }

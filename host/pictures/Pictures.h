@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPainter>
 #include <QRectF>
 #include <QTransform>
 #include <string>
@@ -64,3 +65,6 @@ CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, co
 // Average and maximum fitness per generation with the band average +- SDev.
 bool SaveFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string& title,
                      const std::string& path, std::string& error);
+// The same plot painted on any painter over a width x height area.
+void PaintFitnessPlot(QPainter& painter, const std::vector<CGenerationRow>& rows,
+                      const std::string& title, int width, int height, const QFont& font);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +15,8 @@
 #include <fstream>
 
 #include "Application.h"
+#include "ArenaView.h"
+#include "FitnessStrip.h"
 #include "ProgramRunner.h"
 #include "SimWindow.h"
 #include "TestPaths.h"
@@ -222,6 +226,74 @@ TEST_F(WindowTest, KeysPlayPauseAndStepAndTheWindowShowsWhoDrives) {
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(status->text().startsWith("tick 0   time 0.00 s   ")) << status->text().toStdString();
 }
+
+TEST_F(WindowTest, AClickedRobotShowsItsReadingsAndFollowModeKeepsItInTheMiddle) {
+  CSimWindow window(Options(TestPlugin("wander")));
+  std::string error;
+  ASSERT_TRUE(window.Load("", TestPlugin("wander"), error)) << error;
+  window.resize(1000, 820);
+  window.show();
+  window.RunTicks(300);
+  CArenaView* view = window.Arena();
+  auto* panel = window.findChild<QLabel*>("robotPanel");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->text().startsWith("Click a robot")) << panel->text().toStdString();
+  const CRobot& robot = window.Simulation()->Robot(0);
+  // A click beside the robot (within its radius) selects it.
+  const QPointF at = view->View().map(QPointF(robot.Center.X + 0.1, robot.Center.Z));
+  QMouseEvent click(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &click);
+  EXPECT_EQ(view->Selected(), 0);
+  const std::string text = panel->text().toStdString();
+  for (const std::string& part :
+       {std::string("robot 0"), std::string("HostTest 0.1 by host tests"),
+        "world: x " + QString::number(robot.Center.X, 'f', 3).toStdString(), std::string("0 left"),
+        std::string("7 rear-left"), std::string("bumps ")})
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  // Followed, the robot stays in the middle of the view as it moves.
+  auto* follow = window.findChild<QCheckBox*>("follow");
+  ASSERT_NE(follow, nullptr);
+  follow->setChecked(true);
+  window.RunTicks(200);
+  const QPointF middle = view->View().map(QPointF(robot.Center.X, robot.Center.Z));
+  EXPECT_NEAR(middle.x(), view->width() * 0.5, 1e-6);
+  EXPECT_NEAR(middle.y(), view->height() * 0.5, 1e-6);
+  // A click on the floor selects nothing new.
+  follow->setChecked(false);
+  QMouseEvent floor(QEvent::MouseButtonPress, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &floor);
+  EXPECT_EQ(view->Selected(), 0);
+}
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+TEST_F(WindowTest, AGenerationLogShowsAsALiveFitnessPlotBelowTheArena) {
+  CSimWindow window(Options("genetic"));
+  std::string error;
+  ASSERT_TRUE(window.Load("", "genetic", error)) << error;
+  window.show();
+  CFitnessStrip* strip = window.FitnessPlot();
+  ASSERT_NE(strip, nullptr);
+  window.Snapshot();
+  EXPECT_FALSE(strip->isVisible()) << "no generation yet";
+  // The first generation of the default population ends within 30000 ticks.
+  window.RunTicks(30000);
+  Spin(450);
+  window.Snapshot();
+  ASSERT_TRUE(strip->isVisible());
+  ASSERT_EQ(strip->Rows().size(), 1u);
+  const QImage plot = strip->grab().toImage();
+  int red = 0;
+  for (int y = 0; y < plot.height(); ++y)
+    for (int x = 0; x < plot.width(); ++x) {
+      const QColor c = plot.pixelColor(x, y);
+      red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+    }
+  EXPECT_GT(red, 10) << "the maximum's curve";
+}
+#endif
 
 TEST_F(WindowTest, ResetFindsAWorldAndPluginGivenRelativeToTheStart) {
   namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 
 #include "Application.h"
 #include "ArenaView.h"
+#include "FitnessStrip.h"
+#include "RobotPanel.h"
 #include "WindowParts.h"
 
 namespace {
@@ -82,7 +85,7 @@ int CSimWindow::SpeedSteps() { return kSpeedCount; }
 
 void CSimWindow::BuildUi() {
   setWindowTitle("trivane-sim");
-  resize(1000, 820);
+  resize(1100, 900);
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +96,14 @@ void CSimWindow::BuildUi() {
   Identity->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Identity);
   View = new CArenaView(central);
-  layout->addWidget(View, 1);
+  Panel = new CRobotPanel(central);
+  auto* middle = new QHBoxLayout();
+  middle->addWidget(View, 1);
+  middle->addWidget(Panel);
+  layout->addLayout(middle, 1);
+  Strip = new CFitnessStrip(central);
+  layout->addWidget(Strip);
+  View->OnSelect([this](int) { ShowSelected(); });
   setCentralWidget(central);
   Status = new QLabel(this);
   Status->setObjectName("status");
@@ -125,6 +135,12 @@ void CSimWindow::BuildUi() {
   SpeedLabel = speed.Label;
   bar->addSeparator();
   bar->addWidget(MakeTrailControl(View, bar));
+  auto* follow = new QCheckBox("Follow", bar);
+  follow->setObjectName("follow");
+  follow->setToolTip("Keep the selected robot in the middle of the view");
+  follow->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(follow, &QCheckBox::toggled, this, [this](bool on) { View->SetFollow(on); });
+  bar->addWidget(follow);
   bar->addSeparator();
   auto* panel = new QPushButton("Show Panel", bar);
   panel->setObjectName("showPanel");
@@ -154,6 +170,8 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
     error = RunDir + ": cannot enter the run folder";
     return false;
   }
+  const std::string logDir = RobotFolders(*session, RunDir).front();
+  const CLogBaseline logBefore = GenerationLogBaseline(logDir);
   auto sim = std::make_unique<CSimulation>(session->World, TickMs);
   std::vector<CRobotConfig> configs;
   if (!CreateRobots(*session, *sim, error, &Experiment, &configs, RunDir)) return false;
@@ -174,6 +192,10 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
                ? plugin
                : AbsoluteFrom(Started, plugin);
   View->SetSimulation(Sim.get());
+  LogDir = logDir;
+  LogBefore = logBefore;
+  Strip->SetRows({});
+  ShowSelected();
   QStringList names;
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     TrivaneInterface* p = Sim->Robot(i).Plugin;
@@ -308,6 +330,25 @@ void CSimWindow::OnTickTimer() {
 void CSimWindow::OnFrame() {
   View->update();
   UpdateStatus();
+  ShowSelected();
+  // Robot 0's generation log, read again a few times a second while it grows.
+  if (Sim && !LogDir.empty() && (!LogClock.isValid() || LogClock.elapsed() >= 400)) {
+    LogClock.start();
+    ShowGenerations();
+  }
+}
+
+void CSimWindow::ShowSelected() {
+  const int robot = View->Selected();
+  const bool valid = Sim && robot >= 0 && static_cast<std::size_t>(robot) < Sim->RobotCount();
+  const std::string identity =
+      valid ? IdentityLine(Sim->Robot(static_cast<std::size_t>(robot)).Plugin) : "";
+  Panel->ShowRobot(Sim.get(), robot, identity);
+}
+
+void CSimWindow::ShowGenerations() {
+  std::vector<CGenerationRow> rows = NewGenerationRows(LogDir, LogBefore);
+  if (rows.size() != Strip->Rows().size()) Strip->SetRows(std::move(rows));
 }
 
 void CSimWindow::UpdateStatus() {

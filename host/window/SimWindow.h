@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "GenerationLogReader.h"
 #include "Session.h"
 #include "Simulation.h"
 #include "WorkingDirectory.h"
 
 class CArenaView;
+class CFitnessStrip;
+class CRobotPanel;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -61,6 +64,8 @@ class CSimWindow : public QMainWindow {
 
   CSimulation* Simulation() const { return Sim.get(); }
   const std::string& RunFolder() const { return RunDir; }
+  CArenaView* Arena() const { return View; }
+  CFitnessStrip* FitnessPlot() const { return Strip; }
   // Draws the window now and returns the picture.
   QImage Snapshot();
 
@@ -73,6 +78,9 @@ class CSimWindow : public QMainWindow {
   void OnTickTimer();
   void OnFrame();
   void UpdateStatus();
+  // The side panel of the selected robot, and the live fitness plot.
+  void ShowSelected();
+  void ShowGenerations();
   void Reset();
   void OpenWorld();
   void LoadPlugin();
@@ -94,6 +102,11 @@ class CSimWindow : public QMainWindow {
   CExperiment Experiment;
   std::vector<std::string> Notes;
   CArenaView* View = nullptr;
+  CRobotPanel* Panel = nullptr;
+  CFitnessStrip* Strip = nullptr;
+  std::string LogDir;      // robot 0's folder, where its plug-in writes its generation log
+  CLogBaseline LogBefore;  // that folder's logs before the robots were made
+  QElapsedTimer LogClock;
   QLabel* Identity = nullptr;
   QLabel* SpeedLabel = nullptr;
   QLabel* Status = nullptr;
