@@ -108,23 +108,30 @@ void CObstacleIndex::NewQuery() {
   }
 }
 
-void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uint32_t>& out) {
-  out.clear();
-  if (Items.empty()) return;
-  NewQuery();
+std::array<int, 4> CObstacleIndex::CellsNear(CVec2 center, double reach) const {
   const double x0 = center.X - reach, x1 = center.X + reach;
   const double z0 = center.Z - reach, z1 = center.Z + reach;
   // Nothing to collect when the square lies wholly outside the grid.
-  if (x1 < Grid.Origin.X || z1 < Grid.Origin.Z || x0 > Grid.Origin.X + Grid.CountX * Grid.Cell ||
-      z0 > Grid.Origin.Z + Grid.CountZ * Grid.Cell)
-    return;
-  const int cx0 = Grid.CellX(x0), cx1 = Grid.CellX(x1), cz0 = Grid.CellZ(z0), cz1 = Grid.CellZ(z1);
+  if (Items.empty() || x1 < Grid.Origin.X || z1 < Grid.Origin.Z ||
+      x0 > Grid.Origin.X + Grid.CountX * Grid.Cell || z0 > Grid.Origin.Z + Grid.CountZ * Grid.Cell)
+    return {-1, 0, 0, 0};
+  return {Grid.CellX(x0), Grid.CellZ(z0), Grid.CellX(x1), Grid.CellZ(z1)};
+}
+
+void CObstacleIndex::GatherCells(const std::array<int, 4>& cells, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (cells[0] < 0) return;
+  NewQuery();
   auto collect = [&out](std::uint32_t id) {
     out.push_back(id);
     return false;
   };
-  for (int cz = cz0; cz <= cz1; ++cz)
-    for (int cx = cx0; cx <= cx1; ++cx) VisitCell(cx, cz, collect);
+  for (int cz = cells[1]; cz <= cells[3]; ++cz)
+    for (int cx = cells[0]; cx <= cells[2]; ++cx) VisitCell(cx, cz, collect);
+}
+
+void CObstacleIndex::GatherNear(CVec2 center, double reach, std::vector<std::uint32_t>& out) {
+  GatherCells(CellsNear(center, reach), out);
 }
 
 void CObstacleIndex::GatherAlong(CVec2 p0, CVec2 p1, std::vector<std::uint32_t>& out) {

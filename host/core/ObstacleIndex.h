@@ -4,6 +4,7 @@
 // margin (the robots' radius), touches.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,6 +43,11 @@ class CObstacleIndex {
   // half-size `reach` around `center` touches, each once, in index order of
   // first appearance.
   void GatherNear(CVec2 center, double reach, std::vector<std::uint32_t>& out);
+  // The same in two steps: the cells of the square (x0, z0, x1, z1, or
+  // x0 = -1 for none), then what they list, so that a caller can keep the
+  // list while the cells stay the same.
+  std::array<int, 4> CellsNear(CVec2 center, double reach) const;
+  void GatherCells(const std::array<int, 4>& cells, std::vector<std::uint32_t>& out);
 
   // Indices of the primitives listed in the cells that segment p0-p1 passes
   // through, each once.

@@ -85,7 +85,7 @@ void CSimulation::SetFrame(CRobot& r) {
 void CSimulation::UpdateFrame(CRobot& r) {
   SetFrame(r);
   Centers[r.Index] = r.Center;
-  Crowd.Move(r.Index, r.Center);
+  if (Robots.size() > kCrowd) Crowd.Move(r.Index, r.Center);
   NearOf = nullptr;
 }
 
@@ -117,6 +117,11 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   SetFrame(*robot);
   Crowd.Add(robot->Center);
   Centers.push_back(robot->Center);
+  Gathered.emplace_back();
+  // The grid follows the robots' moves once there are many: bring it up to date.
+  if (Robots.size() == kCrowd)
+    for (std::size_t i = 0; i < Robots.size(); ++i)
+      Crowd.Move(static_cast<std::uint32_t>(i), Centers[i]);
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
@@ -140,7 +145,15 @@ void CSimulation::RefreshSensors(CRobot& r) {
   const double radius = Sensors.Radius;
   const double range = Sensors.Range;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
-  Obstacles.GatherNear(r.Center, radius + range, Near);
+  // What the cells around the robot list changes only when it enters other cells.
+  CGathered& g = Gathered[r.Index];
+  const std::array<int, 4> cells = Obstacles.CellsNear(r.Center, radius + range);
+  if (!g.Valid || cells != g.Cells) {
+    Obstacles.GatherCells(cells, g.Items);
+    g.Cells = cells;
+    g.Valid = true;
+  }
+  Near.assign(g.Items.begin(), g.Items.end());
   // Keep only what a ray from the rim can reach: within radius + range of the centre.
   std::size_t kept = 0;
   for (std::uint32_t id : Near) {

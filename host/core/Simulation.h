@@ -142,6 +142,13 @@ class CSimulation {
   std::vector<std::unique_ptr<CRobot>> Robots;
   CRobotIndex Crowd;           // the robots' centres, used once there are many
   std::vector<CVec2> Centers;  // each robot's centre, by its index
+  // What the obstacles' cells around each robot listed when last gathered.
+  struct CGathered {
+    bool Valid = false;
+    std::array<int, 4> Cells{};
+    std::vector<std::uint32_t> Items;
+  };
+  std::vector<CGathered> Gathered;
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;
   // Scratch lists reused by every query. After RefreshSensors they hold what
