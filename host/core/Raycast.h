@@ -25,6 +25,23 @@ inline double RayToSegment(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
   return kNoHit;
 }
 
+// RayToSegment(p, d, a, b), the same bits, with the misses whose parameter
+// on the segment is at most -1 or above 2, or on the ray at most -1, told
+// without dividing: for u = n / den, |n| >= |den| with opposite signs means
+// u <= -1, and |n| > 2 |den| with the same signs means u > 2, exactly.
+inline double RayToSegmentQuick(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
+  const CVec2 e = b - a;
+  const double den = Cross(d, e);
+  const CVec2 w = a - p;
+  const double un = Cross(w, d), tn = Cross(w, e);
+  const double size = std::fabs(den);
+  const bool uAgainst = std::signbit(un) != std::signbit(den) && un != 0.0;
+  const bool tAgainst = std::signbit(tn) != std::signbit(den) && tn != 0.0;
+  if (uAgainst ? std::fabs(un) >= size : std::fabs(un) > 2.0 * size) return kNoHit;
+  if (tAgainst && std::fabs(tn) >= size) return kNoHit;
+  return RayToSegment(p, d, a, b);
+}
+
 // Whether RayToSegment(p, d, a, b) < 1: the ray crosses ab before p + d.
 // A crossing at a parameter of magnitude 1 or more is told apart without
 // dividing (|t| >= 1 exactly when the numerator is at least the

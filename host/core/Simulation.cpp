@@ -194,7 +194,9 @@ void CSimulation::RefreshSensors(CRobot& r) {
       for (int k = 0; k < n; ++k) {
         const CVec2 dir = r.Heading.Apply(Sensors.Rays[i * n + k]);
         for (std::uint32_t id : SensorNear) {
-          const double t = RayTo(items[id], origin, dir);
+          const CPrimitive& p = items[id];
+          const double t = p.IsCircle ? RayToCircle(origin, dir, p.A, p.Radius)
+                                      : RayToSegmentQuick(origin, dir, p.A, p.B);
           if (t < best) best = t, kind = items[id].Kind;
         }
         for (CVec2 c : SensorRobots) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "ObstacleIndex.h"
 #include "Raycast.h"
@@ -97,9 +99,10 @@ TEST(Raycast, SweptDiscs) {
   }
 }
 
-// The occlusion test's early answer agrees with the full one: segments
-// crossed, touched at their ends, parallel, far away, tiny and huge.
-TEST(Raycast, CutBeforeTheEndAgreesWithTheRayParameter) {
+// The early answers (for occlusion and for sensors) agree with the full
+// ones, bit for bit: segments crossed, touched at their ends, parallel, far
+// away, tiny and huge.
+TEST(Raycast, QuickAnswersAgreeWithTheFullRayParameter) {
   std::uint64_t bits = 0x9e3779b97f4a7c15ull;
   auto next = [&bits] {
     bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
@@ -115,6 +118,9 @@ TEST(Raycast, CutBeforeTheEndAgreesWithTheRayParameter) {
     if (k % 11 == 0) d = a - p;                  // ending at a segment's end
     if (k % 13 == 0) d = (a + b) * 0.5 - p;      // ending on the segment
     ASSERT_EQ(SegmentCutsBeforeEnd(p, d, a, b), RayToSegment(p, d, a, b) < 1.0) << "case " << k;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RayToSegmentQuick(p, d, a, b)),
+              std::bit_cast<std::uint64_t>(RayToSegment(p, d, a, b)))
+        << "case " << k;
   }
 }
 
