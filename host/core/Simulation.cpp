@@ -23,10 +23,6 @@ constexpr std::size_t kCrowd = 8;
 // walking the grid cell by cell.
 constexpr std::size_t kFewPrimitives = 48;
 
-inline double RayTo(const CPrimitive& p, CVec2 o, CVec2 d) {
-  return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) : RayToSegment(o, d, p.A, p.B);
-}
-
 // Whether q lies nearer than `reach` to c, give or take a millionth.
 inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
   const CVec2 m = q - c;
@@ -34,7 +30,7 @@ inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
   return Dot(m, m) < limit * limit;
 }
 
-// Whether RayTo(p, o, d) < 1.
+// Whether the ray o + t d meets the primitive before t = 1.
 inline bool CutsBeforeEnd(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) < 1.0 : SegmentCutsBeforeEnd(o, d, p.A, p.B);
 }
