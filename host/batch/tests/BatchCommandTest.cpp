@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "BatchTestSupport.h"
@@ -104,10 +105,34 @@ TEST(Batch, ACrashingRunIsRecordedWhileTheOthersFinish) {
             std::string::npos);
 }
 
-TEST(Batch, CtrlCStopsTheRunningRunsAndSaysHowToResume) {
+// The batch's child process that runs in `runFolder`, or 0.
+pid_t RunProcess(pid_t batch, const std::string& runFolder) {
+  std::stringstream children(
+      ReadText("/proc/" + std::to_string(batch) + "/task/" + std::to_string(batch) + "/children"));
+  for (pid_t child; children >> child;) {
+    std::string command = ReadText("/proc/" + std::to_string(child) + "/cmdline");
+    for (char& c : command)
+      if (c == '\0') c = ' ';
+    if (command.find(" " + runFolder + " ") != std::string::npos) return child;
+  }
+  return 0;
+}
+
+void WaitFor(const std::vector<std::string>& paths) {
+  for (int i = 0; i < 400; ++i) {
+    bool all = true;
+    for (const std::string& p : paths) all = all && fs::exists(p);
+    if (all) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  // The runs' own signal handling is in place a moment after their trace is open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   const std::string dir = FreshFolder("batch-interrupt");
   const std::string experiment = dir + "/long.json", out = dir + "/out";
-  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3],
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3, 4],
     "trace_every": 1000000 })");
   CChildSpec spec;
   spec.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
@@ -122,13 +147,12 @@ TEST(Batch, CtrlCStopsTheRunningRunsAndSaysHowToResume) {
   std::string error;
   const pid_t pid = StartChild(spec, error);
   ASSERT_GT(pid, 0) << error;
-  // Both runs under way: their traces are open.
-  for (int i = 0; i < 400; ++i) {
-    if (fs::exists(out + "/runs/seed=1/trace.csv") && fs::exists(out + "/runs/seed=2/trace.csv"))
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  WaitFor({out + "/runs/seed=1/trace.csv", out + "/runs/seed=2/trace.csv"});
+  // Run 0 is killed outright; the batch starts run 2 in its place.
+  const pid_t run = RunProcess(pid, out + "/runs/seed=1");
+  ASSERT_GT(run, 0);
+  ::kill(run, SIGKILL);
+  WaitFor({out + "/runs/seed=3/trace.csv"});
   ::kill(pid, SIGINT);
   CChildEnd end;
   for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
@@ -140,14 +164,28 @@ TEST(Batch, CtrlCStopsTheRunningRunsAndSaysHowToResume) {
       err.find("the same command resumes it:\n  trivane-sim batch " + experiment + " --out " + out),
       std::string::npos)
       << err;
-  const auto csv = CsvWithoutTimes(out + "/batch.csv");
-  ASSERT_EQ(csv.size(), 4u);
-  EXPECT_EQ(Column(csv, 1, "status"), "interrupted");
-  EXPECT_EQ(Column(csv, 1, "exit_status"), "130");
+  auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 5u);
+  EXPECT_EQ(Column(csv, 1, "status"), "failed");
+  EXPECT_EQ(Column(csv, 1, "exit_status"), std::to_string(128 + SIGKILL));
   EXPECT_EQ(Column(csv, 2, "status"), "interrupted");
-  EXPECT_EQ(Column(csv, 3, "status"), "not run");
-  EXPECT_NE(ReadText(out + "/runs/seed=1/summary.json").find("\"interrupted\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(out + "/runs/seed=3"));
+  EXPECT_EQ(Column(csv, 2, "exit_status"), "130");
+  EXPECT_EQ(Column(csv, 3, "status"), "interrupted");
+  EXPECT_EQ(Column(csv, 4, "status"), "not run");
+  EXPECT_NE(ReadText(out + "/runs/seed=2/summary.json").find("\"interrupted\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "/runs/seed=4"));
+
+  // The same batch with shorter runs (the folders are named by seed alone) redoes all four.
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 2000, "seeds": [1, 2, 3, 4] })");
+  const CResult resumed = Sim({"batch", experiment, "--out", out, "--jobs", "2"});
+  EXPECT_EQ(resumed.Status, 0) << resumed.Out << resumed.Err;
+  EXPECT_NE(resumed.Err.find("4 runs, 0 already finished, 4 to run"), std::string::npos);
+  csv = CsvWithoutTimes(out + "/batch.csv");
+  for (std::size_t r = 1; r <= 4; ++r) {
+    EXPECT_EQ(Column(csv, r, "status"), "finished") << r;
+    EXPECT_EQ(Column(csv, r, "ticks"), "2000") << r;
+  }
+  EXPECT_FALSE(fs::exists(out + "/failures.txt"));
 }
 
 struct CUsageCase {
