@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -169,6 +170,16 @@ void CTraceWriter::Fail() {
   Failed = true;
 }
 
+char* CTraceWriter::WriteColumn(char* out, std::size_t column, double value) {
+  CNumberText& last = Last[column];
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (last.Length == 0 || last.Bits != bits) {
+    last.Length = static_cast<std::uint8_t>(WriteNumber(last.Text, value) - last.Text);
+    last.Bits = bits;
+  }
+  return std::copy(last.Text, last.Text + last.Length, out);
+}
+
 void CTraceWriter::Record(const CSimulation& sim) {
   const std::uint64_t tick = sim.Ticks();
   if (tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
@@ -188,20 +199,21 @@ void CTraceWriter::Record(const CSimulation& sim) {
     *p++ = static_cast<char>('0' + thousandths / 10 % 10);
     *p++ = static_cast<char>('0' + thousandths % 10);
     const double pose[6] = {r.Body.x, r.Body.y, r.Body.z, r.Body.rotX, r.Body.rotY, r.Body.rotZ};
+    std::size_t column = 0;
     for (double v : pose) {
       *p++ = ',';
-      p = WriteNumber(p, v);
+      p = WriteColumn(p, column++, v);
     }
     if (Format.WorldColumns) {
       const double world[3] = {r.Center.X, r.Center.Z, WrapDegrees(r.Start.Heading + r.Body.rotY)};
       for (double v : world) {
         *p++ = ',';
-        p = WriteNumber(p, v);
+        p = WriteColumn(p, column++, v);
       }
     }
     for (const SensorRecord& s : r.Sensors) {
       *p++ = ',';
-      p = WriteNumber(p, s.distance);
+      p = WriteColumn(p, column++, s.distance);
     }
     *p++ = ',';
     p = WriteText(p, kEventTexts[r.Events & 7u]);

@@ -8,6 +8,7 @@
 // writing them out; writing a file costs no hashing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,6 +65,16 @@ class CTraceWriter {
   void Commit(char* end);
   void Flush();
   void Fail();  // notes the first failure and its reason
+  // WriteNumber, with the text of a number the column had last kept: a pose
+  // or a distance often stays the same from one row to the next.
+  char* WriteColumn(char* out, std::size_t column, double value);
+
+  struct CNumberText {
+    std::uint64_t Bits = 0;
+    std::uint8_t Length = 0;  // 0: none yet
+    char Text[kNumberChars];
+  };
+  std::array<CNumberText, 6 + 3 + kSensorCount> Last{};  // pose, world, distances
 
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
