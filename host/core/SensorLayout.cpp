@@ -6,6 +6,7 @@
 CSensorLayout MakeSensorLayout(const CRobotModel& model) {
   CSensorLayout layout;
   layout.RaysPerSensor = model.SensorRays;
+  layout.Cone = model.SensorRays > 1 && model.SensorSpread > 0.0;
   layout.Range = model.SensorRange;
   layout.Radius = model.Radius;
   // Body frame: forward is +z, left is +x, so angle a looks along (sin a, cos a).

@@ -6,9 +6,14 @@
 //
 // Distance model: each sensor casts a fan of SensorRays rays spread evenly
 // over SensorSpread degrees around its direction (one ray along it when
-// SensorRays is 1) from its rim point; its distance is the nearest hit of any
-// ray, measured along that ray, or 1000000.0 when no ray hits within
-// SensorRange.
+// SensorRays is 1) from its rim point. With a fan, its distance is measured
+// from the rim point to the nearest point of any wall or box edge inside the
+// sensor's cone (the sector of the fan's angles seen from the body's centre,
+// which holds every ray), and to the nearest of the rays' hits and of the
+// circles whose centre lies in the cone: an obstacle between two rays, such
+// as a wall's end, or one touching the body beside the sensor, is seen. With
+// one ray, its distance is the ray's hit. Nothing within SensorRange reads
+// 1000000.0.
 //
 // Light model: for a sensor at point s looking along unit vector u and a
 // light l at distance d = |l - s| with cos(theta) = u . (l - s) / d,
@@ -37,6 +42,7 @@ struct CSensorLayout {
   std::array<CVec2, kSensorCount> Direction;  // sensor's own direction
   std::vector<CVec2> Rays;                    // kSensorCount * RaysPerSensor fan directions
   int RaysPerSensor = 1;
+  bool Cone = false;  // the fan spans a cone (several rays, a spread above 0)
   double Range = 1.0;
   double Radius = 0.25;
 };

@@ -8,6 +8,7 @@
 
 #include "PluginCall.h"
 #include "Raycast.h"
+#include "SensorCone.h"
 
 namespace {
 
@@ -28,6 +29,23 @@ inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
   const CVec2 m = q - c;
   const double limit = reach * (1.0 + 1.0e-6);
   return Dot(m, m) < limit * limit;
+}
+
+// Lowers `best` to the nearest point inside the cone of what the sensor
+// gathered, when that is nearer than every ray's hit: an obstacle between
+// the rays is seen as well as one on them.
+void NearestInCone(const CSensorCone& cone, const std::vector<CPrimitive>& items,
+                   const std::vector<std::uint32_t>& near, const std::vector<CVec2>& robots,
+                   double robotRadius, double& best, EObstacleKind& kind) {
+  for (std::uint32_t id : near) {
+    const CPrimitive& p = items[id];
+    const double d = p.IsCircle ? ConeToCircle(cone, p.A, p.Radius) : ConeToSegment(cone, p.A, p.B);
+    if (d < best) best = d, kind = p.Kind;
+  }
+  for (CVec2 c : robots) {
+    const double d = ConeToCircle(cone, c, robotRadius);
+    if (d < best) best = d, kind = EObstacleKind::Robot;
+  }
 }
 
 // Whether the ray o + t d meets the primitive before t = 1.
@@ -199,6 +217,12 @@ void CSimulation::RefreshSensors(CRobot& r) {
           const double t = RayToCircle(origin, dir, c, radius);
           if (t < best) best = t, kind = EObstacleKind::Robot;
         }
+      }
+      if (Sensors.Cone) {
+        const CSensorCone cone{r.Center, origin, r.Heading.Apply(Sensors.Direction[i]),
+                               r.Heading.Apply(Sensors.Rays[i * n]),
+                               r.Heading.Apply(Sensors.Rays[i * n + n - 1])};
+        NearestInCone(cone, items, SensorNear, SensorRobots, radius, best, kind);
       }
     }
     if (best <= range) {
