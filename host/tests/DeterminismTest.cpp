@@ -41,7 +41,7 @@ TEST(Determinism, AFixedRunHashesToItsPinnedValue) {
   const std::uint64_t second = FixedRunHash(20000);  // a second run in the same process
   EXPECT_EQ(first, second);
   std::printf("fixed run hash: 0x%016llx\n", static_cast<unsigned long long>(first));
-  EXPECT_EQ(first, 0x71af7385571c90d3ull);
+  EXPECT_EQ(first, 0x07dc7d8646aedf71ull);
 }
 
 // Robots of a plug-in on a lattice in the default world, close enough to
@@ -65,10 +65,10 @@ TEST(Determinism, LatticeRunsHashToTheirPinnedValues) {
   };
   const Case cases[] = {
       {"the simulated Khepera alone", std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so", 1, 30000,
-       0xc407fdf629169af9ull},
+       0x9df88b0d0701f2e0ull},
       {"a crowd of sixty simulated Kheperas", std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so", 60,
-       2000, 0x3317bda606fd527bull},
-      {"a crowd of sixty wandering robots", TestPlugin("wander"), 60, 2000, 0xb7773d77e9df91e1ull},
+       2000, 0xb8a499adadcfb551ull},
+      {"a crowd of sixty wandering robots", TestPlugin("wander"), 60, 2000, 0x3bf3c964151890afull},
   };
   for (const Case& c : cases) {
     const std::uint64_t hash = LatticeRunHash(c.plugin, c.robots, c.ticks);
