@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "EndSignals.h"
 #include "PluginCall.h"
 #include "Progress.h"
 #include "RunFolder.h"
@@ -80,24 +81,6 @@ void OnEndSignal(int signal) {
   Interrupted = signal;
 }
 
-// Ctrl-C, SIGTERM (what `timeout` and `kill` send) and SIGHUP (a closed
-// terminal) end the run after the current tick, so that the trace, the
-// pictures and the summary are still written; a second one ends it at once.
-struct CInterruptGuard {
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction Previous[3];
-  CInterruptGuard() {
-    Interrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &Previous[i]);
-  }
-  ~CInterruptGuard() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Previous[i], nullptr);
-  }
-};
-
 // The run whose plug-ins are working, for a plug-in that ends the process.
 CHeadlessRun* WorkingRun = nullptr;
 
@@ -124,8 +107,10 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
     explicit CWorking(CHeadlessRun* r) { WorkingRun = r; }
     ~CWorking() { WorkingRun = nullptr; }
   } working(&run);
-  // From the objects' creation on, a signal ends the run with its files written.
-  CInterruptGuard interrupt;
+  // From the objects' creation on, a signal ends the run after its tick with
+  // its files written; a second one ends it at once.
+  Interrupted = 0;
+  const CEndSignals interrupt(OnEndSignal);
   if (const int code = run.CreateRobots()) return code;
   run.Loop();
   const CRunReport report = run.Finish();

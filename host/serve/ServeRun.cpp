@@ -6,38 +6,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "EndSignals.h"
 #include "PluginLoader.h"
 #include "ServeWindow.h"
 #include "WorldFile.h"
 
 namespace {
 
-std::string Fixed(double v, int digits) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", digits, v);
-  return b;
-}
-
 volatile std::sig_atomic_t Signalled = 0;
 
 void OnSignal(int signal) { Signalled = signal; }
-
-// Ctrl-C, a termination request or a hang-up of the terminal ends the session
-// after the current pump, so that the files and the summary are still written.
-struct CSignalGuard {
-  struct sigaction Previous[3];
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  CSignalGuard() {
-    Signalled = 0;
-    struct sigaction a {};
-    a.sa_handler = OnSignal;
-    sigemptyset(&a.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &a, &Previous[i]);
-  }
-  ~CSignalGuard() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Previous[i], nullptr);
-  }
-};
 
 }  // namespace
 
@@ -220,14 +198,11 @@ void CServeRun::PrintSummary(const CRunReport& report, std::FILE* out) const {
                static_cast<unsigned long long>(c.Clients.load()),
                static_cast<unsigned long long>(c.Lines.load()),
                static_cast<unsigned long long>(c.Errors.load()));
-  std::fprintf(
-      out, "bytes:        %llu in, %llu out (%s lines/s)\n",
-      static_cast<unsigned long long>(c.BytesIn.load()),
-      static_cast<unsigned long long>(c.BytesOut.load()),
-      Fixed(
-          report.WallSeconds > 0.0 ? static_cast<double>(c.Lines.load()) / report.WallSeconds : 0.0,
-          1)
-          .c_str());
+  const double linesPerSecond =
+      report.WallSeconds > 0.0 ? static_cast<double>(c.Lines.load()) / report.WallSeconds : 0.0;
+  std::fprintf(out, "bytes:        %llu in, %llu out (%.1f lines/s)\n",
+               static_cast<unsigned long long>(c.BytesIn.load()),
+               static_cast<unsigned long long>(c.BytesOut.load()), linesPerSecond);
   if (c.LateTicks > 0)
     std::fprintf(out, "late:         %llu ticks dropped: the machine fell behind real time\n",
                  static_cast<unsigned long long>(c.LateTicks.load()));
@@ -250,7 +225,11 @@ int ServeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (options.Gui && !CanShowServeWindow(options, err)) return 1;
   CServeRun run(options, err);
   if (const int code = run.Prepare()) return code;
-  CSignalGuard signalGuard;
+  // Ctrl-C, a termination request or a hang-up of the terminal ends the
+  // session after the current pump, so that the files and the summary are
+  // still written.
+  Signalled = 0;
+  const CEndSignals endSignals(OnSignal);
   const auto stop = [&run] { return Signalled != 0 || run.Done(); };
   if (options.Gui) {
     ShowServeWindow(run, stop);
