@@ -15,6 +15,7 @@
 #include "GenerationLogReader.h"
 #include "ProgramRunner.h"
 #include "RunCommand.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +30,7 @@ std::string FreshFolder(const std::string& name) {
   return dir;
 }
 
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-nlohmann::json Json(const fs::path& path) { return nlohmann::json::parse(Contents(path)); }
+nlohmann::json Json(const fs::path& path) { return nlohmann::json::parse(ReadFile(path)); }
 
 // The files of a run folder an experiment compares, by name: all but the
 // records (which hold times) and the pictures.
@@ -45,7 +39,7 @@ std::map<std::string, std::string> Outputs(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     if (name == "run.json" || name == "summary.json" || e.path().extension() == ".png") continue;
-    files[name] = Contents(e.path());
+    files[name] = ReadFile(e.path());
   }
   return files;
 }
@@ -125,12 +119,12 @@ TEST(Experiment, SeveralRobotsEachStartFromTheirOwnSeedAndRepeat) {
   }
   for (const char* robot : {"robot-0", "robot-1"})
     EXPECT_EQ(Outputs(dir + "/b/" + robot), Outputs(dir + "/a/" + robot)) << robot;
-  EXPECT_EQ(Contents(dir + "/b/trace.csv"), Contents(dir + "/a/trace.csv"));
-  EXPECT_NE(Contents(dir + "/a/robot-0/946684800.csv"), Contents(dir + "/a/robot-1/946684800.csv"))
+  EXPECT_EQ(ReadFile(dir + "/b/trace.csv"), ReadFile(dir + "/a/trace.csv"));
+  EXPECT_NE(ReadFile(dir + "/a/robot-0/946684800.csv"), ReadFile(dir + "/a/robot-1/946684800.csv"))
       << "robot 1 starts from seed 5";
-  EXPECT_EQ(Contents(dir + "/b-best.csv"), Contents(dir + "/a-best.csv"));
-  EXPECT_EQ(Contents(dir + "/b-best-1.csv"), Contents(dir + "/a-best-1.csv"));
-  EXPECT_NE(Contents(dir + "/a-best.csv"), Contents(dir + "/a-best-1.csv"));
+  EXPECT_EQ(ReadFile(dir + "/b-best.csv"), ReadFile(dir + "/a-best.csv"));
+  EXPECT_EQ(ReadFile(dir + "/b-best-1.csv"), ReadFile(dir + "/a-best-1.csv"));
+  EXPECT_NE(ReadFile(dir + "/a-best.csv"), ReadFile(dir + "/a-best-1.csv"));
   const nlohmann::json robots = Json(dir + "/a/run.json")["robots"];
   EXPECT_EQ(robots[1]["variables"]["TRIVANE_SEED"], "5");
   EXPECT_EQ(robots[1]["variables"]["TRIVANE_SAVE_BEST"], dir + "/a-best-1.csv");
@@ -221,7 +215,7 @@ TEST(Experiment, IndividualFilesAreSavedAndLoadedHeadless) {
                                            "--save-best", "best.csv", "--quiet", "--out", "save"},
                                           dir);
   ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
-  std::istringstream genes(Contents(dir + "/best.csv"));
+  std::istringstream genes(ReadFile(dir + "/best.csv"));
   int lines = 0;
   for (std::string line; std::getline(genes, line); ++lines) {
     ASSERT_FALSE(line.empty());
@@ -236,7 +230,7 @@ TEST(Experiment, IndividualFilesAreSavedAndLoadedHeadless) {
                                      "20",  "--quiet", "--out",  out};
     args.insert(args.end(), extra.begin(), extra.end());
     EXPECT_EQ(RunProgram(kProgram, args, dir).ExitCode, 0);
-    return Contents(dir + "/" + out + "/trace.csv");
+    return ReadFile(dir + "/" + out + "/trace.csv");
   };
   const std::string loaded = firstRows({"--load-all", "best.csv"}, "all");
   EXPECT_NE(loaded, firstRows({}, "none"));

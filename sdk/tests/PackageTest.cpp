@@ -46,11 +46,11 @@ class Package : public ::testing::Test {
     const CProgramResult make =
         RunProgram(TRIVANE_CMAKE, {"--build", build}, (Root / "work").string());
     ASSERT_EQ(make.ExitCode, 0) << make.Out << make.Err;
-    const std::string cache = ReadAll(fs::path(build) / "CMakeCache.txt");
+    const std::string cache = ReadFile(fs::path(build) / "CMakeCache.txt");
     EXPECT_NE(cache.find("Trivane_DIR:PATH=" + Prefix + "/lib/cmake/Trivane"), std::string::npos);
     // The header comes from the prefix; nothing comes from our sources (the
     // build folder itself may lie inside them).
-    const std::string ninja = ReadAll(fs::path(build) / "build.ninja");
+    const std::string ninja = ReadFile(fs::path(build) / "build.ninja");
     EXPECT_NE(ninja.find(Prefix + "/include/trivane"), std::string::npos);
     for (const std::string& text : {cache, ninja})
       for (const char* folder : {"/plugin_contract", "/sdk/", "/cmake/"})

@@ -30,12 +30,12 @@ TEST(NewPlugin, WritesTheThreeFilesWithTheNameFilledIn) {
             (std::vector<std::string>{"CMakeLists.txt", "README.md", "rover_2.cpp"}));
   // Nothing left beside it: the folder was written under another name and renamed.
   EXPECT_EQ(Entries(folder.parent_path()), std::vector<std::string>{"rover"});
-  const std::string cmake = ReadAll(folder / "CMakeLists.txt");
+  const std::string cmake = ReadFile(folder / "CMakeLists.txt");
   EXPECT_NE(cmake.find("find_package(Trivane REQUIRED)"), std::string::npos) << cmake;
   EXPECT_NE(cmake.find("trivane_add_plugin(rover_2 SOURCES rover_2.cpp)"), std::string::npos);
-  EXPECT_NE(ReadAll(folder / "rover_2.cpp").find("return \"rover_2\";"), std::string::npos);
+  EXPECT_NE(ReadFile(folder / "rover_2.cpp").find("return \"rover_2\";"), std::string::npos);
   for (const char* file : {"CMakeLists.txt", "README.md", "rover_2.cpp"})
-    EXPECT_EQ(ReadAll(folder / file).find('@'), std::string::npos)
+    EXPECT_EQ(ReadFile(folder / file).find('@'), std::string::npos)
         << file << ": a placeholder left";
   // Run from a build folder, the program cannot name an installation.
   EXPECT_NE(r.Out.find("-DCMAKE_PREFIX_PATH=PREFIX"), std::string::npos) << r.Out;
@@ -77,10 +77,10 @@ TEST(NewPlugin, RefusesBadNamesAndExistingFoldersAndLeavesThemAlone) {
     EXPECT_EQ(Entries(dir),
               (std::vector<std::string>{".stderr", ".stdout", "empty", "plain-file", "taken"}));
   }
-  EXPECT_EQ(ReadAll(dir + "/taken/notes.txt"), "mine\n");
+  EXPECT_EQ(ReadFile(dir + "/taken/notes.txt"), "mine\n");
   EXPECT_EQ(Entries(dir + "/taken"), std::vector<std::string>{"notes.txt"});
   EXPECT_TRUE(fs::is_empty(dir + "/empty"));
-  EXPECT_EQ(ReadAll(dir + "/plain-file"), "mine\n");
+  EXPECT_EQ(ReadFile(dir + "/plain-file"), "mine\n");
 }
 
 TEST(NewPlugin, HelpAndTheMainHelpNameTheCommand) {

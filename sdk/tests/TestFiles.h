@@ -1,19 +1,13 @@
-// Small file helpers the scaffold and package tests share.
+// Small file helpers the scaffold and package tests share (whole files are
+// read by the test-support library's ReadFile).
 #pragma once
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-inline std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+#include "TempDir.h"
 
 // The names in a folder, sorted.
 inline std::vector<std::string> Entries(const std::filesystem::path& dir) {

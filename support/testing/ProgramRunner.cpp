@@ -5,19 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
+#include "TempDir.h"
 
 CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& workDir) {
@@ -41,7 +30,7 @@ CProgramResult RunProgram(const std::string& program, const std::vector<std::str
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Out = Slurp(outPath);
-  result.Err = Slurp(errPath);
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
   return result;
 }
