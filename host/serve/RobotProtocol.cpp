@@ -24,19 +24,19 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
 }
 
 // Everything after the letter: a comma before each argument, nothing more.
-bool ParseArguments(std::string_view rest, const protocol::CCommandSpec& spec, CArguments& a) {
-  for (int i = 0; i < spec.Integers; ++i) {
+bool ParseArguments(std::string_view rest, const protocol::CCommandSpec& form, CArguments& a) {
+  for (int i = 0; i < form.Integers; ++i) {
     if (rest.empty() || rest[0] != ',') return false;
     rest.remove_prefix(1);
     const std::size_t comma = rest.find(',');
-    const bool last = i + 1 == spec.Integers && !spec.Text;
+    const bool last = i + 1 == form.Integers && !form.Text;
     // The last integer runs to the end of the line, so "D,1,2,3" is refused.
     const std::size_t length = last ? rest.size() : comma;
     if (length == std::string_view::npos || !ParseInteger(rest.substr(0, length), a.Integers[i]))
       return false;
     rest.remove_prefix(length);
   }
-  if (spec.Text) {
+  if (form.Text) {
     if (rest.size() < 2 || rest[0] != ',') return false;
     a.Text = std::string(rest.substr(1));
     return true;
@@ -64,19 +64,19 @@ std::string CRobotProtocol::ErrorReply(const char* reason) {
 std::string CRobotProtocol::Answer(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() > kMaxLine) return ErrorReply(kOverlong);
-  const protocol::CCommandSpec* spec = line.empty() ? nullptr : protocol::FindCommand(line[0]);
-  if (spec == nullptr) return ErrorReply(kUnknown);
+  const protocol::CCommandSpec* form = line.empty() ? nullptr : protocol::FindCommand(line[0]);
+  if (form == nullptr) return ErrorReply(kUnknown);
   CArguments a;
-  if (!ParseArguments(line.substr(1), *spec, a)) return ErrorReply(kArguments);
+  if (!ParseArguments(line.substr(1), *form, a)) return ErrorReply(kArguments);
   const std::int32_t* in = a.Integers;
   std::int32_t v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   CRegisterKhepera& k = Commands;
-  switch (spec->Letter) {
+  switch (form->Letter) {
     case 'A':
     case 'F':
       // The simulated wheels follow their speeds exactly: there are no
       // controller gains to set, and the robot takes the set-up as done.
-      return Reply(spec->Letter, nullptr, 0);
+      return Reply(form->Letter, nullptr, 0);
     case 'B': {
       float x = 0.0f, y = 0.0f;
       if (!k.ReadVersion(&x, &y)) return ErrorReply(kUnavailable);
@@ -110,11 +110,11 @@ std::string CRobotProtocol::Answer(std::string_view line) {
     case 'N':
     case 'O': {
       std::int32_t slots[8];
-      if (spec->Letter == 'N' ? !k.ReadProximity(slots) : !k.ReadAmbient(slots))
+      if (form->Letter == 'N' ? !k.ReadProximity(slots) : !k.ReadAmbient(slots))
         return ErrorReply(kUnavailable);
       // On the line the readings travel in the robot's wire order.
       for (int i = 0; i < 8; ++i) v[i] = slots[protocol::kWireSlot[i]];
-      return Reply(spec->Letter, v, 8);
+      return Reply(form->Letter, v, 8);
     }
     default:
       // P, T, R, W: the world has no motor drive outside the speed
