@@ -49,9 +49,7 @@ CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, CUsedVariables
   CGeneticRobot* robot = CGeneticRobot::Create(clock ? *clock : CClock::System(), config.Seed);
   if (robot == nullptr) return nullptr;
   robot->OwnedClock = std::move(clock);
-  if (config.SeedGiven) used.Add(kSeedVariable);
-  if (robot->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
-    used.Add(kClockVariable);
+  NoteSeedAndClock(config, robot->OwnedClock.get(), used);
   try {
     Configure(*robot, config, used);
   } catch (const std::bad_alloc&) {

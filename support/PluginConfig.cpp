@@ -85,6 +85,11 @@ std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config) {
   return std::unique_ptr<CClock>(new (std::nothrow) CSimulatedClock(config.Clock.Epoch));
 }
 
+void NoteSeedAndClock(const CPluginConfig& config, const CClock* ownedClock, CUsedVariables& used) {
+  if (config.SeedGiven) used.Add(kSeedVariable);
+  if (ownedClock != nullptr || config.Clock.Kind == EClockKind::Wall) used.Add(kClockVariable);
+}
+
 void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used) {
   if (!config.AnySet) return;
   try {

@@ -92,6 +92,12 @@ class CUsedVariables {
 // system clock (and when no memory is left for one).
 std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config);
 
+// Adds the seed and the clock to `used` as an object took them up: the seed
+// when one was given, the clock when the object runs on the simulated one
+// made for it (ownedClock, from MakeConfiguredClock) or the wall clock was
+// asked for.
+void NoteSeedAndClock(const CPluginConfig& config, const CClock* ownedClock, CUsedVariables& used);
+
 // Sets TRIVANE_ACCEPTED to the names in `used`, comma-separated, when any
 // configuration variable was set; otherwise leaves the environment alone.
 // Never throws: without memory for the list nothing is acknowledged.

@@ -36,9 +36,7 @@ CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config, CUsedVar
     delete object;
     return nullptr;
   }
-  if (config.SeedGiven) used.Add(kSeedVariable);
-  if (object->OwnedClock != nullptr || config.Clock.Kind == EClockKind::Wall)
-    used.Add(kClockVariable);
+  NoteSeedAndClock(config, object->OwnedClock.get(), used);
   if (config.GenerationLog) used.Add(kGenerationLogVariable);
   return object;
 }
