@@ -340,8 +340,6 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
   r.Logs.resize(RobotDirs.size());
   for (std::size_t i = 0; i < RobotDirs.size(); ++i)
     r.Logs[i].Rows = NewGenerationRows(RobotDirs[i], LogsBefore[i], &r.Logs[i].Written);
-  r.Log = r.Logs.front().Rows;
-  r.LogWritten = r.Logs.front().Written;
   if (!Options.Pictures) return;
   const CSlowNote note(Options.Quiet ? nullptr : Err, "trivane-sim: drawing the pictures ...");
   std::string error;
@@ -398,7 +396,7 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
     std::fprintf(out, "\n");
   }
   for (std::size_t i = 0; i < std::max<std::size_t>(1, r.Logs.size()); ++i) {
-    const CRunLog robot = i == 0 ? CRunLog{r.LogWritten, r.Log} : r.Logs[i];
+    const CRunLog& robot = i == 0 ? r.FirstLog() : r.Logs[i];
     // Robot 0's line always; the others' when they write a log of their own.
     if (i > 0 && !robot.Written) continue;
     const std::string label = i == 0 ? "generations: " : "generations " + std::to_string(i) + ":";

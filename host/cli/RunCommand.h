@@ -54,14 +54,18 @@ struct CRunReport {
   double SimulatedSeconds = 0.0;
   double WallSeconds = 0.0;
   std::vector<CRunRobot> Robots;
-  bool LogWritten = false;            // robot 0's: whether its plug-in wrote a generation log
-  std::vector<CGenerationRow> Log;    // robot 0's: the generations its log gained
-  std::vector<CRunLog> Logs;          // each robot's, in robot order (empty: robot 0's only)
+  std::vector<CRunLog> Logs;          // each robot's, in robot order (empty: none read)
   std::string Output;                 // the run folder, absolute
   std::string TraceFile;              // absolute
   std::vector<std::string> Pictures;  // absolute paths
   std::optional<std::uint32_t> Seed;  // robot 0's, when a seed was given
   std::string Clock;                  // the plug-ins' clock, when an option set it
+
+  // Robot 0's generation log: the summary's generations and fitness.
+  const CRunLog& FirstLog() const {
+    static const CRunLog kNone;
+    return Logs.empty() ? kNone : Logs.front();
+  }
 };
 
 // The run folder: `requested` (created if missing), or a new folder
@@ -122,7 +126,7 @@ class CHeadlessRun {
   // generations and checks that the log has room to grow.
   void RunEnded(std::size_t robot);
   // The arena picture, and the fitness plot when the plug-in wrote a
-  // generation log (read into r.Log); a picture that cannot be written
+  // generation log (read into r.Logs); a picture that cannot be written
   // makes the exit status 1.
   void WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r);
 

@@ -47,10 +47,11 @@ CRunSummary RunSummaryOf(const CRunReport& r) {
   s.SimulatedSeconds = r.SimulatedSeconds;
   s.WallSeconds = r.WallSeconds;
   s.TicksPerSecond = r.WallSeconds > 0.0 ? static_cast<double>(r.Ticks) / r.WallSeconds : 0.0;
-  if (r.LogWritten) s.Generations = static_cast<int>(r.Log.size());
-  if (!r.Log.empty()) {
-    s.BestFitness = r.Log.back().Max;
-    s.AverageFitness = r.Log.back().Average;
+  const CRunLog& log = r.FirstLog();
+  if (log.Written) s.Generations = static_cast<int>(log.Rows.size());
+  if (!log.Rows.empty()) {
+    s.BestFitness = log.Rows.back().Max;
+    s.AverageFitness = log.Rows.back().Average;
   }
   s.Seed = r.Seed;
   s.Output = r.Output;
