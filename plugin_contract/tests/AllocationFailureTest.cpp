@@ -3,38 +3,17 @@
 // gives null instead of an incomplete object or an escaping std::bad_alloc.
 // The sanitizer build also finds what a failed creation leaks.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "FailingAllocation.h"
 #include "PluginKit.h"
+#include "TempDir.h"
 
 namespace {
 
-// A scratch working directory: the learning plug-in writes its log there.
-class CScratchDir {
- public:
-  CScratchDir() {
-    char name[] = "/tmp/trivane-allocation-XXXXXX";
-    if (::mkdtemp(name) != nullptr) Path = name;
-    if (char* cwd = ::getcwd(nullptr, 0)) Previous = cwd, ::free(cwd);
-    if (!Path.empty() && ::chdir(Path.c_str()) != 0) Path.clear();
-  }
-  ~CScratchDir() {
-    if (!Previous.empty() && ::chdir(Previous.c_str()) != 0) return;
-    if (!Path.empty()) std::system(("rm -rf '" + Path + "'").c_str());
-  }
-  CScratchDir(const CScratchDir&) = delete;
-  CScratchDir& operator=(const CScratchDir&) = delete;
-  std::string Path;
-  std::string Previous;
-};
-
 TEST(AllocationFailure, EachPlugInGivesNullWhicheverAllocationFails) {
-  CScratchDir dir;
-  ASSERT_FALSE(dir.Path.empty());
+  // The learning plug-in writes its log in the working directory.
+  const CTempWorkingDir dir("trivane-allocation");
+  ASSERT_FALSE(dir.Path().empty());
   for (const char* name : {"DLL_Umbra", "DLL_Pelomar_Khepera2", "DLL_Pelomar_Khepera1"}) {
     SCOPED_TRACE(name);
     CPluginLibrary library;

@@ -3,16 +3,15 @@
 // shares with the library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PluginKit.h"
 #include "SurvivalPlugin.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -281,31 +280,6 @@ TEST(SurvivalLibraryUnload, ObjectsGoWithTheLibraryAndItLoadsAgain) {
   }
 }
 
-// A fresh folder as the current directory while it lives.
-class CScratchDir {
- public:
-  CScratchDir() {
-    char pattern[] = "/tmp/survival-test-XXXXXX";
-    Previous = std::filesystem::current_path();
-    if (::mkdtemp(pattern) != nullptr) Dir = pattern;
-    std::filesystem::current_path(Dir);
-  }
-  ~CScratchDir() {
-    std::filesystem::current_path(Previous);
-    std::filesystem::remove_all(Dir);
-  }
-  static std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  std::filesystem::path Previous;
-  std::string Dir;
-};
-
 // Twenty trials of 30 living ticks each, ended by a collision, then 100
 // living ticks: the outputs of every tick.
 std::vector<PoseChange6> GenerationThenLive(CPluginRobot& robot) {
@@ -322,7 +296,7 @@ std::vector<PoseChange6> GenerationThenLive(CPluginRobot& robot) {
 }
 
 TEST(SurvivalLibraryConfig, ASeedAndASimulatedClockRepeatAndTheLogIsWrittenOnRequest) {
-  CScratchDir dir;
+  const CTempWorkingDir dir("survival-test");
   CPluginLibrary library;
   ASSERT_TRUE(library.Open(kLibrary)) << library.Error();
   std::vector<PoseChange6> five;
@@ -334,7 +308,7 @@ TEST(SurvivalLibraryConfig, ASeedAndASimulatedClockRepeatAndTheLogIsWrittenOnReq
     CPluginRobot robot(library.Create());
     EXPECT_EQ(CConfigVariables::Accepted(), "TRIVANE_SEED,TRIVANE_CLOCK,TRIVANE_GENERATION_LOG");
     five = GenerationThenLive(robot);
-    const std::vector<std::string> rows = CScratchDir::Lines("777.csv");
+    const std::vector<std::string> rows = ReadLines("777.csv");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "\"Generation\",\"Average\",\"SDev\",\"Max\",\"sec\"");
     int generation = 0, seconds = -1;
@@ -357,7 +331,7 @@ TEST(SurvivalLibraryConfig, ASeedAndASimulatedClockRepeatAndTheLogIsWrittenOnReq
 }
 
 TEST(SurvivalLibraryConfig, WithoutTheRequestNoLogIsWritten) {
-  CScratchDir dir;
+  const CTempWorkingDir dir("survival-test");
   CPluginLibrary library;
   ASSERT_TRUE(library.Open(kLibrary)) << library.Error();
   CConfigVariables env({});
