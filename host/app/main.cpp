@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
   // windows are made on the offscreen platform.
   winkit::UseOffscreenWithoutDisplay();
   QuietQtNotes();
-  SetGuiCommand(&GuiCommand);
-  SetServeCommand(&ServeCommand);
-  SetReplayCommand(&ReplayCommand);
+  SupplyCommands({&GuiCommand, &ReplayCommand, &ServeCommand});
   std::vector<std::string> args(argv + 1, argv + argc);
   return FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
 }

@@ -16,9 +16,7 @@
 
 namespace {
 
-GuiCommandFn GuiCommand = nullptr;
-GuiCommandFn ServeCommand = nullptr;
-GuiCommandFn ReplayCommand = nullptr;
+CSuppliedCommands Supplied;
 
 int Usage(std::FILE* err, const std::string& command, const std::string& problem) {
   std::fprintf(err, "trivane-sim%s%s: %s\nTry 'trivane-sim%s%s --help'.\n",
@@ -33,11 +31,17 @@ bool WantsHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// A supplied command, or the message that this build has no such part.
+int RunSupplied(CommandFn command, const char* part, const std::vector<std::string>& args,
+                std::FILE* out, std::FILE* err) {
+  if (command) return command(args, out, err);
+  std::fprintf(err, "trivane-sim: this build has no %s\n", part);
+  return 1;
+}
+
 }  // namespace
 
-void SetGuiCommand(GuiCommandFn command) { GuiCommand = command; }
-void SetServeCommand(GuiCommandFn command) { ServeCommand = command; }
-void SetReplayCommand(GuiCommandFn command) { ReplayCommand = command; }
+void SupplyCommands(const CSuppliedCommands& commands) { Supplied = commands; }
 
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (WantsHelp(args)) return std::fputs(kInfoHelp, out), 0;
@@ -145,27 +149,11 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     return RunSimulation(options, out, err);
   }
   if (command == "gui") {
-    if (!GuiCommand) {
-      if (WantsHelp(rest)) return std::fputs(kGuiHelp, out), 0;
-      std::fprintf(err, "trivane-sim: this build has no window\n");
-      return 1;
-    }
-    return GuiCommand(rest, out, err);
+    if (!Supplied.Gui && WantsHelp(rest)) return std::fputs(kGuiHelp, out), 0;
+    return RunSupplied(Supplied.Gui, "window", rest, out, err);
   }
-  if (command == "replay") {
-    if (!ReplayCommand) {
-      std::fprintf(err, "trivane-sim: this build has no window\n");
-      return 1;
-    }
-    return ReplayCommand(rest, out, err);
-  }
-  if (command == "serve") {
-    if (!ServeCommand) {
-      std::fprintf(err, "trivane-sim: this build has no serve command\n");
-      return 1;
-    }
-    return ServeCommand(rest, out, err);
-  }
+  if (command == "replay") return RunSupplied(Supplied.Replay, "window", rest, out, err);
+  if (command == "serve") return RunSupplied(Supplied.Serve, "serve command", rest, out, err);
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "world") return WorldCommand(rest, out, err);
   if (command == "plot") return PlotCommand(rest, out, err);

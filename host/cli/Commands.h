@@ -16,10 +16,14 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
 int WorldCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-// The window command, supplied by the window target when it is built.
-using GuiCommandFn = int (*)(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
-void SetGuiCommand(GuiCommandFn command);
-// The serve command (a simulated robot on a serial line), supplied by its target.
-void SetServeCommand(GuiCommandFn command);
-// The replay command (a recorded run in the window), supplied by the window target.
-void SetReplayCommand(GuiCommandFn command);
+// The commands of the libraries built on this one, which the program supplies
+// before MainCommand: the window (gui), a recorded run in the window (replay)
+// and a simulated robot on a serial line (serve). One not supplied is refused
+// with a message.
+using CommandFn = int (*)(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+struct CSuppliedCommands {
+  CommandFn Gui = nullptr;
+  CommandFn Replay = nullptr;
+  CommandFn Serve = nullptr;
+};
+void SupplyCommands(const CSuppliedCommands& commands);
