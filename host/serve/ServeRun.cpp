@@ -82,6 +82,7 @@ int CServeRun::Prepare() {
   World = std::make_unique<CSimulation>(WorldData, Options.TickMs);
   World->AddRobot(WorldData.Robots.front(), CPluginObject(Robot));
   Paths.Begin(*World);
+  Visits = ArenaVisitMap(WorldData);
   if (!StartRecord(error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
@@ -90,6 +91,7 @@ int CServeRun::Prepare() {
   Loop->AfterTick = [this] {
     Trace.Record(*World);
     Paths.Record(*World);
+    Visits.Record(*World);
     if (AfterTick) AfterTick();
   };
   if (!Options.Quiet) {
@@ -178,7 +180,7 @@ CRunReport CServeRun::Finish(int interruptStatus) {
   const std::vector<CRobotMark> marks = {{robot.Center, robot.Start.Heading + robot.Body.rotY}};
   std::string error;
   const std::string title = WorldData.Name + ": " + std::to_string(r.Ticks) + " ticks, " + Identity;
-  if (SaveArenaPicture(WorldData, Paths.Paths(), marks, title, arena, error)) {
+  if (SaveArenaPicture(WorldData, Paths.Paths(), Visits, marks, title, arena, error)) {
     r.Pictures.push_back(arena);
   } else {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());

@@ -60,6 +60,7 @@ class CServeRun {
   std::unique_ptr<CServeLoop> Loop;
   CTraceWriter Trace;
   CPathRecorder Paths;
+  CVisitMap Visits;  // everywhere the robot has been, for the arena picture
   std::FILE* Log = nullptr;
   std::string Identity;
   CRunRecord Record;  // run.json, written at the start and again at the end
