@@ -38,6 +38,7 @@ void CPathRecorder::Record(const CSimulation& sim) {
       }
       runs.push_back({r.Center});
       ++Points;
+      if (runs.size() > kDetailedRuns) Shorten(runs[runs.size() - 1 - kDetailedRuns]);
       continue;
     }
     std::vector<CVec2>& run = runs.back();
@@ -48,6 +49,12 @@ void CPathRecorder::Record(const CSimulation& sim) {
     }
   }
   if (Points > Limit) Thin();
+}
+
+void CPathRecorder::Shorten(std::vector<CVec2>& run) {
+  if (run.size() <= 2) return;
+  Points -= run.size() - 2;
+  run = {run.front(), run.back()};
 }
 
 void CPathRecorder::Thin() {

@@ -4,12 +4,16 @@
 // budget of points by thinning it as it grows (every other point goes and
 // the step doubles), so that a run's memory does not grow with its length.
 // Each run keeps its first point (the start) and the last place the robot
-// reached before it went back, so every return stays in the picture.
+// reached before it went back, so every return stays in the picture. Only
+// each robot's last kDetailedRuns runs (the ones the arena picture draws)
+// keep their points in between; an older run keeps its two ends.
 #pragma once
 
 #include <vector>
 
 #include "Simulation.h"
+
+inline constexpr std::size_t kDetailedRuns = 5;
 
 struct CRobotPath {
   std::vector<std::vector<CVec2>> Runs;
@@ -31,6 +35,8 @@ class CPathRecorder {
 
  private:
   void Thin();
+  // An older run down to its two ends.
+  void Shorten(std::vector<CVec2>& run);
 
   double Step;
   std::size_t MaxPoints;

@@ -23,7 +23,7 @@ struct CRobotMark {
 };
 
 // How many of each robot's last runs the arena picture draws in colour.
-constexpr std::size_t kArenaRuns = 5;
+constexpr std::size_t kArenaRuns = kDetailedRuns;
 
 // The arena seen from above as in the window (+z up, +x to the left), with
 // axes in world units: each robot's last few runs in colour over a faint

@@ -68,4 +68,32 @@ TEST(PathRecorder, ThinnedPathsStayWithinTheBudgetAndKeepEveryReturn) {
   }
 }
 
+// Only the last few runs, the ones the arena picture draws, keep their
+// points in between; older runs keep their two ends.
+TEST(PathRecorder, OnlyTheLastRunsKeepTheirPoints) {
+  const CWorld w = DefaultWorld();
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(w, 10);
+  CRobot& robot = sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
+  ASSERT_NE(robot.Plugin, nullptr) << error;
+  CPathRecorder paths;
+  paths.Begin(sim);
+  std::vector<std::size_t> full;  // each run's points when it finished
+  for (int t = 0; t < 5000; ++t) {
+    sim.Tick();
+    paths.Record(sim);
+    const std::vector<std::vector<CVec2>>& runs = paths.Paths()[0].Runs;
+    if (robot.Events & kEventReturn) full.push_back(runs[runs.size() - 2].size());
+  }
+  const std::vector<std::vector<CVec2>>& runs = paths.Paths()[0].Runs;
+  ASSERT_EQ(runs.size(), robot.Returns + 1);
+  ASSERT_GT(runs.size(), kDetailedRuns + 10);
+  for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_GT(full[k], 2u) << "a run of more than its ends";
+    EXPECT_EQ(runs[k].size(), k + kDetailedRuns < runs.size() ? 2u : full[k]);
+  }
+}
+
 }  // namespace
