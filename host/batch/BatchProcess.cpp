@@ -42,16 +42,16 @@ void Decode(int status, CChildEnd& end) {
 
 }  // namespace
 
-pid_t StartChild(const CChildSpec& spec, std::string& error) {
-  const int out = ::open(spec.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = ::open(spec.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+pid_t StartChild(const CChildSpec& child, std::string& error) {
+  const int out = ::open(child.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(child.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0 || err < 0) {
-    error = (out < 0 ? spec.OutPath : spec.ErrPath) + ": cannot write: " + std::strerror(errno);
+    error = (out < 0 ? child.OutPath : child.ErrPath) + ": cannot write: " + std::strerror(errno);
     if (out >= 0) ::close(out);
     if (err >= 0) ::close(err);
     return -1;
   }
-  const std::vector<char*> argv = ArgvOf(spec.Argv);
+  const std::vector<char*> argv = ArgvOf(child.Argv);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {

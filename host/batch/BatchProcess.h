@@ -25,7 +25,7 @@ struct CChildEnd {
 // Starts the child in a process group of its own (a terminal's Ctrl-C reaches
 // the batch only, which then stops each run itself); it gets SIGTERM if the
 // batch dies. -1 with a message when it cannot start.
-pid_t StartChild(const CChildSpec& spec, std::string& error);
+pid_t StartChild(const CChildSpec& child, std::string& error);
 
 // Whether the child has ended, without waiting; fills end when it has.
 bool ChildEnded(pid_t pid, CChildEnd& end);

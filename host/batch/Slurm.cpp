@@ -27,16 +27,16 @@ std::string Trimmed(std::string s) {
 }  // namespace
 
 std::string ArraySpec(const std::vector<std::size_t>& indices) {
-  std::string spec;
+  std::string ranges;
   for (std::size_t i = 0; i < indices.size();) {
     std::size_t j = i;
     while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
-    if (!spec.empty()) spec += ",";
-    spec += std::to_string(indices[i]);
-    if (j > i) spec += "-" + std::to_string(indices[j]);
+    if (!ranges.empty()) ranges += ",";
+    ranges += std::to_string(indices[i]);
+    if (j > i) ranges += "-" + std::to_string(indices[j]);
     i = j + 1;
   }
-  return spec;
+  return ranges;
 }
 
 std::string JobScript(const std::string& program, const std::string& experiment,

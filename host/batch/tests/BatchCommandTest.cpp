@@ -134,18 +134,18 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   const std::string experiment = dir + "/long.json", out = dir + "/out";
   WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3, 4],
     "trace_every": 1000000 })");
-  CChildSpec spec;
-  spec.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
-               "batch",
-               experiment,
-               "--out",
-               out,
-               "--jobs",
-               "2"};
-  spec.OutPath = dir + "/stdout";
-  spec.ErrPath = dir + "/stderr";
+  CChildSpec child;
+  child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                "batch",
+                experiment,
+                "--out",
+                out,
+                "--jobs",
+                "2"};
+  child.OutPath = dir + "/stdout";
+  child.ErrPath = dir + "/stderr";
   std::string error;
-  const pid_t pid = StartChild(spec, error);
+  const pid_t pid = StartChild(child, error);
   ASSERT_GT(pid, 0) << error;
   WaitFor({out + "/runs/seed=1/trace.csv", out + "/runs/seed=2/trace.csv"});
   // Run 0 is killed outright; the batch starts run 2 in its place.

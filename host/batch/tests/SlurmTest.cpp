@@ -171,12 +171,12 @@ class CTestCluster {
 
  private:
   bool Daemon(const std::vector<std::string>& argv, const std::string& name) {
-    CChildSpec spec;
-    spec.Argv = argv;
-    spec.OutPath = Dir + "/" + name + ".out";
-    spec.ErrPath = Dir + "/" + name + ".err";
+    CChildSpec child;
+    child.Argv = argv;
+    child.OutPath = Dir + "/" + name + ".out";
+    child.ErrPath = Dir + "/" + name + ".err";
     std::string error;
-    const pid_t pid = StartChild(spec, error);
+    const pid_t pid = StartChild(child, error);
     if (pid < 0) return false;
     Pids.push_back(pid);
     CChildEnd end;
