@@ -141,18 +141,9 @@ int CHeadlessRun::Prepare() {
   Experiment.GenerationLog = Options.Experiment.Any() || Options.Limit == ELimit::Generations;
   StartTime = UtcNow();
   if (!PrepareSession(Options.WorldFile, Options.Plugin, Session, error) ||
-      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error) || !Lock.Take(Dir, error)) {
+      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error) ||
+      !ClaimRunFolder(Dir, Options.Force, Lock, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-    return 1;
-  }
-  if (const std::vector<std::string> earlier = RunFilesIn(Dir);
-      !earlier.empty() && !Options.Force) {
-    std::string names;
-    for (const std::string& n : earlier) names += (names.empty() ? "" : ", ") + n;
-    std::fprintf(Err,
-                 "trivane-sim: %s: holds an earlier run's files (%s); choose another --out, or "
-                 "give --force to run into it all the same\n",
-                 Dir.c_str(), names.c_str());
     return 1;
   }
   if (!Directory.Enter(Dir)) {

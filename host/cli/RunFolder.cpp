@@ -92,3 +92,14 @@ std::vector<std::string> RunFilesIn(const std::string& dir) {
   std::sort(found.begin(), found.end());
   return found;
 }
+
+bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, std::string& error) {
+  if (!lock.Take(dir, error)) return false;
+  const std::vector<std::string> earlier = RunFilesIn(dir);
+  if (earlier.empty() || force) return true;
+  std::string names;
+  for (const std::string& n : earlier) names += (names.empty() ? "" : ", ") + n;
+  error = dir + ": holds an earlier run's files (" + names +
+          "); choose another --out, or give --force to run into it all the same";
+  return false;
+}

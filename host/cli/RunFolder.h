@@ -25,3 +25,7 @@ class CRunFolderLock {
 // The files and folders in dir that a run writes (trace, pictures, run
 // records, the plug-ins' logs, robot folders), by name, sorted.
 std::vector<std::string> RunFilesIn(const std::string& dir);
+
+// Takes dir's lock and refuses a folder that holds an earlier run's files
+// unless force is given; false with the message to print.
+bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, std::string& error);

@@ -6,7 +6,7 @@
 const char* const kServeHelp =
     "Usage: trivane-sim serve [--world FILE] [--link PATH] [--baud RATE|none]\n"
     "                         [--speedup X] [--seconds S] [--tick-ms MS] [--out DIR]\n"
-    "                         [--trace-every K] [--log] [--gui] [--quiet]\n"
+    "                         [--trace-every K] [--log] [--gui] [--quiet] [--force]\n"
     "\n"
     "A simulated Khepera in the world on a serial line: a pseudo-terminal whose\n"
     "device is linked at PATH, which a program opens as it would open the robot's\n"
@@ -27,6 +27,7 @@ const char* const kServeHelp =
     "  --log           write every line in and every reply out to serial.log\n"
     "  --gui           show the robot in a window while it is served\n"
     "  --quiet         say nothing on standard error but errors\n"
+    "  --force         serve into a folder that holds an earlier run's files\n"
     "\n"
     "A line that is not a command of the robot gets the reply ?,REASON (unknown,\n"
     "arguments, overlong, unavailable) and changes nothing. A client that closes the\n"
@@ -58,8 +59,11 @@ bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& o, b
       help = true;
       return true;
     }
-    if (arg == "--gui" || arg == "--log" || arg == "--quiet") {
-      (arg == "--gui" ? o.Gui : arg == "--log" ? o.Log : o.Quiet) = true;
+    if (arg == "--gui" || arg == "--log" || arg == "--quiet" || arg == "--force") {
+      (arg == "--gui"     ? o.Gui
+       : arg == "--log"   ? o.Log
+       : arg == "--quiet" ? o.Quiet
+                          : o.Force) = true;
       continue;
     }
     if (arg != "--world" && arg != "--link" && arg != "--baud" && arg != "--speedup" &&

@@ -16,6 +16,7 @@ struct CServeOptions {
   bool Gui = false;
   bool Log = false;  // serial.log in the run folder
   bool Quiet = false;
+  bool Force = false;                    // serve into a folder that holds an earlier run's files
   std::vector<std::string> CommandLine;  // "trivane-sim", "serve", then the arguments
 };
 

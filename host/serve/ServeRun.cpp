@@ -55,7 +55,8 @@ int CServeRun::Prepare() {
     std::fprintf(Err, "trivane-sim serve: %s\n", error.c_str());
     return 1;
   }
-  if (!MakeRunFolder(Options.OutDir, "serve", Dir, error)) {
+  if (!MakeRunFolder(Options.OutDir, "serve", Dir, error) ||
+      !ClaimRunFolder(Dir, Options.Force, FolderLock, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "PathRecorder.h"
 #include "PtyLink.h"
 #include "RunCommand.h"
+#include "RunFolder.h"
 #include "ServeLoop.h"
 #include "ServeOptions.h"
 #include "Simulation.h"
@@ -58,6 +59,7 @@ class CServeRun {
   std::unique_ptr<CSimulation> World;
   CKheperaSimulator* Robot = nullptr;  // owned by World
   std::unique_ptr<CServeLoop> Loop;
+  CRunFolderLock FolderLock;  // held while the robot is served
   CTraceWriter Trace;
   CPathRecorder Paths;
   CVisitMap Visits;  // everywhere the robot has been, for the arena picture

@@ -241,3 +241,27 @@ TEST(ServeProgram, ReplacesADanglingLinkAndShowsTheWindow) {
   EXPECT_EQ(forever.ExitCode(), 1);
   EXPECT_THAT(forever.Errors(), HasSubstr("no display"));
 }
+
+// A run folder is used by one run at a time, and an earlier run's files are
+// kept unless --force is given, as for `run`.
+TEST(ServeProgram, KeepsAnEarlierRunsFilesUnlessForced) {
+  CTempFolder dir;
+  const std::string out = dir.Path + "/run";
+  const auto serve = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {
+        "serve", "--link", dir.Path + "/khepera", "--out", out, "--seconds", "0.05", "--baud",
+        "none",  "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CChildProcess p;
+    EXPECT_TRUE(p.Start(kSim, args));
+    EXPECT_TRUE(p.Wait(std::chrono::seconds(20)));
+    return std::make_pair(p.ExitCode(), p.Errors());
+  };
+  ASSERT_EQ(serve({}).first, 0);
+  const auto written = fs::last_write_time(out + "/trace.csv");
+  const auto [refused, message] = serve({});
+  EXPECT_EQ(refused, 1);
+  EXPECT_THAT(message, HasSubstr("holds an earlier run's files"));
+  EXPECT_EQ(fs::last_write_time(out + "/trace.csv"), written);
+  EXPECT_EQ(serve({"--force"}).first, 0);
+}
