@@ -42,9 +42,25 @@ std::string Dump(const json& value) {
   return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-json WorldValue(const std::string& text) {
-  json world = json::parse(text, nullptr, false);
-  return world.is_discarded() ? json(text) : world;
+// The world goes into run.json as the text it was written to, indented one
+// level more, instead of being parsed back into a tree: a world of many
+// obstacles then costs a copy rather than a parse and a second dump.
+constexpr const char* kWorldSlot = "(world)";
+
+std::string PutWorld(std::string record, const std::string& world) {
+  const std::string slot = std::string("\n  \"world\": \"") + kWorldSlot + "\"";
+  const std::size_t at = record.find(slot);
+  if (at == std::string::npos) return record;
+  std::string text;
+  text.reserve(world.size() + world.size() / 8);
+  for (std::size_t i = 0; i < world.size(); ++i) {
+    text += world[i];
+    if (world[i] == '\n' && i + 1 < world.size()) text += "  ";
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty()) text = "null";
+  return record.replace(at + slot.size() - std::strlen(kWorldSlot) - 2, std::strlen(kWorldSlot) + 2,
+                        text);
 }
 
 }  // namespace
@@ -79,7 +95,7 @@ std::string RunJsonText(const CRunRecord& run) {
       {"load_all", e.Options.LoadAll.empty() ? json(nullptr) : json(e.Options.LoadAll)},
       {"save_best", e.Options.SaveBest.empty() ? json(nullptr) : json(e.Options.SaveBest)},
       {"world_file", run.WorldLabel},
-      {"world", WorldValue(run.WorldJson)},
+      {"world", kWorldSlot},
       {"robots", robots},
       {"limit", {{"kind", run.Limit}, {"value", run.LimitValue}}},
       {"tick_ms", run.TickMs},
@@ -91,7 +107,7 @@ std::string RunJsonText(const CRunRecord& run) {
       {"status", run.Status},
       {"exit_status", run.EndTime.empty() ? json(nullptr) : json(run.ExitStatus)},
   };
-  return Dump(record);
+  return PutWorld(Dump(record), run.WorldJson);
 }
 
 std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord>& robots) {
