@@ -15,6 +15,7 @@
 #include "BatchPlots.h"
 #include "BatchProgress.h"
 #include "BatchResults.h"
+#include "EndSignals.h"
 #include "ExperimentFile.h"
 #include "RunPool.h"
 #include "Slurm.h"
@@ -60,22 +61,17 @@ void OnStop(int signal) {
   Stop.Count = Stop.Count + 1;
 }
 
-// The batch's own handling of SIGINT, SIGTERM and SIGHUP while it runs; the
+// The batch's own handling of SIGINT, SIGTERM and SIGHUP while it runs, from
+// a cleared stop request (the base clears it before the handler goes in); the
 // previous handling comes back after.
-struct CStopSignals {
-  struct sigaction Saved[3];
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  CStopSignals() {
+struct CClearedStop {
+  CClearedStop() {
     Stop.Signal = 0;
     Stop.Count = 0;
-    struct sigaction a {};
-    a.sa_handler = OnStop;
-    sigemptyset(&a.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &a, &Saved[i]);
   }
-  ~CStopSignals() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &Saved[i], nullptr);
-  }
+};
+struct CStopSignals : CClearedStop {
+  CEndSignals Signals{OnStop};
 };
 
 struct CBatchOptions {
