@@ -301,6 +301,7 @@ CRunReport CHeadlessRun::Finish() {
                  std::strerror(Trace.Error()));
     r.ExitStatus = 1;
   }
+  ReadLogs(r);
   WritePictures(marks, r);
   // Released last, with every file of the run written; the learning
   // plug-ins save their best individuals then.
@@ -326,11 +327,13 @@ CRunReport CHeadlessRun::Finish() {
   return r;
 }
 
-void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r) {
-  // Each robot's own log, read whether or not it is drawn.
+void CHeadlessRun::ReadLogs(CRunReport& r) const {
   r.Logs.resize(RobotDirs.size());
   for (std::size_t i = 0; i < RobotDirs.size(); ++i)
     r.Logs[i].Rows = NewGenerationRows(RobotDirs[i], LogsBefore[i], &r.Logs[i].Written);
+}
+
+void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r) {
   if (!Options.Pictures) return;
   const CSlowNote note(Options.Quiet ? nullptr : Err, "trivane-sim: drawing the pictures ...");
   std::string error;

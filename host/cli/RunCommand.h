@@ -128,6 +128,8 @@ class CHeadlessRun {
   // The arena picture, and the fitness plot when the plug-in wrote a
   // generation log (read into r.Logs); a picture that cannot be written
   // makes the exit status 1.
+  // Each robot's own generation log: the rows this run added.
+  void ReadLogs(CRunReport& r) const;
   void WritePictures(const std::vector<CRobotMark>& marks, CRunReport& r);
 
   const CRunOptions& Options;
