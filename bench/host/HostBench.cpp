@@ -30,18 +30,26 @@ void EnterScratch() {
   if (::chdir(dir.c_str()) == 0) done = true;
 }
 
-void BM_HeadlessTick(benchmark::State& state, const char* file) {
+// The plug-in in file driving one robot at the default world's start, run in
+// the scratch folder; false, with the benchmark skipped, when it is not built.
+bool AddPluginRobot(benchmark::State& state, const char* file, const CWorld& world,
+                    CPluginObjects& objects, CSimulation& sim) {
   const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/" + file;
   if (!Exists(path)) {
     state.SkipWithError("plug-in not built");
-    return;
+    return false;
   }
   EnterScratch();
+  std::string error;
+  sim.AddRobot(world.Robots[0], objects.Create(path, error));
+  return true;
+}
+
+void BM_HeadlessTick(benchmark::State& state, const char* file) {
   const CWorld world = DefaultWorld();
   CPluginObjects objects;
-  std::string error;
   CSimulation sim(world, 10);
-  sim.AddRobot(world.Robots[0], objects.Create(path, error));
+  if (!AddPluginRobot(state, file, world, objects, sim)) return;
   for (auto _ : state) sim.Tick();
   state.SetItemsProcessed(state.iterations());
   state.counters["bumps"] = static_cast<double>(sim.Robot(0).Bumps);
@@ -82,17 +90,11 @@ BENCHMARK(BM_HostCostPerTick);
 // A tick of the simulated Khepera with its trace row: the plug-in's pose
 // columns only, with the world columns, and with those compressed.
 void BM_TracedTick(benchmark::State& state) {
-  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
-  if (!Exists(path)) {
-    state.SkipWithError("plug-in not built");
-    return;
-  }
-  EnterScratch();
   const CWorld world = DefaultWorld();
   CPluginObjects objects;
-  std::string error;
   CSimulation sim(world, 10);
-  sim.AddRobot(world.Robots[0], objects.Create(path, error));
+  if (!AddPluginRobot(state, "DLL_Umbra.so", world, objects, sim)) return;
+  std::string error;
   CTraceFormat format;
   format.WorldColumns = state.range(0) != 0;
   format.Gzip = state.range(1) != 0;
