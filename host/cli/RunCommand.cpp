@@ -189,7 +189,7 @@ int CHeadlessRun::CreateRobots() {
   format.Gzip = Options.TraceGzip;
   TraceFile = Dir + (Options.TraceGzip ? "/trace.csv.gz" : "/trace.csv");
   if (!Trace.Open(TraceFile, format, error) ||
-      !WriteRecordFile(Dir + "/run.json", RunJsonText(Record(nullptr)), error)) {
+      !WriteRunJson(Dir + "/run.json", Record(nullptr), error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }

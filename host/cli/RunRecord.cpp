@@ -6,6 +6,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "WorldFile.h"
+
 extern const char* const kSourceRevision;
 
 using json = nlohmann::ordered_json;
@@ -44,13 +46,26 @@ std::string Dump(const json& value) {
 
 // The world goes into run.json as the text it was written to, indented one
 // level more, instead of being parsed back into a tree: a world of many
-// obstacles then costs a copy rather than a parse and a second dump.
+// obstacles then costs its text rather than a parse and a second dump.
 constexpr const char* kWorldSlot = "(world)";
 
-std::string PutWorld(std::string record, const std::string& world) {
+// The record's text before and after the world's value.
+struct CRecordParts {
+  std::string Head, Tail;
+  bool HasWorld = true;
+};
+
+CRecordParts SplitAtWorld(const std::string& record) {
   const std::string slot = std::string("\n  \"world\": \"") + kWorldSlot + "\"";
   const std::size_t at = record.find(slot);
-  if (at == std::string::npos) return record;
+  if (at == std::string::npos) return {record, "", false};
+  const std::size_t value = at + slot.size() - std::strlen(kWorldSlot) - 2;
+  return {record.substr(0, value), record.substr(at + slot.size())};
+}
+
+// The world's text as a member of the record: each line after the first
+// indented a level more, without the last line end ("null" for none).
+std::string IndentedWorld(const std::string& world) {
   std::string text;
   text.reserve(world.size() + world.size() / 8);
   for (std::size_t i = 0; i < world.size(); ++i) {
@@ -59,9 +74,10 @@ std::string PutWorld(std::string record, const std::string& world) {
   }
   while (!text.empty() && text.back() == '\n') text.pop_back();
   if (text.empty()) text = "null";
-  return record.replace(at + slot.size() - std::strlen(kWorldSlot) - 2, std::strlen(kWorldSlot) + 2,
-                        text);
+  return text;
 }
+
+std::string RecordText(const CRunRecord& run);
 
 }  // namespace
 
@@ -78,6 +94,18 @@ std::string UtcNow() {
 }
 
 std::string RunJsonText(const CRunRecord& run) {
+  CRecordParts parts = SplitAtWorld(RecordText(run));
+  if (!parts.HasWorld) return parts.Head;
+  if (run.World != nullptr)
+    AppendWorldJson(*run.World, 2, parts.Head);
+  else
+    parts.Head += IndentedWorld(run.WorldJson);
+  return parts.Head + parts.Tail;
+}
+
+namespace {
+
+std::string RecordText(const CRunRecord& run) {
   const CExperiment& e = run.Experiment;
   json robots = json::array();
   for (const CRobotRecord& r : run.Robots) robots.push_back(RobotJson(r));
@@ -107,8 +135,30 @@ std::string RunJsonText(const CRunRecord& run) {
       {"status", run.Status},
       {"exit_status", run.EndTime.empty() ? json(nullptr) : json(run.ExitStatus)},
   };
-  return PutWorld(Dump(record), run.WorldJson);
+  return Dump(record);
 }
+
+// Writes to path through a temporary file renamed into place; write(f)
+// writes the content and says whether it could.
+template <class F>
+bool WriteThrough(const std::string& path, std::string& error, F&& write) {
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr && write(f);
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    error = path + ": cannot write the record: " + std::strerror(errno);
+    std::remove(temporary.c_str());
+  }
+  return ok;
+}
+
+bool Put(std::FILE* f, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+}  // namespace
 
 std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord>& robots) {
   double distance = 0.0;
@@ -153,14 +203,20 @@ std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord
 }
 
 bool WriteRecordFile(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error = path + ": cannot write the record: " + std::strerror(errno);
-    std::remove(temporary.c_str());
-  }
-  return ok;
+  return WriteThrough(path, error, [&](std::FILE* f) { return Put(f, text); });
+}
+
+bool WriteRunJson(const std::string& path, const CRunRecord& run, std::string& error) {
+  if (run.World == nullptr) return WriteRecordFile(path, RunJsonText(run), error);
+  const CRecordParts parts = SplitAtWorld(RecordText(run));
+  if (!parts.HasWorld) return WriteRecordFile(path, parts.Head, error);
+  return WriteThrough(path, error, [&](std::FILE* f) {
+    bool ok = Put(f, parts.Head);
+    std::string piece;
+    AppendWorldJson(*run.World, 2, piece, [&](std::string& text) {
+      ok = ok && Put(f, text);
+      text.clear();
+    });
+    return ok && Put(f, piece) && Put(f, parts.Tail);
+  });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Experiment.h"
+#include "World.h"
 
 // The program's version and the source revision it was built from.
 const char* ProgramVersion();
@@ -32,8 +33,9 @@ struct CRunRecord {
   std::vector<std::string> CommandLine;
   CExperiment Experiment;
   std::string WorldLabel;
-  std::string WorldJson;  // the world as loaded
-  std::string Limit;      // "ticks", "seconds" or "generations"
+  std::string WorldJson;          // the world as loaded, as JSON text
+  const CWorld* World = nullptr;  // or the world itself, written in its place when set
+  std::string Limit;              // "ticks", "seconds" or "generations"
   double LimitValue = 0.0;
   int TickMs = 0;
   std::string Trace;  // file name inside the folder
@@ -68,3 +70,8 @@ std::string SummaryJsonText(const CRunSummary& summary, const std::vector<CRobot
 // Writes text to path through a temporary file renamed into place, so a
 // reader never sees half a record; false with a message.
 bool WriteRecordFile(const std::string& path, const std::string& text, std::string& error);
+
+// Writes RunJsonText(run) the same way, the world (run.World) written
+// straight into the file piece by piece: a world of many obstacles then
+// never stands in memory as text.
+bool WriteRunJson(const std::string& path, const CRunRecord& run, std::string& error);

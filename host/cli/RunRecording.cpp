@@ -105,7 +105,7 @@ CRunRecord CHeadlessRun::Record(const CRunReport* end) const {
   record.CommandLine = Options.CommandLine;
   record.Experiment = Experiment;
   record.WorldLabel = Session.WorldLabel;
-  record.WorldJson = WorldToJson(Session.World);
+  record.World = &Session.World;
   record.Limit = LimitName(Options.Limit);
   record.LimitValue = Options.LimitValue;
   record.TickMs = Options.TickMs;
@@ -131,12 +131,12 @@ void CHeadlessRun::WriteRecords(CRunReport& r) {
     Robots[i].Refused = r.Robots[i].Refused;
   }
   std::string error;
-  auto write = [&](const std::string& name, const std::string& text) {
-    if (WriteRecordFile(Dir + "/" + name, text, error)) return;
+  auto written = [&](bool ok) {
+    if (ok) return;
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     if (r.ExitStatus == 0) r.ExitStatus = 1;
   };
   // run.json first: summary.json then tells whether every file was written.
-  write("run.json", RunJsonText(Record(&r)));
-  write("summary.json", SummaryJsonText(RunSummaryOf(r), Robots));
+  written(WriteRunJson(Dir + "/run.json", Record(&r), error));
+  written(WriteRecordFile(Dir + "/summary.json", SummaryJsonText(RunSummaryOf(r), Robots), error));
 }

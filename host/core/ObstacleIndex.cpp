@@ -15,6 +15,7 @@ constexpr double kMaxCells = 4.0e6;
 std::vector<CPrimitive> WorldPrimitives(const CWorld& world) {
   std::vector<CPrimitive> out;
   const std::vector<CWall> border = ArenaWalls(world.Arena);
+  out.reserve(border.size() + world.Walls.size() + 4 * world.Boxes.size() + world.Cylinders.size());
   for (std::size_t i = 0; i < border.size(); ++i)
     out.push_back({border[i].From, border[i].To, 0.0, false, EObstacleKind::Wall,
                    static_cast<std::uint32_t>(world.Walls.size() + i)});
@@ -57,20 +58,23 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
 
   // Each primitive's cells: a circle's box; a segment's cells along its
   // line and their neighbours within the margin (a long diagonal wall
-  // touches few of the cells in its box).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (cell, item)
-  std::vector<std::uint32_t> cellsOfItem;
+  // touches few of the cells in its box). They are listed item after item,
+  // then sorted into the cells' lists, 4 bytes an entry.
+  std::vector<std::uint32_t> cellsOf;  // every item's cells, item after item
+  std::vector<std::uint32_t> firstOf(Items.size() + 1, 0);
+  cellsOf.reserve(4 * Items.size() + 64);
   const double halfDiagonal = Grid.Cell * 0.7071067811865476;
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const CPrimitive& p = Items[i];
     const double r = p.Radius + margin;
-    cellsOfItem.clear();
+    const std::size_t first = cellsOf.size();
+    firstOf[i] = static_cast<std::uint32_t>(first);
     if (p.IsCircle) {
       const int x0 = Grid.CellX(p.A.X - r), x1 = Grid.CellX(p.A.X + r);
       const int z0 = Grid.CellZ(p.A.Z - r), z1 = Grid.CellZ(p.A.Z + r);
       for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx)
-          cellsOfItem.push_back(static_cast<std::uint32_t>(cz * Grid.CountX + cx));
+          cellsOf.push_back(static_cast<std::uint32_t>(cz * Grid.CountX + cx));
     } else {
       const int k = static_cast<int>(std::ceil(r / Grid.Cell));
       Grid.Walk(p.A, p.B, [&](int cx, int cz) {
@@ -81,24 +85,30 @@ void CObstacleIndex::Build(std::vector<CPrimitive> primitives, double margin, do
             const CVec2 mid{Grid.Origin.X + (x + 0.5) * Grid.Cell,
                             Grid.Origin.Z + (z + 0.5) * Grid.Cell};
             if (DistanceToSegment(mid, p.A, p.B) > r + halfDiagonal) continue;
-            cellsOfItem.push_back(static_cast<std::uint32_t>(z * Grid.CountX + x));
+            cellsOf.push_back(static_cast<std::uint32_t>(z * Grid.CountX + x));
           }
         }
         return false;
       });
-      std::sort(cellsOfItem.begin(), cellsOfItem.end());
-      cellsOfItem.erase(std::unique(cellsOfItem.begin(), cellsOfItem.end()), cellsOfItem.end());
+      const auto begin = cellsOf.begin() + static_cast<std::ptrdiff_t>(first);
+      std::sort(begin, cellsOf.end());
+      cellsOf.erase(std::unique(begin, cellsOf.end()), cellsOf.end());
     }
-    for (std::uint32_t c : cellsOfItem) entries.emplace_back(c, static_cast<std::uint32_t>(i));
   }
+  firstOf[Items.size()] = static_cast<std::uint32_t>(cellsOf.size());
   const std::size_t cells =
       static_cast<std::size_t>(Grid.CountX) * static_cast<std::size_t>(Grid.CountZ);
   CellStart.assign(cells + 1, 0);
-  for (const auto& e : entries) ++CellStart[e.first + 1];
+  for (std::uint32_t c : cellsOf) ++CellStart[c + 1];
   for (std::size_t c = 0; c < cells; ++c) CellStart[c + 1] += CellStart[c];
-  CellItems.assign(entries.size(), 0);
-  std::vector<std::uint32_t> fill(CellStart.begin(), CellStart.end() - 1);
-  for (const auto& e : entries) CellItems[fill[e.first]++] = e.second;
+  // Items in index order within each cell; CellStart[c] serves as cell c's
+  // fill point and ends at cell c + 1's start, so it moves back one after.
+  CellItems.assign(cellsOf.size(), 0);
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    for (std::uint32_t k = firstOf[i]; k < firstOf[i + 1]; ++k)
+      CellItems[CellStart[cellsOf[k]]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t c = cells; c > 0; --c) CellStart[c] = CellStart[c - 1];
+  CellStart[0] = 0;
 }
 
 void CObstacleIndex::NewQuery() {

@@ -1,12 +1,15 @@
 #include "WorldFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "JsonReader.h"
 #include "WorldCheck.h"
@@ -215,10 +218,309 @@ std::string ParseReason(const std::string& message) {
   return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
+// Reads a world straight from the parser's events, without a tree. It takes
+// exactly the files ReadWorld takes and makes the same world of them; at the
+// first thing it does not take it stops, and the caller reads the text again
+// through the tree, which words the error.
+class CWorldStream {
+ public:
+  explicit CWorldStream(CWorld& w) : W(w) {}
+
+  bool null() { return false; }
+  bool binary(json::binary_t&) { return false; }
+  bool boolean(bool v) {
+    if (!At(EFrame::Arena, 2)) return false;
+    W.Arena.Walled = v;
+    return true;
+  }
+  bool number_integer(json::number_integer_t v) {
+    return Number(static_cast<double>(v), v >= 1 && v <= 15 ? static_cast<int>(v) : 0);
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    return Number(static_cast<double>(v), v >= 1 && v <= 15 ? static_cast<int>(v) : 0);
+  }
+  bool number_float(json::number_float_t v, const json::string_t&) { return Number(v, 0); }
+  bool string(json::string_t& v) {
+    if (At(EFrame::Root, 0)) {
+      W.Name = std::move(v);
+      return true;
+    }
+    if (!AtItem(EItem::Start, 2) || v.empty()) return false;
+    Start.Plugin = std::move(v);
+    return true;
+  }
+
+  bool key(json::string_t& k) {
+    if (Depth == 0) return false;
+    CFrame& f = Top();
+    const std::span<const char* const> keys = KeysOf(f);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (k != keys[i]) continue;
+      if (f.Seen & (1u << i)) return false;  // given twice
+      f.Seen |= 1u << i;
+      f.Key = static_cast<int>(i);
+      return true;
+    }
+    return false;
+  }
+
+  bool start_object(std::size_t) {
+    if (Depth == 0) return Push(EFrame::Root);
+    if (At(EFrame::Root, 1)) return Push(EFrame::Arena);
+    if (At(EFrame::Root, 2)) return Push(EFrame::Robot);
+    if (Top().Kind != EFrame::List) return false;
+    switch (Item) {
+      case EItem::Wall:
+        Wall = {};
+        break;
+      case EItem::Box:
+        Box = {};
+        break;
+      case EItem::Cylinder:
+        Cylinder = {};
+        break;
+      case EItem::Light:
+        Light = {};
+        break;
+      case EItem::Start:
+        Start = {};
+        break;
+    }
+    return Push(EFrame::Item);
+  }
+
+  bool end_object() {
+    const CFrame f = Top();
+    --Depth;
+    if (f.Kind == EFrame::Root) {
+      if (!SawRobots) W.Robots.push_back({});
+      return true;
+    }
+    if (f.Kind != EFrame::Item) return true;
+    constexpr std::uint32_t kRequired[] = {0b11, 0b011, 0b11, 0b001, 0b000};
+    const std::uint32_t required = kRequired[static_cast<int>(Item)];
+    if ((f.Seen & required) != required) return false;
+    switch (Item) {
+      case EItem::Wall:
+        W.Walls.push_back(Wall);
+        break;
+      case EItem::Box:
+        W.Boxes.push_back(Box);
+        break;
+      case EItem::Cylinder:
+        W.Cylinders.push_back(Cylinder);
+        break;
+      case EItem::Light:
+        W.Lights.push_back(Light);
+        break;
+      case EItem::Start:
+        W.Robots.push_back(std::move(Start));
+        break;
+    }
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    if (Depth == 0) return false;
+    const CFrame& f = Top();
+    if (f.Kind == EFrame::Root && f.Key >= 3) {
+      Item = static_cast<EItem>(f.Key - 3);
+      if (Item == EItem::Start) SawRobots = true;
+      return Push(EFrame::List);
+    }
+    PairTarget = PairSlot(PairPositive);
+    PairCount = 0;
+    return PairTarget != nullptr && Push(EFrame::Pair);
+  }
+
+  bool end_array() {
+    const EFrame kind = Top().Kind;
+    --Depth;
+    if (kind == EFrame::Pair) return PairCount == 2;
+    return Item != EItem::Start || !W.Robots.empty();
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception&) {
+    return false;
+  }
+
+ private:
+  enum class EFrame : std::uint8_t { Root, Arena, Robot, List, Item, Pair };
+  enum class EItem : std::uint8_t { Wall, Box, Cylinder, Light, Start };
+
+  struct CFrame {
+    EFrame Kind = EFrame::Root;
+    std::uint32_t Seen = 0;  // the keys given so far, a bit each
+    int Key = -1;            // the key whose value comes next
+  };
+
+  static std::span<const char* const> KeysOf(const CFrame& f, EItem item) {
+    static constexpr const char* kRoot[] = {"name",  "arena",     "robot",  "walls",
+                                            "boxes", "cylinders", "lights", "robots"};
+    static constexpr const char* kArena[] = {"center", "size", "walled"};
+    static constexpr const char* kRobot[] = {"radius", "sensor_range", "sensor_rays",
+                                             "sensor_spread"};
+    static constexpr const char* kWall[] = {"from", "to"};
+    static constexpr const char* kBox[] = {"center", "size", "angle"};
+    static constexpr const char* kCylinder[] = {"center", "radius"};
+    static constexpr const char* kLight[] = {"position", "intensity", "reach"};
+    static constexpr const char* kStart[] = {"start", "heading", "plugin"};
+    switch (f.Kind) {
+      case EFrame::Root:
+        return kRoot;
+      case EFrame::Arena:
+        return kArena;
+      case EFrame::Robot:
+        return kRobot;
+      case EFrame::Item:
+        switch (item) {
+          case EItem::Wall:
+            return kWall;
+          case EItem::Box:
+            return kBox;
+          case EItem::Cylinder:
+            return kCylinder;
+          case EItem::Light:
+            return kLight;
+          case EItem::Start:
+            return kStart;
+        }
+        break;
+      default:
+        break;
+    }
+    return {};
+  }
+  std::span<const char* const> KeysOf(const CFrame& f) const { return KeysOf(f, Item); }
+
+  CFrame& Top() { return Stack[Depth - 1]; }
+  bool At(EFrame kind, int key) const {
+    return Depth > 0 && Stack[Depth - 1].Kind == kind && Stack[Depth - 1].Key == key;
+  }
+  bool AtItem(EItem item, int key) const { return Item == item && At(EFrame::Item, key); }
+
+  bool Push(EFrame kind) {
+    if (Depth == static_cast<int>(Stack.size())) return false;
+    Stack[Depth++] = CFrame{kind, 0, -1};
+    return true;
+  }
+
+  // Where the pair that opens now goes, or null where no pair belongs.
+  CVec2* PairSlot(bool& positive) {
+    positive = false;
+    const CFrame& f = Top();
+    if (f.Kind == EFrame::Arena && f.Key <= 1) {
+      positive = f.Key == 1;
+      return f.Key == 0 ? &W.Arena.Center : &W.Arena.Size;
+    }
+    if (f.Kind != EFrame::Item) return nullptr;
+    switch (Item) {
+      case EItem::Wall:
+        return f.Key == 0 ? &Wall.From : &Wall.To;
+      case EItem::Box:
+        positive = f.Key == 1;
+        return f.Key == 0 ? &Box.Center : f.Key == 1 ? &Box.Size : nullptr;
+      case EItem::Cylinder:
+        return f.Key == 0 ? &Cylinder.Center : nullptr;
+      case EItem::Light:
+        return f.Key == 0 ? &Light.Position : nullptr;
+      case EItem::Start:
+        return f.Key == 0 ? &Start.Position : nullptr;
+    }
+    return nullptr;
+  }
+
+  // A number's value; rays is the number itself when it is a whole number
+  // from 1 to 15 (what sensor_rays takes), else 0.
+  bool Number(double d, int rays) {
+    if (Depth == 0) return false;
+    const CFrame& f = Top();
+    if (f.Kind == EFrame::Robot && f.Key == 2) {
+      W.Robot.SensorRays = rays;
+      return rays != 0;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate) return false;
+    const bool positive = d > 0.0, nonNegative = !(d < 0.0);
+    if (f.Kind == EFrame::Pair) {
+      if (PairCount == 2 || (PairPositive && !positive)) return false;
+      (PairCount++ == 0 ? PairTarget->X : PairTarget->Z) = d;
+      return true;
+    }
+    if (f.Kind == EFrame::Robot) {
+      if (f.Key == 0) W.Robot.Radius = d;
+      if (f.Key == 1) W.Robot.SensorRange = d;
+      if (f.Key == 3) W.Robot.SensorSpread = d;
+      return f.Key == 3 ? nonNegative && d <= 90.0 : positive;
+    }
+    if (f.Kind != EFrame::Item) return false;
+    switch (Item) {
+      case EItem::Box:
+        Box.Angle = d;
+        return f.Key == 2;
+      case EItem::Cylinder:
+        Cylinder.Radius = d;
+        return f.Key == 1 && positive;
+      case EItem::Light:
+        if (f.Key == 1) Light.Intensity = d;
+        if (f.Key == 2) Light.Reach = d;
+        return (f.Key == 1 && nonNegative) || (f.Key == 2 && positive);
+      case EItem::Start:
+        Start.Heading = d;
+        return f.Key == 1;
+      case EItem::Wall:
+        break;
+    }
+    return false;
+  }
+
+  CWorld& W;
+  std::array<CFrame, 4> Stack{};  // root, list, item, pair: no deeper
+  int Depth = 0;
+  EItem Item = EItem::Wall;  // what the open list holds
+  bool SawRobots = false;
+  CVec2* PairTarget = nullptr;
+  bool PairPositive = false;
+  int PairCount = 0;
+  CWall Wall;
+  CBox Box;
+  CCylinder Cylinder;
+  CLight Light;
+  CRobotStart Start;
+};
+
+// The world when the text is one that ReadWorld accepts; false otherwise.
+bool StreamWorld(std::string_view text, CWorld& world) {
+  try {
+    CWorld w;
+    CWorldStream stream(w);
+    if (!json::sax_parse(text.begin(), text.end(), &stream)) return false;
+    for (std::size_t i = 0; i < w.Robots.size(); ++i)
+      if (!StartConflict(w, i).empty()) return false;
+    world = std::move(w);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool LoadWorldFromBuffer(std::string_view text, const std::string& fileName, CWorld& world,
                          std::string& error) {
+  if (text.size() > kMaxWorldFileBytes) {
+    error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
+            " MiB: not a world file";
+    return false;
+  }
+  // A world read straight from the parser's events; anything it does not
+  // accept is read again by the tree reader, which words the error.
+  if (StreamWorld(text, world)) return true;
+  return LoadWorldFromTree(text, fileName, world, error);
+}
+
+bool LoadWorldFromTree(std::string_view text, const std::string& fileName, CWorld& world,
+                       std::string& error) {
   if (text.size() > kMaxWorldFileBytes) {
     error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
             " MiB: not a world file";
@@ -268,6 +570,9 @@ bool LoadWorldFile(const std::string& path, CWorld& world, std::string& error) {
   // Read one byte more than a world file may hold, so that an endless or
   // huge input (a device, say) is refused instead of read for ever.
   std::string text;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec)
+    text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMaxWorldFileBytes)) + 1);
   char chunk[1 << 16];
   while (text.size() <= kMaxWorldFileBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
     text.append(chunk, static_cast<std::size_t>(in.gcount()));
@@ -280,43 +585,163 @@ bool LoadWorldFile(const std::string& path, CWorld& world, std::string& error) {
 
 namespace {
 
-json PairJson(CVec2 v) { return json::array({v.X, v.Z}); }
+// Writes JSON text as the parser's dump(2) lays it out, piece by piece, with
+// every line after the first indented by `indent` more spaces.
+class CJsonText {
+ public:
+  CJsonText(std::string& out, int indent, const std::function<void(std::string&)>& flush)
+      : Out(out), Indent(indent), Flush(flush) {}
+
+  void Open(char bracket) {
+    Out += bracket;
+    ++Level;
+    First = true;
+  }
+  void Close(char bracket) {
+    --Level;
+    if (!First) NewLine();
+    Out += bracket;
+    First = false;
+  }
+  // The next element of an array.
+  void Item() {
+    if (Flush && Out.size() >= kFlushBytes) Flush(Out);
+    if (!First) Out += ',';
+    NewLine();
+    First = false;
+  }
+  // The next member of an object, up to its value.
+  void Key(const char* key) {
+    Item();
+    Out += '"';
+    Out += key;
+    Out += "\": ";
+  }
+  void Number(double v) {
+    if (!std::isfinite(v)) {
+      Out += "null";
+      return;
+    }
+    char text[64];
+    Out.append(text, nlohmann::detail::to_chars(text, text + sizeof text, v));
+  }
+  void Whole(long long v) { Out += std::to_string(v); }
+  void Bool(bool v) { Out += v ? "true" : "false"; }
+  void String(const std::string& v) { Out += json(v).dump(); }
+  void Pair(CVec2 v) {
+    Open('[');
+    Item();
+    Number(v.X);
+    Item();
+    Number(v.Z);
+    Close(']');
+  }
+
+ private:
+  void NewLine() {
+    Out += '\n';
+    Out.append(static_cast<std::size_t>(Indent + 2 * Level), ' ');
+  }
+
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
+
+  std::string& Out;
+  int Indent;
+  const std::function<void(std::string&)>& Flush;
+  int Level = 0;
+  bool First = true;
+};
+
+template <class T, class F>
+void ListJson(CJsonText& j, const char* key, const std::vector<T>& items, F&& write) {
+  j.Key(key);
+  j.Open('[');
+  for (const T& item : items) {
+    j.Item();
+    j.Open('{');
+    write(item);
+    j.Close('}');
+  }
+  j.Close(']');
+}
 
 }  // namespace
 
+void AppendWorldJson(const CWorld& w, int indent, std::string& out,
+                     const std::function<void(std::string&)>& flush) {
+  // Keys in the order the parser's objects keep them: sorted.
+  CJsonText j(out, indent, flush);
+  j.Open('{');
+  j.Key("arena");
+  j.Open('{');
+  j.Key("center");
+  j.Pair(w.Arena.Center);
+  j.Key("size");
+  j.Pair(w.Arena.Size);
+  j.Key("walled");
+  j.Bool(w.Arena.Walled);
+  j.Close('}');
+  ListJson(j, "boxes", w.Boxes, [&](const CBox& b) {
+    j.Key("angle");
+    j.Number(b.Angle);
+    j.Key("center");
+    j.Pair(b.Center);
+    j.Key("size");
+    j.Pair(b.Size);
+  });
+  ListJson(j, "cylinders", w.Cylinders, [&](const CCylinder& c) {
+    j.Key("center");
+    j.Pair(c.Center);
+    j.Key("radius");
+    j.Number(c.Radius);
+  });
+  ListJson(j, "lights", w.Lights, [&](const CLight& l) {
+    j.Key("intensity");
+    j.Number(l.Intensity);
+    j.Key("position");
+    j.Pair(l.Position);
+    j.Key("reach");
+    j.Number(l.Reach);
+  });
+  j.Key("name");
+  j.String(w.Name);
+  j.Key("robot");
+  j.Open('{');
+  j.Key("radius");
+  j.Number(w.Robot.Radius);
+  j.Key("sensor_range");
+  j.Number(w.Robot.SensorRange);
+  j.Key("sensor_rays");
+  j.Whole(w.Robot.SensorRays);
+  j.Key("sensor_spread");
+  j.Number(w.Robot.SensorSpread);
+  j.Close('}');
+  ListJson(j, "robots", w.Robots, [&](const CRobotStart& r) {
+    j.Key("heading");
+    j.Number(r.Heading);
+    if (!r.Plugin.empty()) {
+      j.Key("plugin");
+      j.String(r.Plugin);
+    }
+    j.Key("start");
+    j.Pair(r.Position);
+  });
+  ListJson(j, "walls", w.Walls, [&](const CWall& x) {
+    j.Key("from");
+    j.Pair(x.From);
+    j.Key("to");
+    j.Pair(x.To);
+  });
+  j.Close('}');
+}
+
 std::string WorldToJson(const CWorld& w) {
-  json root = json::object();
-  root["name"] = w.Name;
-  root["arena"] = {{"center", PairJson(w.Arena.Center)},
-                   {"size", PairJson(w.Arena.Size)},
-                   {"walled", w.Arena.Walled}};
-  root["robot"] = {{"radius", w.Robot.Radius},
-                   {"sensor_range", w.Robot.SensorRange},
-                   {"sensor_rays", w.Robot.SensorRays},
-                   {"sensor_spread", w.Robot.SensorSpread}};
-  json walls = json::array(), boxes = json::array(), cylinders = json::array(),
-       lights = json::array(), robots = json::array();
-  for (const CWall& x : w.Walls)
-    walls.push_back({{"from", PairJson(x.From)}, {"to", PairJson(x.To)}});
-  for (const CBox& b : w.Boxes)
-    boxes.push_back(
-        {{"center", PairJson(b.Center)}, {"size", PairJson(b.Size)}, {"angle", b.Angle}});
-  for (const CCylinder& c : w.Cylinders)
-    cylinders.push_back({{"center", PairJson(c.Center)}, {"radius", c.Radius}});
-  for (const CLight& l : w.Lights)
-    lights.push_back(
-        {{"position", PairJson(l.Position)}, {"intensity", l.Intensity}, {"reach", l.Reach}});
-  for (const CRobotStart& r : w.Robots) {
-    json j = {{"start", PairJson(r.Position)}, {"heading", r.Heading}};
-    if (!r.Plugin.empty()) j["plugin"] = r.Plugin;
-    robots.push_back(j);
-  }
-  root["walls"] = walls;
-  root["boxes"] = boxes;
-  root["cylinders"] = cylinders;
-  root["lights"] = lights;
-  root["robots"] = robots;
-  return root.dump(2) + "\n";
+  std::string out;
+  out.reserve(1024 + 128 * (w.Walls.size() + w.Boxes.size() + w.Cylinders.size() + w.Lights.size() +
+                            w.Robots.size()));
+  AppendWorldJson(w, 0, out);
+  out += '\n';
+  return out;
 }
 
 const std::string& DefaultWorldText() {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "WorldFile.h"
@@ -181,6 +183,123 @@ TEST(WorldFile, ArbitraryBytesNeverEscape) {
   std::string error;
   EXPECT_FALSE(LoadWorldFromBuffer(binary, "bin", w, error));
   EXPECT_EQ(error.rfind("bin:", 0), 0u);
+}
+
+// The world as the parser's own tree dumps it: what WorldToJson's text must
+// be, byte for byte (run.json and the Python bindings read it).
+std::string TreeDump(const CWorld& w) {
+  using nlohmann::json;
+  auto pair = [](CVec2 v) { return json::array({v.X, v.Z}); };
+  json root = json::object();
+  root["name"] = w.Name;
+  root["arena"] = {
+      {"center", pair(w.Arena.Center)}, {"size", pair(w.Arena.Size)}, {"walled", w.Arena.Walled}};
+  root["robot"] = {{"radius", w.Robot.Radius},
+                   {"sensor_range", w.Robot.SensorRange},
+                   {"sensor_rays", w.Robot.SensorRays},
+                   {"sensor_spread", w.Robot.SensorSpread}};
+  json walls = json::array(), boxes = json::array(), cylinders = json::array(),
+       lights = json::array(), robots = json::array();
+  for (const CWall& x : w.Walls) walls.push_back({{"from", pair(x.From)}, {"to", pair(x.To)}});
+  for (const CBox& b : w.Boxes)
+    boxes.push_back({{"center", pair(b.Center)}, {"size", pair(b.Size)}, {"angle", b.Angle}});
+  for (const CCylinder& c : w.Cylinders)
+    cylinders.push_back({{"center", pair(c.Center)}, {"radius", c.Radius}});
+  for (const CLight& l : w.Lights)
+    lights.push_back(
+        {{"position", pair(l.Position)}, {"intensity", l.Intensity}, {"reach", l.Reach}});
+  for (const CRobotStart& r : w.Robots) {
+    json j = {{"start", pair(r.Position)}, {"heading", r.Heading}};
+    if (!r.Plugin.empty()) j["plugin"] = r.Plugin;
+    robots.push_back(j);
+  }
+  root["walls"] = walls;
+  root["boxes"] = boxes;
+  root["cylinders"] = cylinders;
+  root["lights"] = lights;
+  root["robots"] = robots;
+  return root.dump(2) + "\n";
+}
+
+TEST(WorldFile, WrittenWorldIsTheTreesDump) {
+  const double inf = std::numeric_limits<double>::infinity();
+  CWorld every = DefaultWorld();
+  every.Name = "quote \" back \\ tab \t nul " + std::string(1, '\0') + " \u00e9\u4e16";
+  every.Arena = {{-0.0, 1e-300}, {1e15, 1e16}, false};
+  every.Robot = {0.1, 1.0 / 3.0, 15, 90.0};
+  every.Walls.push_back({{123456.789, -5e-5}, {-0.0001, 0.00012345}});
+  every.Boxes.push_back({{4.94e-324, 1.7976931348623157e308}, {2.5, 1e21}, -180.0});
+  every.Cylinders.push_back({{inf, -inf}, std::numeric_limits<double>::quiet_NaN()});
+  every.Robots.push_back({{1.5, -2.0}, 359.99, "../plugins/custom.so"});
+  CWorld empty;
+  empty.Robots.clear();
+  const struct {
+    const char* Name;
+    CWorld World;
+  } cases[] = {{"default", DefaultWorld()}, {"every kind and edge", every}, {"empty lists", empty}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = WorldToJson(c.World);
+    EXPECT_EQ(text, TreeDump(c.World));
+    // As a member of a record: each line after the first indented more.
+    std::string member;
+    AppendWorldJson(c.World, 4, member);
+    std::string indented;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      indented += text[i];
+      if (text[i] == '\n') indented += "    ";
+    }
+    EXPECT_EQ(member, indented);
+  }
+}
+
+TEST(WorldFile, StreamedWorldsAreTheTreesWorlds) {
+  // Files read straight into the world and files the stream leaves to the
+  // tree reader (its errors, or anything unusual) come out alike.
+  const char* const cases[] = {
+      DefaultWorldText().c_str(),
+      "{}",
+      " {\"robots\": [{}], \"name\": \"\\u00e9\\n\\\"x\\\"\", \"arena\": {\"walled\": false}}",
+      "{\"robot\": {\"sensor_rays\": 15, \"sensor_spread\": 90, \"radius\": 1e-3, "
+      "\"sensor_range\": 2E0}, \"arena\": {\"size\": [100, 1e2], \"center\": [-0, 0.0]}}",
+      "{\"walls\": [{\"to\": [1, 2], \"from\": [-3, -4.5]}], \"lights\": [{\"position\": [5, 5]},"
+      " {\"reach\": 0.5, \"intensity\": 0, \"position\": [-5, 5]}], \"boxes\": [], "
+      "\"cylinders\": [{\"radius\": 0.5, \"center\": [3, 3]}]}",
+      "{\"robots\": [{\"start\": [1, 1], \"heading\": -1000000, \"plugin\": \"genetic\"}, "
+      "{\"start\": [-1, -1], \"heading\": 18446744073709551615e-13}]}",
+      "{\"boxes\": [{\"center\": [3, 3], \"size\": [1, 1], \"angle\": 9223372036854775807e-13}]}",
+      "{\"robot\": {\"sensor_rays\": 3.0}}",
+      "{\"robot\": {\"sensor_rays\": 18446744073709551615}}",
+      "{\"robot\": {\"sensor_rays\": -1}}",
+      "{\"robot\": {\"sensor_spread\": 90.000001}}",
+      "{\"robots\": [{\"plugin\": \"\"}]}",
+      "{\"robots\": [{\"plugin\": null}]}",
+      "{\"arena\": {\"size\": [1, 0]}}",
+      "{\"arena\": {\"walled\": 1}}",
+      "{\"walls\": [{\"from\": [0, 5]}]}",
+      "{\"walls\": [{\"from\": [0, 5], \"to\": [[1], 2]}]}",
+      "{\"lights\": [{\"position\": [5, 5], \"intensity\": -0.5}]}",
+      "{\"cylinders\": [[3, 3]]}",
+      "{\"cylinders\": {\"center\": [3, 3]}}",
+      "{\"name\": \"a\"} x",
+      "{\"name\": \"a\", \"name\": \"b\"}",
+      "{\"boxes\": [{\"center\": [3, 3], \"size\": [1, 1]}, {\"center\": [3, 3], \"size\": [1]}]}",
+      "{\"robots\": [{\"start\": [0, 0]}, {\"start\": [0, 0.4]}]}",
+      "\"world\"",
+      "[]",
+      "null",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    CWorld streamed, tree;
+    std::string error, treeError;
+    const bool ok = LoadWorldFromBuffer(text, "w.json", streamed, error);
+    ASSERT_EQ(ok, LoadWorldFromTree(text, "w.json", tree, treeError));
+    EXPECT_EQ(error, treeError);
+    if (ok) {
+      EXPECT_EQ(WorldToJson(streamed), WorldToJson(tree));
+    }
+  }
 }
 
 }  // namespace
