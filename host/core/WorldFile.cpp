@@ -497,6 +497,12 @@ bool StreamWorld(std::string_view text, CWorld& world) {
     if (!json::sax_parse(text.begin(), text.end(), &stream)) return false;
     for (std::size_t i = 0; i < w.Robots.size(); ++i)
       if (!StartConflict(w, i).empty()) return false;
+    // The lists grew by doubling; a world is kept for the whole run.
+    w.Walls.shrink_to_fit();
+    w.Boxes.shrink_to_fit();
+    w.Cylinders.shrink_to_fit();
+    w.Lights.shrink_to_fit();
+    w.Robots.shrink_to_fit();
     world = std::move(w);
     return true;
   } catch (...) {
