@@ -26,6 +26,33 @@ void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTran
   }
 }
 
+// Width of the obstacles' outline, in pixels.
+constexpr double kObstacleOutline = 1.5;
+
+// Turns a box's corners (in the picture) into the shape its outline covers
+// when the outline covers the whole box: each edge moved out by half the
+// outline's width, the corners cut off as the pen's bevel joins cut them.
+// False, with the corners left, when an edge is too short to have a side.
+bool CoveredByOutline(QPolygonF& corners) {
+  double area = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const QPointF a = corners[k], b = corners[(k + 1) % 4];
+    area += a.x() * b.y() - b.x() * a.y();
+  }
+  const double side = area > 0.0 ? 1.0 : -1.0;
+  QPointF out[4];  // each edge's outward normal, half the outline long
+  for (int k = 0; k < 4; ++k) {
+    const QPointF d = corners[(k + 1) % 4] - corners[k];
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length > 1e-6)) return false;
+    out[k] = QPointF(d.y(), -d.x()) * (side * kObstacleOutline * 0.5 / length);
+  }
+  QPolygonF shape;
+  for (int k = 0; k < 4; ++k) shape << corners[k] + out[(k + 3) % 4] << corners[k] + out[k];
+  corners = shape;
+  return true;
+}
+
 }  // namespace
 
 QRectF WorldBounds(const CWorld& w) {
@@ -99,18 +126,37 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
   }
   painter.setPen(wallPen);
   for (const CWall& wall : w.Walls) painter.drawLine(view.map(P(wall.From)), view.map(P(wall.To)));
-  painter.setPen(QPen(QColor(60, 60, 80), 1.5));
-  painter.setBrush(QColor(150, 155, 175));
+  // An obstacle no wider than its outline is all outline: drawn as the
+  // shape the outline covers, filled, which looks the same and costs a
+  // fraction of stroking it (a world of 100,000 obstacles seen whole).
+  const QColor outline(60, 60, 80);
+  const QPen obstaclePen(outline, kObstacleOutline);
+  const QBrush boxBrush(QColor(150, 155, 175)), cylinderBrush(QColor(140, 170, 140));
+  int styled = -1;  // whether the painter is set for an outline-covered shape, -1 for neither
+  auto style = [&](bool covered, const QBrush& fill) {
+    if (styled == static_cast<int>(covered)) return;
+    styled = covered;
+    painter.setPen(covered ? QPen(Qt::NoPen) : obstaclePen);
+    painter.setBrush(covered ? QBrush(outline) : fill);
+  };
   for (const CBox& b : w.Boxes) {
     CVec2 c[4];
     BoxCorners(b, c);
     QPolygonF poly;
     for (CVec2 p : c) poly << view.map(P(p));
+    const bool covered = std::min(b.Size.X, b.Size.Z) * 0.5 * scale <= kObstacleOutline * 0.5 &&
+                         CoveredByOutline(poly);
+    style(covered, boxBrush);
     painter.drawPolygon(poly);
   }
-  painter.setBrush(QColor(140, 170, 140));
-  for (const CCylinder& c : w.Cylinders)
-    painter.drawEllipse(view.map(P(c.Center)), c.Radius * scale, c.Radius * scale);
+  styled = -1;
+  for (const CCylinder& c : w.Cylinders) {
+    const double r = c.Radius * scale;
+    const bool covered = r <= kObstacleOutline * 0.5;
+    style(covered, cylinderBrush);
+    const double drawn = covered ? r + kObstacleOutline * 0.5 : r;
+    painter.drawEllipse(view.map(P(c.Center)), drawn, drawn);
+  }
   painter.setPen(QPen(QColor(150, 110, 0), 1.5));
   painter.setBrush(QColor(255, 210, 40));
   for (const CLight& l : w.Lights) painter.drawEllipse(view.map(P(l.Position)), 6.0, 6.0);

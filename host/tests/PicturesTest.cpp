@@ -65,6 +65,47 @@ QImage SavedArena(const CWorld& w, const std::vector<CRobotPath>& paths, const C
   return QImage(QString::fromStdString(file));
 }
 
+TEST(Pictures, ObstaclesSmallerThanTheirOutlineShowAsDotsOfItsColour) {
+  // A large arena seen whole: obstacles of half a metre are under a pixel
+  // and all outline; in the default world they keep their fill inside it.
+  CWorld big;
+  big.Arena.Size = {1000.0, 1000.0};
+  for (int i = 0; i < 5; ++i) {
+    big.Boxes.push_back({{-300.0 + 150.0 * i, 200.0}, {0.5, 0.3}, 20.0 * i});
+    big.Cylinders.push_back({{-300.0 + 150.0 * i, -200.0}, 0.25});
+  }
+  const QImage image = SavedArena(big, {}, CVisitMap(), "host_arena_tiny.png");
+  ASSERT_FALSE(image.isNull());
+  const QColor outline(60, 60, 80), floor(250, 250, 245);
+  auto darkest = [&](CVec2 at) {
+    QColor best = floor;
+    const QPoint centre = PixelAt(big, at.X, at.Z);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = image.pixelColor(centre + QPoint(dx, dy));
+        if (c.lightness() < best.lightness()) best = c;
+      }
+    return best;
+  };
+  std::vector<CVec2> tiny;
+  for (const CBox& b : big.Boxes) tiny.push_back(b.Center);
+  for (const CCylinder& c : big.Cylinders) tiny.push_back(c.Center);
+  for (CVec2 at : tiny) {
+    SCOPED_TRACE(std::to_string(at.X) + ", " + std::to_string(at.Z));
+    const QColor c = darkest(at);
+    // Mostly the outline's colour, and blue-grey like it, not the fill's green.
+    EXPECT_LT(c.lightness(), (outline.lightness() + floor.lightness()) / 2);
+    EXPECT_LE(c.green(), c.blue());
+  }
+  const CWorld w = DefaultWorld();
+  const QImage normal = SavedArena(w, {}, CVisitMap(), "host_arena_fill.png");
+  const CBox& box = w.Boxes.front();
+  EXPECT_EQ(normal.pixelColor(PixelAt(w, box.Center.X, box.Center.Z)), QColor(150, 155, 175));
+  const CCylinder& cylinder = w.Cylinders.front();
+  EXPECT_EQ(normal.pixelColor(PixelAt(w, cylinder.Center.X, cylinder.Center.Z)),
+            QColor(140, 170, 140));
+}
+
 TEST(Pictures, TheArenaShowsTheLastRunsInColourOverTheVisitMap) {
   const CWorld w = DefaultWorld();
   CRobotPath path;
