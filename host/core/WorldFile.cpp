@@ -269,23 +269,8 @@ class CWorldStream {
     if (At(EFrame::Root, 1)) return Push(EFrame::Arena);
     if (At(EFrame::Root, 2)) return Push(EFrame::Robot);
     if (Top().Kind != EFrame::List) return false;
-    switch (Item) {
-      case EItem::Wall:
-        Wall = {};
-        break;
-      case EItem::Box:
-        Box = {};
-        break;
-      case EItem::Cylinder:
-        Cylinder = {};
-        break;
-      case EItem::Light:
-        Light = {};
-        break;
-      case EItem::Start:
-        Start = {};
-        break;
-    }
+    // An item starts from its kind's defaults.
+    Wall = {}, Box = {}, Cylinder = {}, Light = {}, Start = {};
     return Push(EFrame::Item);
   }
 
@@ -300,23 +285,11 @@ class CWorldStream {
     constexpr std::uint32_t kRequired[] = {0b11, 0b011, 0b11, 0b001, 0b000};
     const std::uint32_t required = kRequired[static_cast<int>(Item)];
     if ((f.Seen & required) != required) return false;
-    switch (Item) {
-      case EItem::Wall:
-        W.Walls.push_back(Wall);
-        break;
-      case EItem::Box:
-        W.Boxes.push_back(Box);
-        break;
-      case EItem::Cylinder:
-        W.Cylinders.push_back(Cylinder);
-        break;
-      case EItem::Light:
-        W.Lights.push_back(Light);
-        break;
-      case EItem::Start:
-        W.Robots.push_back(std::move(Start));
-        break;
-    }
+    if (Item == EItem::Wall) W.Walls.push_back(Wall);
+    if (Item == EItem::Box) W.Boxes.push_back(Box);
+    if (Item == EItem::Cylinder) W.Cylinders.push_back(Cylinder);
+    if (Item == EItem::Light) W.Lights.push_back(Light);
+    if (Item == EItem::Start) W.Robots.push_back(std::move(Start));
     return true;
   }
 
@@ -366,30 +339,12 @@ class CWorldStream {
     static constexpr const char* kCylinder[] = {"center", "radius"};
     static constexpr const char* kLight[] = {"position", "intensity", "reach"};
     static constexpr const char* kStart[] = {"start", "heading", "plugin"};
-    switch (f.Kind) {
-      case EFrame::Root:
-        return kRoot;
-      case EFrame::Arena:
-        return kArena;
-      case EFrame::Robot:
-        return kRobot;
-      case EFrame::Item:
-        switch (item) {
-          case EItem::Wall:
-            return kWall;
-          case EItem::Box:
-            return kBox;
-          case EItem::Cylinder:
-            return kCylinder;
-          case EItem::Light:
-            return kLight;
-          case EItem::Start:
-            return kStart;
-        }
-        break;
-      default:
-        break;
-    }
+    static constexpr std::span<const char* const> kItems[] = {kWall, kBox, kCylinder, kLight,
+                                                              kStart};
+    if (f.Kind == EFrame::Root) return kRoot;
+    if (f.Kind == EFrame::Arena) return kArena;
+    if (f.Kind == EFrame::Robot) return kRobot;
+    if (f.Kind == EFrame::Item) return kItems[static_cast<int>(item)];
     return {};
   }
   std::span<const char* const> KeysOf(const CFrame& f) const { return KeysOf(f, Item); }
@@ -510,15 +465,18 @@ bool StreamWorld(std::string_view text, CWorld& world) {
   }
 }
 
+bool TooLarge(std::string_view text, const std::string& fileName, std::string& error) {
+  if (text.size() <= kMaxWorldFileBytes) return false;
+  error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
+          " MiB: not a world file";
+  return true;
+}
+
 }  // namespace
 
 bool LoadWorldFromBuffer(std::string_view text, const std::string& fileName, CWorld& world,
                          std::string& error) {
-  if (text.size() > kMaxWorldFileBytes) {
-    error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
-            " MiB: not a world file";
-    return false;
-  }
+  if (TooLarge(text, fileName, error)) return false;
   // A world read straight from the parser's events; anything it does not
   // accept is read again by the tree reader, which words the error.
   if (StreamWorld(text, world)) return true;
@@ -527,11 +485,7 @@ bool LoadWorldFromBuffer(std::string_view text, const std::string& fileName, CWo
 
 bool LoadWorldFromTree(std::string_view text, const std::string& fileName, CWorld& world,
                        std::string& error) {
-  if (text.size() > kMaxWorldFileBytes) {
-    error = fileName + ": larger than " + std::to_string(kMaxWorldFileBytes >> 20) +
-            " MiB: not a world file";
-    return false;
-  }
+  if (TooLarge(text, fileName, error)) return false;
   try {
     json root;
     CJsonProblem problem;
@@ -642,6 +596,15 @@ class CJsonText {
     Number(v.Z);
     Close(']');
   }
+  // A member of the object being written: its key and its value.
+  void Number(const char* key, double v) {
+    Key(key);
+    Number(v);
+  }
+  void Pair(const char* key, CVec2 v) {
+    Key(key);
+    Pair(v);
+  }
 
  private:
   void NewLine() {
@@ -680,63 +643,46 @@ void AppendWorldJson(const CWorld& w, int indent, std::string& out,
   j.Open('{');
   j.Key("arena");
   j.Open('{');
-  j.Key("center");
-  j.Pair(w.Arena.Center);
-  j.Key("size");
-  j.Pair(w.Arena.Size);
+  j.Pair("center", w.Arena.Center);
+  j.Pair("size", w.Arena.Size);
   j.Key("walled");
   j.Bool(w.Arena.Walled);
   j.Close('}');
   ListJson(j, "boxes", w.Boxes, [&](const CBox& b) {
-    j.Key("angle");
-    j.Number(b.Angle);
-    j.Key("center");
-    j.Pair(b.Center);
-    j.Key("size");
-    j.Pair(b.Size);
+    j.Number("angle", b.Angle);
+    j.Pair("center", b.Center);
+    j.Pair("size", b.Size);
   });
   ListJson(j, "cylinders", w.Cylinders, [&](const CCylinder& c) {
-    j.Key("center");
-    j.Pair(c.Center);
-    j.Key("radius");
-    j.Number(c.Radius);
+    j.Pair("center", c.Center);
+    j.Number("radius", c.Radius);
   });
   ListJson(j, "lights", w.Lights, [&](const CLight& l) {
-    j.Key("intensity");
-    j.Number(l.Intensity);
-    j.Key("position");
-    j.Pair(l.Position);
-    j.Key("reach");
-    j.Number(l.Reach);
+    j.Number("intensity", l.Intensity);
+    j.Pair("position", l.Position);
+    j.Number("reach", l.Reach);
   });
   j.Key("name");
   j.String(w.Name);
   j.Key("robot");
   j.Open('{');
-  j.Key("radius");
-  j.Number(w.Robot.Radius);
-  j.Key("sensor_range");
-  j.Number(w.Robot.SensorRange);
+  j.Number("radius", w.Robot.Radius);
+  j.Number("sensor_range", w.Robot.SensorRange);
   j.Key("sensor_rays");
   j.Whole(w.Robot.SensorRays);
-  j.Key("sensor_spread");
-  j.Number(w.Robot.SensorSpread);
+  j.Number("sensor_spread", w.Robot.SensorSpread);
   j.Close('}');
   ListJson(j, "robots", w.Robots, [&](const CRobotStart& r) {
-    j.Key("heading");
-    j.Number(r.Heading);
+    j.Number("heading", r.Heading);
     if (!r.Plugin.empty()) {
       j.Key("plugin");
       j.String(r.Plugin);
     }
-    j.Key("start");
-    j.Pair(r.Position);
+    j.Pair("start", r.Position);
   });
   ListJson(j, "walls", w.Walls, [&](const CWall& x) {
-    j.Key("from");
-    j.Pair(x.From);
-    j.Key("to");
-    j.Pair(x.To);
+    j.Pair("from", x.From);
+    j.Pair("to", x.To);
   });
   j.Close('}');
 }
