@@ -4,14 +4,19 @@
 
 #define FMT_HEADER_ONLY
 #include <fmt/format.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,6 +24,12 @@ namespace {
 // digits of tick and of robot, the time, 17 numbers and the events.
 constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 constexpr std::size_t kLongestRow = 1024;
+
+// The queue between the loop and the writing thread: kBlocks blocks of
+// kBlockRows rows (about 170 bytes each), so that memory stays the same
+// however long the run, and the loop waits when the writer falls behind.
+constexpr std::size_t kBlockRows = 1024;
+constexpr std::size_t kBlocks = 4;
 
 constexpr const char* kEventTexts[8] = {
     "",          "bump",           "return",           "bump return",
@@ -49,8 +60,8 @@ char* WriteNumber(char* out, double value) {
   std::uint64_t digits = decimal.significand;
   int exponent = decimal.exponent;
   while (digits % 10 == 0) digits /= 10, ++exponent;
-  char text[20];
-  const int n = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
+  char text[kNumberChars] = {};  // the digits, then room for the fixed-size copies below
+  const int n = static_cast<int>(std::to_chars(text, text + 20, digits).ptr - text);
   const int point = n + exponent;  // digits before the decimal point (<= 0: none)
   const int scientific = point - 1;
   const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
@@ -61,16 +72,19 @@ char* WriteNumber(char* out, double value) {
   if (fixedLength <= scientificLength && exponent >= 0)
     return std::to_chars(out, out + kNumberChars, value).ptr;
   if (value < 0.0) *out++ = '-';
+  // At most 17 digits, so copies of 24 bytes take them all; the zeros after
+  // "0." are at most three (more, and the scientific form is shorter).
+  constexpr std::size_t kCopy = 24;
   if (fixedLength <= scientificLength) {
     if (point > 0) {
-      out = std::copy(text, text + point, out);
-      *out++ = '.';
-      return std::copy(text + point, text + n, out);
+      std::memcpy(out, text, kCopy);
+      out[point] = '.';
+      std::memcpy(out + point + 1, text + point, kCopy);
+      return out + n + 1;
     }
-    *out++ = '0';
-    *out++ = '.';
-    out = std::fill_n(out, -point, '0');
-    return std::copy(text, text + n, out);
+    std::memcpy(out, "0.000000", 8);
+    std::memcpy(out + 2 - point, text, kCopy);
+    return out + 2 - point + n;
   }
   *out++ = text[0];
   if (n > 1) {
@@ -102,6 +116,78 @@ double WrapDegrees(double degrees) {
   return h == 0.0 ? 0.0 : h;  // no -0
 }
 
+// The writing thread: takes full blocks in order, turns them into text and
+// writes it. Blocks are used round the ring: the loop fills block Filled %
+// kBlocks while the thread works on the ones from Written on.
+class CTraceWriter::CBackground {
+ public:
+  explicit CBackground(CTraceWriter& writer) : Writer(writer) {
+    for (auto& b : Blocks) b = std::make_unique<CRow[]>(kBlockRows);
+    // Signals go to the loop's thread, which ends the run in order; the
+    // writes here are never cut short by one.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    Thread = std::thread([this] { Work(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  CRow* First() { return Blocks[0].get(); }
+
+  // Queues the block the loop filled (`rows` of it) and returns the next one,
+  // once the thread is done with it.
+  CRow* Hand(std::size_t rows) {
+    std::unique_lock lock(Mutex);
+    Sizes[Filled % kBlocks] = rows;
+    ++Filled;
+    Queued.notify_one();
+    Freed.wait(lock, [this] { return Filled - Written < kBlocks; });
+    return Blocks[Filled % kBlocks].get();
+  }
+
+  // Queues the last block and waits for everything to be written.
+  void Finish(std::size_t rows) {
+    {
+      std::lock_guard lock(Mutex);
+      Sizes[Filled % kBlocks] = rows;
+      ++Filled;
+      Done = true;
+    }
+    Queued.notify_one();
+    Thread.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(Mutex);
+    for (;;) {
+      Queued.wait(lock, [this] { return Written < Filled || Done; });
+      if (Written == Filled) break;
+      const CRow* rows = Blocks[Written % kBlocks].get();
+      const std::size_t n = Sizes[Written % kBlocks];
+      lock.unlock();
+      // After a failure the rows are dropped: the loop ends the run soon.
+      if (!Writer.Failing())
+        for (std::size_t i = 0; i < n; ++i) Writer.WriteRow(rows[i]);
+      lock.lock();
+      ++Written;
+      Freed.notify_one();
+    }
+    lock.unlock();
+    Writer.Flush();
+  }
+
+  CTraceWriter& Writer;
+  std::unique_ptr<CRow[]> Blocks[kBlocks];
+  std::size_t Sizes[kBlocks] = {};
+  std::mutex Mutex;
+  std::condition_variable Queued, Freed;
+  std::uint64_t Filled = 0, Written = 0;  // blocks handed over, and written
+  bool Done = false;
+  std::thread Thread;
+};
+
+CTraceWriter::CTraceWriter() = default;
 CTraceWriter::~CTraceWriter() { Close(); }
 
 bool CTraceWriter::Open(const std::string& path, int every, std::string& error) {
@@ -130,6 +216,11 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
   header += ",events\n";
   char* p = Room();
   Commit(std::copy(header.begin(), header.end(), p));
+  if (File || Compressed) {
+    Background = std::make_unique<CBackground>(*this);
+    Block = Background->First();
+    BlockUsed = 0;
+  }
   return true;
 }
 
@@ -166,64 +257,100 @@ void CTraceWriter::Flush() {
 }
 
 void CTraceWriter::Fail() {
-  if (!Failed) ErrorNumber = errno ? errno : EIO;
-  Failed = true;
+  if (Failing()) return;
+  ErrorNumber = errno ? errno : EIO;
+  Failed.store(true, std::memory_order_release);
 }
 
 char* CTraceWriter::WriteColumn(char* out, std::size_t column, double value) {
   CNumberText& last = Last[column];
   const auto bits = std::bit_cast<std::uint64_t>(value);
   if (last.Length == 0 || last.Bits != bits) {
-    last.Length = static_cast<std::uint8_t>(WriteNumber(last.Text, value) - last.Text);
+    // The world position and heading are often the pose's own numbers (x,
+    // z, rot_y), whose text this row has just kept.
+    static constexpr std::size_t kPoseOf[3] = {0, 2, 4};
+    const CNumberText* same =
+        Format.WorldColumns && column >= 6 && column < 9 ? &Last[kPoseOf[column - 6]] : nullptr;
+    if (same && same->Length != 0 && same->Bits == bits) {
+      std::memcpy(last.Text, same->Text, kNumberChars);
+      last.Length = same->Length;
+    } else {
+      last.Length = static_cast<std::uint8_t>(WriteNumber(last.Text, value) - last.Text);
+    }
     last.Bits = bits;
   }
-  return std::copy(last.Text, last.Text + last.Length, out);
+  // One copy of a fixed size: the row's buffer has room past its end.
+  std::memcpy(out, last.Text, 32);
+  return out + last.Length;
 }
 
 void CTraceWriter::Record(const CSimulation& sim) {
   const std::uint64_t tick = sim.Ticks();
-  if (tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
-  // Simulated seconds in exact decimal: whole milliseconds over 1000.
+  if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
   const std::uint64_t ms = tick * static_cast<std::uint64_t>(sim.TickMs());
-  const auto thousandths = static_cast<unsigned>(ms % 1000);
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);
-    char* p = Room();
-    p = WriteInteger(p, tick);
-    *p++ = ',';
-    p = WriteInteger(p, i);
-    *p++ = ',';
-    p = WriteInteger(p, ms / 1000);
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + thousandths / 100);
-    *p++ = static_cast<char>('0' + thousandths / 10 % 10);
-    *p++ = static_cast<char>('0' + thousandths % 10);
-    const double pose[6] = {r.Body.x, r.Body.y, r.Body.z, r.Body.rotX, r.Body.rotY, r.Body.rotZ};
-    std::size_t column = 0;
-    for (double v : pose) {
-      *p++ = ',';
-      p = WriteColumn(p, column++, v);
-    }
+    CRow local;
+    CRow& row = Block ? Block[BlockUsed] : local;
+    row.Tick = tick;
+    row.Ms = ms;
+    row.Robot = i;
+    row.Events = r.Events;
+    double* v = row.Values;
+    *v++ = r.Body.x;
+    *v++ = r.Body.y;
+    *v++ = r.Body.z;
+    *v++ = r.Body.rotX;
+    *v++ = r.Body.rotY;
+    *v++ = r.Body.rotZ;
     if (Format.WorldColumns) {
-      const double world[3] = {r.Center.X, r.Center.Z, WrapDegrees(r.Start.Heading + r.Body.rotY)};
-      for (double v : world) {
-        *p++ = ',';
-        p = WriteColumn(p, column++, v);
-      }
+      *v++ = r.Center.X;
+      *v++ = r.Center.Z;
+      *v++ = r.Start.Heading + r.Body.rotY;
     }
-    for (const SensorRecord& s : r.Sensors) {
-      *p++ = ',';
-      p = WriteColumn(p, column++, s.distance);
-    }
-    *p++ = ',';
-    p = WriteText(p, kEventTexts[r.Events & 7u]);
-    *p++ = '\n';
-    Commit(p);
+    for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
     ++RowCount;
+    if (!Block)
+      WriteRow(row);  // no file: hashed at once
+    else if (++BlockUsed == kBlockRows) {
+      Block = Background->Hand(BlockUsed);
+      BlockUsed = 0;
+    }
   }
 }
 
+void CTraceWriter::WriteRow(const CRow& row) {
+  // Simulated seconds in exact decimal: whole milliseconds over 1000.
+  const auto thousandths = static_cast<unsigned>(row.Ms % 1000);
+  char* p = Room();
+  p = WriteInteger(p, row.Tick);
+  *p++ = ',';
+  p = WriteInteger(p, row.Robot);
+  *p++ = ',';
+  p = WriteInteger(p, row.Ms / 1000);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + thousandths / 100);
+  *p++ = static_cast<char>('0' + thousandths / 10 % 10);
+  *p++ = static_cast<char>('0' + thousandths % 10);
+  const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
+  for (std::size_t column = 0; column < columns; ++column) {
+    *p++ = ',';
+    const bool heading = Format.WorldColumns && column == 8;
+    p = WriteColumn(p, column, heading ? WrapDegrees(row.Values[column]) : row.Values[column]);
+  }
+  *p++ = ',';
+  p = WriteText(p, kEventTexts[row.Events & 7u]);
+  *p++ = '\n';
+  Commit(p);
+}
+
 bool CTraceWriter::Close() {
+  if (Background) {
+    Background->Finish(BlockUsed);  // every row written, the text flushed
+    Background.reset();
+    Block = nullptr;
+    BlockUsed = 0;
+  }
   Flush();
   errno = 0;
   if (File && std::fclose(File) != 0) Fail();

@@ -5,22 +5,28 @@
 // event (the run's counters keep those). The text can be written compressed
 // (gzip). A writer opened without a file keeps a 64-bit FNV-1a hash of every
 // byte of the text instead, so that runs can be compared bit for bit without
-// writing them out; writing a file costs no hashing.
+// writing them out; writing a file costs no hashing. A writer with a file
+// turns rows into text on a thread of its own: Record only copies a row's
+// numbers into a bounded queue of blocks, so the ticks and the text overlap.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Simulation.h"
 
-// Longest text WriteNumber writes.
-inline constexpr std::size_t kNumberChars = 32;
+// Room WriteNumber needs at `out`: its longest text is 24 characters, but it
+// copies its digits in pieces of a fixed size, which is faster.
+inline constexpr std::size_t kNumberChars = 48;
 
 // Shortest text that reads back to the same double, at `out` (room for
-// kNumberChars); returns the end of what it wrote.
+// kNumberChars); returns the end of what it wrote. Bytes after that end may
+// have been changed.
 char* WriteNumber(char* out, double value);
 void AppendNumber(std::string& out, double value);
 
@@ -38,7 +44,7 @@ struct CTraceFormat {
 
 class CTraceWriter {
  public:
-  CTraceWriter() = default;
+  CTraceWriter();
   ~CTraceWriter();
   CTraceWriter(const CTraceWriter&) = delete;
   CTraceWriter& operator=(const CTraceWriter&) = delete;
@@ -50,9 +56,11 @@ class CTraceWriter {
   void Record(const CSimulation& sim);
   bool Close();
 
-  // Whether a write has failed (the run should end), and the system's reason.
-  bool Failing() const { return Failed; }
-  int Error() const { return ErrorNumber; }
+  // Whether a write has failed (the run should end), and the system's reason
+  // (known once Failing() is true). A failure on the writing thread is seen
+  // here a few blocks of rows after it happened.
+  bool Failing() const { return Failed.load(std::memory_order_acquire); }
+  int Error() const { return Failing() ? ErrorNumber : 0; }
 
   // The hash of the text, for a writer without a file.
   std::uint64_t Hash() const { return Fnv; }
@@ -69,6 +77,19 @@ class CTraceWriter {
   // or a distance often stays the same from one row to the next.
   char* WriteColumn(char* out, std::size_t column, double value);
 
+  // One row's numbers, as the loop hands them over.
+  struct CRow {
+    std::uint64_t Tick;
+    std::uint64_t Ms;
+    std::uint64_t Robot;
+    std::uint32_t Events;
+    double Values[6 + 3 + kSensorCount];  // pose, world (heading not yet wrapped), distances
+  };
+  class CBackground;  // the writing thread and its queue
+
+  // The row's text at Room(), committed (on the writing thread, if any).
+  void WriteRow(const CRow& row);
+
   struct CNumberText {
     std::uint64_t Bits = 0;
     std::uint8_t Length = 0;  // 0: none yet
@@ -83,6 +104,9 @@ class CTraceWriter {
   std::size_t Used = 0;
   std::uint64_t Fnv = 14695981039346656037ull;
   std::uint64_t RowCount = 0;
-  bool Failed = false;
-  int ErrorNumber = 0;
+  std::atomic<bool> Failed = false;
+  int ErrorNumber = 0;  // written before Failed is set
+  std::unique_ptr<CBackground> Background;
+  CRow* Block = nullptr;  // the block the loop fills, with a writing thread
+  std::size_t BlockUsed = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -165,6 +166,35 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
   }
   EXPECT_EQ(rows, 3u * (30000 / 7));
   EXPECT_GT(highest - lowest, 360.0) << "the plug-in's own heading went round at least once";
+}
+
+// The rows go to the file from a thread of their own: a write that fails
+// there is seen by the loop, with the system's reason, and rows recorded
+// after it are dropped without waiting.
+TEST(Trace, AWriteThatFailsOnTheWritingThreadEndsTheTraceWithItsReason) {
+  for (const bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip ? "gzip" : "plain");
+    CWorld w = DefaultWorld();
+    CPluginObjects objects;
+    std::string error;
+    CSimulation sim(w, 10);
+    sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("wander"), error));
+    CTraceFormat format;
+    format.WorldColumns = true;
+    format.Gzip = gzip;
+    CTraceWriter trace;
+    // /dev/full takes the file but none of its bytes.
+    ASSERT_TRUE(trace.Open("/dev/full", format, error)) << error;
+    int ticks = 0;
+    for (; ticks < 2000000 && !trace.Failing(); ++ticks) {
+      sim.Tick();
+      trace.Record(sim);
+    }
+    ASSERT_TRUE(trace.Failing()) << ticks << " rows written to /dev/full";
+    for (int i = 0; i < 50000; ++i) trace.Record(sim);
+    EXPECT_FALSE(trace.Close());
+    EXPECT_EQ(trace.Error(), ENOSPC);
+  }
 }
 
 TEST(Trace, NumbersReadBackExactly) {
