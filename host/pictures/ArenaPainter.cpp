@@ -10,18 +10,64 @@ namespace {
 
 QPointF P(CVec2 v) { return {v.X, v.Z}; }
 
-// Points of a path drawn at once.
-constexpr std::size_t kPathPiece = 256;
+// Points of a path drawn at once: an opaque line in short pieces (the
+// stroker's cost grows faster than the length it strokes at once); a
+// translucent one in longer pieces, since where two pieces meet the line is
+// laid twice and shows a little darker.
+constexpr std::size_t kOpaquePiece = 32;
+constexpr std::size_t kTranslucentPiece = 256;
 
-// Pieces of a few hundred points, each starting where the last ended: the
-// same line, but the stroker's cost grows faster than the length of what it
-// strokes at once. `line` is scratch space.
+// How far (in pixels) a point may lie off the line drawn past it: a point
+// that close to the straight line between the points kept around it adds a
+// join to stroke but changes nothing one could see. A straight stretch
+// replaces at most kLongestStretch points, so that the check stays short.
+constexpr double kPathTolerance = 0.1;
+constexpr std::size_t kLongestStretch = 16;
+
+// The points in the view, leaving out those within kPathTolerance of the
+// straight line from the last point kept to the next one.
+void ViewPoints(const std::vector<CVec2>& points, const QTransform& view,
+                std::vector<QPointF>& mapped, QPolygonF& kept) {
+  mapped.clear();
+  for (CVec2 p : points) mapped.push_back(view.map(P(p)));
+  kept.clear();
+  if (mapped.empty()) return;
+  kept << mapped.front();
+  std::size_t anchor = 0;
+  const double tolerance = kPathTolerance * kPathTolerance;
+  for (std::size_t i = 1; i + 1 < mapped.size(); ++i) {
+    bool leaveOut = i - anchor < kLongestStretch;
+    const QPointF a = mapped[anchor], d = mapped[i + 1] - a;
+    const double length = QPointF::dotProduct(d, d);
+    for (std::size_t j = anchor + 1; leaveOut && j <= i; ++j) {
+      const QPointF e = mapped[j] - a;
+      const double t =
+          length > 0.0 ? std::clamp(QPointF::dotProduct(e, d) / length, 0.0, 1.0) : 0.0;
+      const QPointF off = e - t * d;
+      leaveOut = QPointF::dotProduct(off, off) <= tolerance;
+    }
+    if (!leaveOut) {
+      kept << mapped[i];
+      anchor = i;
+    }
+  }
+  if (mapped.size() > 1) kept << mapped.back();
+}
+
+// The path with the painter's pen, in pieces, each starting where the last
+// ended. `line` is scratch space.
 void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTransform& view,
                 QPolygonF& line) {
-  for (std::size_t first = 0; first + 1 < points.size(); first += kPathPiece - 1) {
-    const std::size_t end = std::min(points.size(), first + kPathPiece);
+  std::vector<QPointF> mapped;
+  QPolygonF kept, piece;
+  ViewPoints(points, view, mapped, kept);
+  const std::size_t length =
+      painter.pen().color().alpha() == 255 ? kOpaquePiece : kTranslucentPiece;
+  const auto size = static_cast<std::size_t>(kept.size());
+  for (std::size_t first = 0; first + 1 < size; first += length - 1) {
+    const std::size_t end = std::min(size, first + length);
     line.clear();
-    for (std::size_t k = first; k < end; ++k) line << view.map(P(points[k]));
+    for (std::size_t k = first; k < end; ++k) line << kept[static_cast<qsizetype>(k)];
     painter.drawPolyline(line);
   }
 }
@@ -176,7 +222,7 @@ void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const Q
   painter.setBrush(Qt::NoBrush);
   std::size_t run = 0;
   QPolygonF line;
-  line.reserve(static_cast<qsizetype>(kPathPiece));
+  line.reserve(static_cast<qsizetype>(kTranslucentPiece));
   for (const CRobotPath& path : paths) {
     for (const std::vector<CVec2>& points : path.Runs) {
       QPen pen(RunColour(run++), 1.3);
