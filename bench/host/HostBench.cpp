@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -88,7 +89,12 @@ void BM_HostCostPerTick(benchmark::State& state) {
 BENCHMARK(BM_HostCostPerTick);
 
 // A tick of the simulated Khepera with its trace row: the plug-in's pose
-// columns only, with the world columns, and with those compressed.
+// columns only, with the world columns, and with those compressed; over the
+// same 1,000,000 ticks as BM_HeadlessTick/umbra, so the difference is a row's
+// cost. The rows become text on the writer's own thread: the time per tick is
+// the loop's (with a second core free, the row's hand-over alone), and
+// "with_close" per tick adds the wait for the writer's last rows at Close,
+// which on one core is the whole text's cost.
 void BM_TracedTick(benchmark::State& state) {
   const CWorld world = DefaultWorld();
   CPluginObjects objects;
@@ -104,15 +110,25 @@ void BM_TracedTick(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     sim.Tick();
     trace.Record(sim);
   }
   trace.Close();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetItemsProcessed(state.iterations());
+  state.counters["with_close"] =
+      benchmark::Counter(seconds / static_cast<double>(state.iterations()) * 1e9);
   std::remove(file.c_str());
 }
-BENCHMARK(BM_TracedTick)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"world", "gzip"});
+BENCHMARK(BM_TracedTick)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"world", "gzip"})
+    ->Iterations(1000000);
 
 // Robots at `starts` in the default world, each driven by the simulated
 // Khepera (umbra:1) or by the host's test moves (umbra:0): the cost of one
