@@ -24,52 +24,53 @@ constexpr std::size_t kTranslucentPiece = 256;
 constexpr double kPathTolerance = 0.1;
 constexpr std::size_t kLongestStretch = 16;
 
-// The points in the view, leaving out those within kPathTolerance of the
-// straight line from the last point kept to the next one.
-void ViewPoints(const std::vector<CVec2>& points, const QTransform& view,
-                std::vector<QPointF>& mapped, QPolygonF& kept) {
-  mapped.clear();
-  for (CVec2 p : points) mapped.push_back(view.map(P(p)));
-  kept.clear();
-  if (mapped.empty()) return;
-  kept << mapped.front();
-  std::size_t anchor = 0;
-  const double tolerance = kPathTolerance * kPathTolerance;
-  for (std::size_t i = 1; i + 1 < mapped.size(); ++i) {
-    bool leaveOut = i - anchor < kLongestStretch;
-    const QPointF a = mapped[anchor], d = mapped[i + 1] - a;
-    const double length = QPointF::dotProduct(d, d);
-    for (std::size_t j = anchor + 1; leaveOut && j <= i; ++j) {
-      const QPointF e = mapped[j] - a;
-      const double t =
-          length > 0.0 ? std::clamp(QPointF::dotProduct(e, d) / length, 0.0, 1.0) : 0.0;
-      const QPointF off = e - t * d;
-      leaveOut = QPointF::dotProduct(off, off) <= tolerance;
-    }
-    if (!leaveOut) {
-      kept << mapped[i];
-      anchor = i;
-    }
+// Whether every point of `stretch` after the first lies within
+// kPathTolerance of the straight line from the first to `next`.
+bool Straight(const std::vector<QPointF>& stretch, QPointF next) {
+  const QPointF a = stretch.front(), d = next - a;
+  const double length = QPointF::dotProduct(d, d);
+  for (std::size_t j = 1; j < stretch.size(); ++j) {
+    const QPointF e = stretch[j] - a;
+    const double t = length > 0.0 ? std::clamp(QPointF::dotProduct(e, d) / length, 0.0, 1.0) : 0.0;
+    const QPointF off = e - t * d;
+    if (QPointF::dotProduct(off, off) > kPathTolerance * kPathTolerance) return false;
   }
-  if (mapped.size() > 1) kept << mapped.back();
+  return true;
 }
 
-// The path with the painter's pen, in pieces, each starting where the last
-// ended. `line` is scratch space.
+// The path with the painter's pen, in the view, in pieces each starting
+// where the last ended; a point within kPathTolerance of the straight line
+// from the last point kept to the next one is left out. `line` is scratch
+// space.
 void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTransform& view,
                 QPolygonF& line) {
-  std::vector<QPointF> mapped;
-  QPolygonF kept, piece;
-  ViewPoints(points, view, mapped, kept);
-  const std::size_t length =
-      painter.pen().color().alpha() == 255 ? kOpaquePiece : kTranslucentPiece;
-  const auto size = static_cast<std::size_t>(kept.size());
-  for (std::size_t first = 0; first + 1 < size; first += length - 1) {
-    const std::size_t end = std::min(size, first + length);
-    line.clear();
-    for (std::size_t k = first; k < end; ++k) line << kept[static_cast<qsizetype>(k)];
+  if (points.size() < 2) return;
+  const auto length = static_cast<qsizetype>(
+      painter.pen().color().alpha() == 255 ? kOpaquePiece : kTranslucentPiece);
+  std::vector<QPointF> stretch;  // the last point kept, then those that may be left out
+  stretch.reserve(kLongestStretch + 1);
+  line.clear();
+  auto keep = [&](QPointF p) {
+    line << p;
+    if (line.size() < length) return;
     painter.drawPolyline(line);
+    line.clear();
+    line << p;
+  };
+  stretch.push_back(view.map(P(points.front())));
+  keep(stretch.back());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF p = view.map(P(points[i]));
+    // The point before p may go when the line from the last kept point to p
+    // passes close enough to it and to the others left out since.
+    if (stretch.size() > 1 && (stretch.size() > kLongestStretch || !Straight(stretch, p))) {
+      keep(stretch.back());
+      stretch.erase(stretch.begin(), stretch.end() - 1);
+    }
+    stretch.push_back(p);
   }
+  keep(stretch.back());
+  if (line.size() > 1) painter.drawPolyline(line);
 }
 
 // Width of the obstacles' outline, in pixels.
