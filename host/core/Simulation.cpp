@@ -62,7 +62,10 @@ double MoveLength(CVec2 d) {
 }  // namespace
 
 CSimulation::CSimulation(const CWorld& world, int tickMs)
-    : WorldData(world), Ms(tickMs), Sensors(MakeSensorLayout(world.Robot)) {
+    : WorldData(world),
+      Ms(tickMs),
+      Sensors(MakeSensorLayout(world.Robot)),
+      Fans(MakeFanSides(Sensors)) {
   Obstacles.Build(WorldPrimitives(world), world.Robot.Radius * 1.000001 + kSkin,
                   world.Robot.Radius + world.Robot.SensorRange);
   const CGrid& g = Obstacles.Cells();
@@ -83,6 +86,74 @@ void CSimulation::ReleasePlugins() {
     robot->Owned.reset();
     robot->Plugin = nullptr;
   }
+}
+
+// Why a robot left out by Mask changes no reading. The fan's rays start at
+// the rim point, radius along the axis from the centre, and point between
+// the first and the last ray: every point of every ray lies in the wedge at
+// the centre between those two directions (the same vectors the cone uses),
+// and in front of the centre. A robot centred more than Reach beyond the
+// line of a side (or behind the centre) is farther than its radius and a
+// millionth from every point of every ray, so a ray misses it: either it
+// points away from the centre, or its closest approach is outside the
+// circle by 1.6e-6 of the radius squared (times |d|^2) in the discriminant,
+// far above its rounding error, as the centre lies within range + radius of
+// the rim point and range + radius is at most 1e4 radii. For the cone, such
+// a centre is beyond a side by more than a thousandth of a radius (the
+// sides are at least a thousandth off the axis and off the perpendicular),
+// so the cone's own side tests reject it too. The body-frame offset and the
+// world vectors differ from exact rotations by a few units in the last
+// place, nothing against a millionth of a radius.
+CSimulation::CFanSides CSimulation::MakeFanSides(const CSensorLayout& layout) {
+  CFanSides f;
+  const double radius = layout.Radius, range = layout.Range;
+  const int n = layout.RaysPerSensor;
+  bool use = radius > 0.0 && range >= 0.0 && range + radius <= 1.0e4 * radius && n >= 1 &&
+             layout.Rays.size() == static_cast<std::size_t>(kSensorCount * n);
+  f.Reach = radius * (1.0 + 1.0e-6);
+  for (int i = 0; use && i < kSensorCount; ++i) {
+    const CVec2 axis = layout.Direction[i];
+    const CVec2 rim = axis * radius;
+    use = rim.X == layout.Rim[i].X && rim.Z == layout.Rim[i].Z;
+    f.Axis[i] = axis;
+    if (layout.Cone) {
+      // The cone's wedge: its sides as the cone tells the axis' side of them.
+      const CVec2 first = layout.Rays[i * n], last = layout.Rays[i * n + n - 1];
+      f.First[i] = first;
+      f.Last[i] = last;
+      f.FirstSide[i] = Cross(first, axis) < 0.0 ? -1.0 : 1.0;
+      f.LastSide[i] = Cross(last, axis) < 0.0 ? -1.0 : 1.0;
+      use = use && f.FirstSide[i] != f.LastSide[i];
+      for (CVec2 side : {first, last})
+        use = use && std::fabs(Cross(side, axis)) >= 1.0e-3 && Dot(side, axis) >= 1.0e-3;
+      for (int k = 0; k < n; ++k) {
+        const CVec2 d = layout.Rays[i * n + k];
+        use = use && f.FirstSide[i] * Cross(first, d) >= 0.0 &&
+              f.LastSide[i] * Cross(last, d) >= 0.0 && Dot(d, axis) > 0.0;
+      }
+    } else {
+      // Every ray along the axis: the wedge is that line's two sides.
+      f.First[i] = f.Last[i] = axis;
+      f.FirstSide[i] = 1.0;
+      f.LastSide[i] = -1.0;
+      for (int k = 0; k < n; ++k) {
+        const CVec2 d = layout.Rays[i * n + k];
+        use = use && d.X == axis.X && d.Z == axis.Z;
+      }
+    }
+  }
+  f.Use = use;
+  return f;
+}
+
+std::uint32_t CSimulation::CFanSides::Mask(CVec2 m) const {
+  std::uint32_t mask = 0;
+  for (int i = 0; i < kSensorCount; ++i) {
+    const bool out = (FirstSide[i] * Cross(First[i], m) <= -Reach) |
+                     (LastSide[i] * Cross(Last[i], m) <= -Reach) | (Dot(Axis[i], m) <= -Reach);
+    mask |= static_cast<std::uint32_t>(!out) << i;
+  }
+  return mask;
 }
 
 void CSimulation::SetFrame(CRobot& r) {
@@ -178,10 +249,16 @@ void CSimulation::RefreshSensors(CRobot& r) {
   }
   Near.resize(kept);
   NearRobots.clear();
+  NearMasks.clear();
   const double robotReach = radius + range + radius;
+  const CRotation h = r.Heading;
   ForOthersNear(r, robotReach, [&](const CRobot& other) {
     const CVec2 d = other.Center - r.Center;
-    if (Dot(d, d) < robotReach * robotReach) NearRobots.push_back(other.Center);
+    if (Dot(d, d) >= robotReach * robotReach) return;
+    NearRobots.push_back(other.Center);
+    // Its offset in the body frame (the heading's inverse rotation).
+    const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
+    NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
   });
   NearOf = &r;
   const int n = Sensors.RaysPerSensor;
@@ -203,8 +280,9 @@ void CSimulation::RefreshSensors(CRobot& r) {
         SensorNear.push_back(id);
       }
       SensorRobots.clear();
-      for (CVec2 c : NearRobots)
-        if (WithinReach(origin, c, range + radius)) SensorRobots.push_back(c);
+      for (std::size_t j = 0; j < NearRobots.size(); ++j)
+        if ((NearMasks[j] >> i & 1u) && WithinReach(origin, NearRobots[j], range + radius))
+          SensorRobots.push_back(NearRobots[j]);
       for (int k = 0; k < n; ++k) {
         const CVec2 dir = r.Heading.Apply(Sensors.Rays[i * n + k]);
         for (std::uint32_t id : SensorNear) {

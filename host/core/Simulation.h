@@ -135,9 +135,26 @@ class CSimulation {
   template <class F>
   void ForOthersNear(const CRobot& robot, double reach, F&& visit);
 
+  // Each sensor's fan in the body frame, to tell which sensors a robot
+  // nearby may show: one whose centre lies more than a radius (and a
+  // millionth) beyond a side of the fan's wedge, or behind its apex at the
+  // body's centre, is met by none of the sensor's rays and lies outside its
+  // cone. Use is false when the layout is not such a wedge.
+  struct CFanSides {
+    bool Use = false;
+    double Reach = 0.0;  // a robot's radius, a millionth more
+    std::array<CVec2, kSensorCount> First{}, Last{}, Axis{};
+    std::array<double, kSensorCount> FirstSide{}, LastSide{};
+    // The sensors (bit i for sensor i) whose fan a robot centred at `local`
+    // (in the body frame, from the centre) may reach.
+    std::uint32_t Mask(CVec2 local) const;
+  };
+  static CFanSides MakeFanSides(const CSensorLayout& layout);
+
   CWorld WorldData;
   int Ms;
   CSensorLayout Sensors;
+  CFanSides Fans;
   CObstacleIndex Obstacles;
   std::vector<std::unique_ptr<CRobot>> Robots;
   CRobotIndex Crowd;           // the robots' centres, used once there are many
@@ -156,6 +173,7 @@ class CSimulation {
   // sweep, which starts there, uses them for a short move.
   std::vector<std::uint32_t> Near;
   std::vector<CVec2> NearRobots;          // the other robots' centres
+  std::vector<std::uint32_t> NearMasks;   // the sensors each may reach
   std::vector<std::uint32_t> SensorNear;  // what one sensor may see of them
   std::vector<CVec2> SensorRobots;
   const CRobot* NearOf = nullptr;
