@@ -29,6 +29,8 @@ void CRobotIndex::Build(CVec2 lo, CVec2 hi, double cellSize, double radius) {
   Stamp.clear();
   OutsideHead = kNone;
   Query = 0;
+  Centers.clear();
+  NeighboursValid = false;
 }
 
 std::array<int, 4> CRobotIndex::CellsOf(CVec2 c) const {
@@ -79,11 +81,19 @@ void CRobotIndex::Add(CVec2 center) {
   Prev.resize(Prev.size() + kSlots, kNone);
   NodeCell.resize(NodeCell.size() + kSlots, kNone);
   Stamp.push_back(0);
+  Centers.push_back(center);
+  NeighboursValid = false;
   Cells.push_back(CellsOf(center));
   Place(id);
 }
 
 void CRobotIndex::Move(std::uint32_t id, CVec2 center) {
+  Centers[id] = center;
+  if (NeighboursValid) {
+    // More than a quarter of the skin (or not a number): the lists are made again.
+    const CVec2 d = center - Anchors[id];
+    if (!(Dot(d, d) <= 0.0625 * Skin * Skin)) NeighboursValid = false;
+  }
   const std::array<int, 4> cells = CellsOf(center);
   if (cells == Cells[id]) return;
   for (std::uint32_t k = 0; k < kSlots; ++k) Unlink(id * kSlots + k);
@@ -96,4 +106,34 @@ void CRobotIndex::NewQuery() {
     std::fill(Stamp.begin(), Stamp.end(), 0);
     Query = 1;
   }
+}
+
+void CRobotIndex::KeepNeighbours(double reach, double skin) {
+  NeighbourReach = reach;
+  Skin = skin;
+  NeighboursValid = false;
+}
+
+void CRobotIndex::MakeNeighbours() {
+  // Each robot now within NeighbourReach of another (as its caller computes
+  // the distance, a few roundings off) moved at most a quarter of the skin
+  // from its anchor, as the other did, so their anchors lie within
+  // NeighbourReach + Skin / 2 of each other: the lists take them with room
+  // to spare.
+  Anchors = Centers;
+  First.assign(Centers.size() + 1, 0);
+  Neighbours.clear();
+  const double reach = NeighbourReach + Skin;
+  const double limit = reach * (1.0 + 1.0e-6);
+  for (std::uint32_t id = 0; id < Centers.size(); ++id) {
+    First[id] = static_cast<std::uint32_t>(Neighbours.size());
+    const CVec2 c = Centers[id];
+    VisitNear(c, reach, [&](std::uint32_t other) {
+      const CVec2 d = Centers[other] - c;
+      // Not-a-number distances are kept: the caller's test decides for them.
+      if (other != id && !(Dot(d, d) >= limit * limit)) Neighbours.push_back(other);
+    });
+  }
+  First[Centers.size()] = static_cast<std::uint32_t>(Neighbours.size());
+  NeighboursValid = true;
 }

@@ -4,6 +4,11 @@
 // widened) overlaps, at most four as cells are wider than a robot; a robot
 // whose disc reaches beyond the grid's rectangle is kept in a list of its
 // own that every query visits.
+//
+// Each robot's neighbours (the others within a fixed reach) are also kept
+// as lists, made for a reach widened by a skin and made again only once a
+// robot has moved more than a quarter of the skin since: two robots that
+// are now within the reach were within reach + skin then.
 #pragma once
 
 #include <array>
@@ -23,6 +28,14 @@ class CRobotIndex {
   void Add(CVec2 center);
   // Moves robot `id` to `center`.
   void Move(std::uint32_t id, CVec2 center);
+
+  // Keeps the neighbour lists for this reach and skin (both above 0).
+  void KeepNeighbours(double reach, double skin);
+  // Calls visit(other) for each robot other than `id` whose centre may lie
+  // within `reach` of robot id's centre (a superset); `reach` at most the
+  // one given to KeepNeighbours.
+  template <class F>
+  void VisitNeighbours(std::uint32_t id, double reach, F&& visit);
 
   // Calls visit(id) once for each robot whose centre may lie in the square of
   // half-size `reach` around `center` (a superset: callers test the distance).
@@ -46,6 +59,7 @@ class CRobotIndex {
   void Unlink(std::uint32_t node);
   void Place(std::uint32_t id);
   void NewQuery();
+  void MakeNeighbours();
   template <class F>
   bool VisitList(std::uint32_t first, F& visit) {
     for (std::uint32_t node = first; node != kNone; node = Next[node]) {
@@ -71,7 +85,28 @@ class CRobotIndex {
   std::uint32_t OutsideHead = kNone;
   std::vector<std::uint32_t> Stamp;  // last query that visited each robot
   std::uint32_t Query = 0;
+  std::vector<CVec2> Centers;  // each robot's centre
+  // The neighbour lists: robot i's are Neighbours[First[i]] up to
+  // Neighbours[First[i + 1]], made when the robots stood at Anchors.
+  double NeighbourReach = 0.0;
+  double Skin = 0.0;
+  bool NeighboursValid = false;
+  std::vector<CVec2> Anchors;
+  std::vector<std::uint32_t> First;
+  std::vector<std::uint32_t> Neighbours;
 };
+
+template <class F>
+void CRobotIndex::VisitNeighbours(std::uint32_t id, double reach, F&& visit) {
+  if (!(reach <= NeighbourReach)) {
+    VisitNear(Centers[id], reach, [&](std::uint32_t other) {
+      if (other != id) visit(other);
+    });
+    return;
+  }
+  if (!NeighboursValid) MakeNeighbours();
+  for (std::uint32_t k = First[id]; k < First[id + 1]; ++k) visit(Neighbours[k]);
+}
 
 template <class F>
 void CRobotIndex::VisitNear(CVec2 center, double reach, F&& visit) {

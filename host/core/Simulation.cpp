@@ -71,6 +71,8 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
   const CGrid& g = Obstacles.Cells();
   const CVec2 far{g.CountX * g.Cell, g.CountZ * g.Cell};
   Crowd.Build(g.Origin, g.Origin + far, Sensors.Radius * 2.0 + Sensors.Range, Sensors.Radius);
+  // A skin of half the sensor range: the lists last while robots move that far.
+  Crowd.KeepNeighbours(Sensors.Radius * 2.0 + Sensors.Range, 0.5 * Sensors.Range);
 }
 
 CSimulation::~CSimulation() {
@@ -181,9 +183,7 @@ void CSimulation::ForOthersNear(const CRobot& r, double reach, F&& visit) {
       if (other.get() != &r) visit(*other);
     return;
   }
-  Crowd.VisitNear(r.Center, reach, [&](std::uint32_t id) {
-    if (id != r.Index) visit(*Robots[id]);
-  });
+  Crowd.VisitNeighbours(r.Index, reach, [&](std::uint32_t id) { visit(*Robots[id]); });
 }
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
@@ -254,7 +254,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   const CRotation h = r.Heading;
   ForOthersNear(r, robotReach, [&](const CRobot& other) {
     const CVec2 d = other.Center - r.Center;
-    if (Dot(d, d) >= robotReach * robotReach) return;
+    if (!(Dot(d, d) < robotReach * robotReach)) return;
     NearRobots.push_back(other.Center);
     // Its offset in the body frame (the heading's inverse rotation).
     const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};

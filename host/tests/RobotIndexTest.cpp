@@ -51,4 +51,44 @@ TEST(RobotIndex, QueriesVisitEveryRobotABruteForceSearchFinds) {
   }
 }
 
+// Robots drifting by small steps (the lists kept) with now and then a jump
+// across the grid or out of it (the lists made again): each robot's
+// neighbour visit finds every other robot within the reach, each once, and
+// never the robot itself.
+TEST(RobotIndex, NeighbourListsHoldEveryRobotWithinReach) {
+  const double reach = 1.5, skin = 0.5;
+  CRobotIndex index;
+  index.Build({-10, -10}, {10, 10}, 1.5, 0.25);
+  index.KeepNeighbours(reach, skin);
+  std::uint64_t bits = 0x9e3779b97f4a7c15ull;
+  auto next = [&bits] {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    return static_cast<double>(bits >> 11) / 9007199254740992.0;
+  };
+  std::vector<CVec2> centers;
+  for (int i = 0; i < 150; ++i) {
+    centers.push_back({next() * 22 - 11, next() * 22 - 11});
+    index.Add(centers.back());
+  }
+  for (int k = 0; k < 3000; ++k) {
+    const auto moved = static_cast<std::uint32_t>(next() * centers.size());
+    if (k % 97 == 0)
+      centers[moved] = {next() * 24 - 12, next() * 24 - 12};
+    else
+      centers[moved] = centers[moved] + CVec2{next() * 0.1 - 0.05, next() * 0.1 - 0.05};
+    index.Move(moved, centers[moved]);
+    const auto asked = static_cast<std::uint32_t>(next() * centers.size());
+    const double r = k % 3 == 0 ? reach * 1.5 : reach * next();  // beyond the kept reach too
+    std::vector<int> seen(centers.size(), 0);
+    index.VisitNeighbours(asked, r, [&](std::uint32_t id) { ++seen[id]; });
+    ASSERT_EQ(seen[asked], 0) << "query " << k;
+    for (std::size_t i = 0; i < centers.size(); ++i) {
+      ASSERT_LE(seen[i], 1) << "query " << k;
+      const CVec2 d = centers[i] - centers[asked];
+      const bool near = i != asked && Dot(d, d) < r * r;
+      ASSERT_TRUE(!near || seen[i] == 1) << "query " << k << ", robot " << i;
+    }
+  }
+}
+
 }  // namespace
