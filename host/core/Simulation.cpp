@@ -117,45 +117,43 @@ CSimulation::CFanSides CSimulation::MakeFanSides(const CSensorLayout& layout) {
     const CVec2 axis = layout.Direction[i];
     const CVec2 rim = axis * radius;
     use = rim.X == layout.Rim[i].X && rim.Z == layout.Rim[i].Z;
-    f.Axis[i] = axis;
+    CVec2 first = axis, last = axis;
+    double firstSide = 1.0, lastSide = -1.0;
     if (layout.Cone) {
       // The cone's wedge: its sides as the cone tells the axis' side of them.
-      const CVec2 first = layout.Rays[i * n], last = layout.Rays[i * n + n - 1];
-      f.First[i] = first;
-      f.Last[i] = last;
-      f.FirstSide[i] = Cross(first, axis) < 0.0 ? -1.0 : 1.0;
-      f.LastSide[i] = Cross(last, axis) < 0.0 ? -1.0 : 1.0;
-      use = use && f.FirstSide[i] != f.LastSide[i];
+      first = layout.Rays[i * n];
+      last = layout.Rays[i * n + n - 1];
+      firstSide = Cross(first, axis) < 0.0 ? -1.0 : 1.0;
+      lastSide = Cross(last, axis) < 0.0 ? -1.0 : 1.0;
+      use = use && firstSide != lastSide;
       for (CVec2 side : {first, last})
         use = use && std::fabs(Cross(side, axis)) >= 1.0e-3 && Dot(side, axis) >= 1.0e-3;
       for (int k = 0; k < n; ++k) {
         const CVec2 d = layout.Rays[i * n + k];
-        use = use && f.FirstSide[i] * Cross(first, d) >= 0.0 &&
-              f.LastSide[i] * Cross(last, d) >= 0.0 && Dot(d, axis) > 0.0;
+        use = use && firstSide * Cross(first, d) >= 0.0 && lastSide * Cross(last, d) >= 0.0 &&
+              Dot(d, axis) > 0.0;
       }
     } else {
-      // Every ray along the axis: the wedge is that line's two sides.
-      f.First[i] = f.Last[i] = axis;
-      f.FirstSide[i] = 1.0;
-      f.LastSide[i] = -1.0;
+      // Every ray along the axis: the wedge is that line, between its two sides.
       for (int k = 0; k < n; ++k) {
         const CVec2 d = layout.Rays[i * n + k];
         use = use && d.X == axis.X && d.Z == axis.Z;
       }
     }
+    // side * Cross(v, m) = m.x (-side v.z) + m.z (side v.x).
+    f.X[i] = -firstSide * first.Z, f.Z[i] = firstSide * first.X;
+    f.X[kSensorCount + i] = -lastSide * last.Z, f.Z[kSensorCount + i] = lastSide * last.X;
+    f.X[2 * kSensorCount + i] = axis.X, f.Z[2 * kSensorCount + i] = axis.Z;
   }
   f.Use = use;
   return f;
 }
 
 std::uint32_t CSimulation::CFanSides::Mask(CVec2 m) const {
-  std::uint32_t mask = 0;
-  for (int i = 0; i < kSensorCount; ++i) {
-    const bool out = (FirstSide[i] * Cross(First[i], m) <= -Reach) |
-                     (LastSide[i] * Cross(Last[i], m) <= -Reach) | (Dot(Axis[i], m) <= -Reach);
-    mask |= static_cast<std::uint32_t>(!out) << i;
-  }
-  return mask;
+  std::uint32_t out = 0;
+  for (int k = 0; k < 3 * kSensorCount; ++k)
+    out |= static_cast<std::uint32_t>(m.X * X[k] + m.Z * Z[k] <= -Reach) << k;
+  return ~(out | out >> kSensorCount | out >> 2 * kSensorCount) & ((1u << kSensorCount) - 1u);
 }
 
 void CSimulation::SetFrame(CRobot& r) {
@@ -323,6 +321,12 @@ void CSimulation::RefreshSensors(CRobot& r) {
 
 bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   const CVec2 d = p - r.Center;
+  // In a crowd the robots right around, which the sensors just listed, are
+  // the likeliest to stand in the way: they are tried first, with the same
+  // test as below (the answer is the same in any order).
+  if (Robots.size() > kCrowd && NearOf == &r)
+    for (CVec2 c : NearRobots)
+      if (RayToCircle(r.Center, d, c, Sensors.Radius) < 1.0) return true;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
   // Anything that crosses the line is listed in a cell the walk visits, so
   // a small world may as well test all it has.

@@ -143,8 +143,11 @@ class CSimulation {
   struct CFanSides {
     bool Use = false;
     double Reach = 0.0;  // a robot's radius, a millionth more
-    std::array<CVec2, kSensorCount> First{}, Last{}, Axis{};
-    std::array<double, kSensorCount> FirstSide{}, LastSide{};
+    // The three lines of each sensor i as outward normals (x, z): entry i
+    // its first side, kSensorCount + i its last side, 2 kSensorCount + i
+    // the line behind the centre; a point is beyond one by Reach when
+    // x X[k] + z Z[k] <= -Reach.
+    std::array<double, 3 * kSensorCount> X{}, Z{};
     // The sensors (bit i for sensor i) whose fan a robot centred at `local`
     // (in the body frame, from the centre) may reach.
     std::uint32_t Mask(CVec2 local) const;
