@@ -1,6 +1,9 @@
 #include "Simulation.h"
 
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -151,8 +154,18 @@ CSimulation::CFanSides CSimulation::MakeFanSides(const CSensorLayout& layout) {
 
 std::uint32_t CSimulation::CFanSides::Mask(CVec2 m) const {
   std::uint32_t out = 0;
+#if defined(__SSE2__)
+  // Two lines at a time, the same products and sum.
+  const __m128d x = _mm_set1_pd(m.X), z = _mm_set1_pd(m.Z), limit = _mm_set1_pd(-Reach);
+  for (int k = 0; k < 3 * kSensorCount; k += 2) {
+    const __m128d v =
+        _mm_add_pd(_mm_mul_pd(x, _mm_loadu_pd(&X[k])), _mm_mul_pd(z, _mm_loadu_pd(&Z[k])));
+    out |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(v, limit))) << k;
+  }
+#else
   for (int k = 0; k < 3 * kSensorCount; ++k)
     out |= static_cast<std::uint32_t>(m.X * X[k] + m.Z * Z[k] <= -Reach) << k;
+#endif
   return ~(out | out >> kSensorCount | out >> 2 * kSensorCount) & ((1u << kSensorCount) - 1u);
 }
 
@@ -178,10 +191,10 @@ template <class F>
 void CSimulation::ForOthersNear(const CRobot& r, double reach, F&& visit) {
   if (Robots.size() <= kCrowd) {
     for (const auto& other : Robots)
-      if (other.get() != &r) visit(*other);
+      if (other.get() != &r) visit(other->Center);
     return;
   }
-  Crowd.VisitNeighbours(r.Index, reach, [&](std::uint32_t id) { visit(*Robots[id]); });
+  Crowd.VisitNeighbours(r.Index, reach, [&](std::uint32_t id) { visit(Centers[id]); });
 }
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
@@ -250,10 +263,10 @@ void CSimulation::RefreshSensors(CRobot& r) {
   NearMasks.clear();
   const double robotReach = radius + range + radius;
   const CRotation h = r.Heading;
-  ForOthersNear(r, robotReach, [&](const CRobot& other) {
-    const CVec2 d = other.Center - r.Center;
+  ForOthersNear(r, robotReach, [&](CVec2 center) {
+    const CVec2 d = center - r.Center;
     if (!(Dot(d, d) < robotReach * robotReach)) return;
-    NearRobots.push_back(other.Center);
+    NearRobots.push_back(center);
     // Its offset in the body frame (the heading's inverse rotation).
     const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
     NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);

@@ -130,8 +130,8 @@ class CSimulation {
   void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
-  // Calls visit(other) for every other robot whose centre may lie within
-  // `reach` of the robot's centre (a superset).
+  // Calls visit(centre) with the centre of every other robot whose centre
+  // may lie within `reach` of the robot's centre (a superset).
   template <class F>
   void ForOthersNear(const CRobot& robot, double reach, F&& visit);
 
