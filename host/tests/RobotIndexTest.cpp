@@ -8,6 +8,25 @@
 
 namespace {
 
+// A fixed stream of numbers in [0, 1) (xorshift).
+struct CNumbers {
+  std::uint64_t Bits;
+  double operator()() {
+    Bits ^= Bits << 13, Bits ^= Bits >> 7, Bits ^= Bits << 17;
+    return static_cast<double>(Bits >> 11) / 9007199254740992.0;
+  }
+};
+
+// `count` robots scattered uniformly over the square of half-side `half`.
+std::vector<CVec2> Scatter(CRobotIndex& index, CNumbers& next, int count, double half) {
+  std::vector<CVec2> centers;
+  for (int i = 0; i < count; ++i) {
+    centers.push_back({next() * 2 * half - half, next() * 2 * half - half});
+    index.Add(centers.back());
+  }
+  return centers;
+}
+
 // Robots scattered over a 20 x 20 grid and a border beyond it (some outside),
 // moved at random between queries: every robot a brute-force search finds
 // near a point or on a segment is visited, each once.
@@ -15,16 +34,8 @@ TEST(RobotIndex, QueriesVisitEveryRobotABruteForceSearchFinds) {
   const double radius = 0.25;
   CRobotIndex index;
   index.Build({-10, -10}, {10, 10}, 1.5, radius);
-  std::uint64_t bits = 0x2545f4914f6cdd1dull;
-  auto next = [&bits] {
-    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
-    return static_cast<double>(bits >> 11) / 9007199254740992.0;
-  };
-  std::vector<CVec2> centers;
-  for (int i = 0; i < 200; ++i) {
-    centers.push_back({next() * 24 - 12, next() * 24 - 12});
-    index.Add(centers.back());
-  }
+  CNumbers next{0x2545f4914f6cdd1dull};
+  std::vector<CVec2> centers = Scatter(index, next, 200, 12.0);
   for (int k = 0; k < 2000; ++k) {
     const auto moved = static_cast<std::uint32_t>(next() * centers.size());
     centers[moved] = {next() * 24 - 12, next() * 24 - 12};
@@ -60,16 +71,8 @@ TEST(RobotIndex, NeighbourListsHoldEveryRobotWithinReach) {
   CRobotIndex index;
   index.Build({-10, -10}, {10, 10}, 1.5, 0.25);
   index.KeepNeighbours(reach, skin);
-  std::uint64_t bits = 0x9e3779b97f4a7c15ull;
-  auto next = [&bits] {
-    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
-    return static_cast<double>(bits >> 11) / 9007199254740992.0;
-  };
-  std::vector<CVec2> centers;
-  for (int i = 0; i < 150; ++i) {
-    centers.push_back({next() * 22 - 11, next() * 22 - 11});
-    index.Add(centers.back());
-  }
+  CNumbers next{0x9e3779b97f4a7c15ull};
+  std::vector<CVec2> centers = Scatter(index, next, 150, 11.0);
   for (int k = 0; k < 3000; ++k) {
     const auto moved = static_cast<std::uint32_t>(next() * centers.size());
     if (k % 97 == 0)

@@ -1,10 +1,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "PluginLoader.h"
 #include "ProbeRecord.h"
@@ -203,6 +205,78 @@ TEST_F(SimulationTest, RobotsSeeAndStopEachOther) {
   EXPECT_EQ(b.Events, kEventBump);   // b starts touching a
   EXPECT_NEAR(b.Center.Z, 1.2, 1e-8);
   EXPECT_GE(Length(a.Center - b.Center), 0.5);
+}
+
+// What sensor i of robot r reads of one robot at c, from every ray and the
+// cone, nothing left out.
+double ReadingOfOne(const CSimulation& sim, const CRobot& r, int i, CVec2 c) {
+  const CSensorLayout& l = sim.Layout();
+  const int n = l.RaysPerSensor;
+  const CVec2 origin = r.Center + r.Heading.Apply(l.Rim[i]);
+  double best = kNoHit;
+  for (int k = 0; k < n; ++k)
+    best = std::min(best, RayToCircle(origin, r.Heading.Apply(l.Rays[i * n + k]), c, l.Radius));
+  if (l.Cone) {
+    const CVec2 axis = r.Heading.Apply(l.Direction[i]);
+    bool inside = true;
+    for (CVec2 edge : {r.Heading.Apply(l.Rays[i * n]), r.Heading.Apply(l.Rays[i * n + n - 1])})
+      inside = inside && (Cross(edge, axis) < 0.0 ? -1.0 : 1.0) * Cross(edge, c - r.Center) >= 0.0;
+    const double d = Length(c - origin);
+    if (inside) best = std::min(best, d <= l.Radius ? 0.0 : d - l.Radius);
+  }
+  return best <= l.Range ? best : kNoObstacle;
+}
+
+// A second robot all round the first, near and at the edge of sight, and
+// just either side of a radius beyond each side of every sensor's fan:
+// each sensor reads exactly what its rays and cone give, for fans of one
+// ray, of three, of two spread over 90 degrees and of fifteen.
+TEST_F(SimulationTest, ARobotNearbyReadsAsEveryRayAndTheConeGiveItWhereverItStands) {
+  struct CFan {
+    int Rays;
+    double Spread;
+  };
+  for (const CFan fan : {CFan{1, 0.0}, CFan{3, 20.0}, CFan{2, 90.0}, CFan{15, 40.0}}) {
+    for (const double heading : {0.0, 33.3, 200.0}) {
+      SCOPED_TRACE(testing::Message()
+                   << fan.Rays << " rays over " << fan.Spread << " degrees, heading " << heading);
+      CWorld w = Empty();
+      w.Robot.SensorRays = fan.Rays;
+      w.Robot.SensorSpread = fan.Spread;
+      w.Robots[0].Heading = heading;
+      const CSensorLayout layout = MakeSensorLayout(w.Robot);
+      const double radius = layout.Radius;
+      std::vector<CVec2> places;
+      for (const double d : {0.5, 0.5 + 1e-9, 0.6, 0.9, 1.25, 1.5, 2.0, 2.49})
+        for (int a = 0; a < 360; ++a) {
+          const double angle = (a + 0.37) * 0.017453292519943295;
+          places.push_back({d * std::sin(angle), d * std::cos(angle)});
+        }
+      // Beyond a side of each fan by a radius and a little less or more.
+      const CRotation turn = CRotation::FromDegrees(heading);
+      const int n = layout.RaysPerSensor;
+      for (int i = 0; i < kSensorCount; ++i)
+        for (const CVec2 side : {layout.Rays[i * n], layout.Rays[i * n + n - 1]})
+          for (const double out : {-1.0, 1.0})
+            for (const double gap : {0.999999, 1.0, 1.000001, 1.0000011, 1.000002})
+              for (const double along : {0.3, 0.8, 1.4}) {
+                const CVec2 normal{-side.Z * out, side.X * out};
+                places.push_back(turn.Apply(side * along + normal * (radius * gap)));
+              }
+      for (const CVec2 c : places) {
+        w.Robots.resize(1);
+        w.Robots.push_back({c, 0.0, ""});
+        CSimulation sim(w, 10);
+        CRobot& r = sim.AddRobot(w.Robots[0], nullptr);
+        sim.AddRobot(w.Robots[1], nullptr);
+        const CVec2 center = sim.Robot(1).Center;
+        sim.RefreshSensors(r);
+        for (int i = 0; i < kSensorCount; ++i)
+          ASSERT_EQ(r.Sensors[i].distance, ReadingOfOne(sim, r, i, center))
+              << "sensor " << i << ", robot at " << c.X << ", " << c.Z;
+      }
+    }
+  }
 }
 
 struct CLightCase {
