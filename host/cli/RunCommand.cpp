@@ -302,6 +302,7 @@ CRunReport CHeadlessRun::Finish() {
     r.ExitStatus = 1;
   }
   ReadLogs(r);
+  sim.ReleaseIndexes();
   WritePictures(marks, r);
   // Released last, with every file of the run written; the learning
   // plug-ins save their best individuals then.

@@ -97,6 +97,14 @@ class CSimulation {
   // but have no plug-in and must not be ticked again. Lent objects are left
   // alone. Done by the destructor when not before.
   void ReleasePlugins();
+  // Frees the obstacles' and the robots' spatial indexes, most of the
+  // memory a world of many obstacles takes, once the run's last tick is
+  // done (its pictures and records then need none of it). The simulation
+  // must not be ticked again.
+  void ReleaseIndexes() {
+    Obstacles = CObstacleIndex();
+    Crowd = CRobotIndex();
+  }
 
   // One tick of every robot, in creation order. Throws CRobotFault when a
   // plug-in fails in its Step.
