@@ -43,7 +43,9 @@ CHomingTrace HomingTrace(int every) {
   std::string error;
   CSimulation sim(w, 40);
   sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
-  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_test.csv";
+  // A file for each thinning: the tests that use this run side by side.
+  const std::string path =
+      std::string(TRIVANE_BUILD_DIR) + "/host_trace_test-" + std::to_string(every) + ".csv";
   CTraceWriter trace;
   EXPECT_TRUE(trace.Open(path, every, error)) << error;
   for (int i = 0; i < 60; ++i) {
