@@ -39,6 +39,54 @@ char* WriteInteger(char* out, std::uint64_t value) {
   return std::to_chars(out, out + 20, value).ptr;
 }
 
+// Two digits at a time, from 00 to 99.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v (below 10^8) as exactly eight digits.
+void WriteEight(char* out, std::uint32_t v) {
+  const std::uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(out, kPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+}
+
+// The decimal digits of v (below 10^17) as seventeen digits, leading zeros
+// included, at `out`; returns how many of them are v's own (the last ones).
+// The two halves are worked out independently of each other, which is faster
+// than one digit pair after another.
+int WriteSeventeen(char* out, std::uint64_t v) {
+  out[0] = static_cast<char>('0' + v / 10000000000000000ull);
+  const std::uint64_t rest = v % 10000000000000000ull;
+  WriteEight(out + 1, static_cast<std::uint32_t>(rest / 100000000));
+  WriteEight(out + 9, static_cast<std::uint32_t>(rest % 100000000));
+  // Digits from the bit length (1233 / 4096 is just above log10 2), then
+  // one correction.
+  static constexpr std::uint64_t kPowers[18] = {1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull,
+                                                100000000000000000ull};
+  const int log = (64 - std::countl_zero(v | 1)) * 1233 >> 12;
+  return log + 1 - (v < kPowers[log] ? 1 : 0);
+}
+
 char* WriteText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
@@ -60,8 +108,10 @@ char* WriteNumber(char* out, double value) {
   std::uint64_t digits = decimal.significand;
   int exponent = decimal.exponent;
   while (digits % 10 == 0) digits /= 10, ++exponent;
-  char text[kNumberChars] = {};  // the digits, then room for the fixed-size copies below
-  const int n = static_cast<int>(std::to_chars(text, text + 20, digits).ptr - text);
+  // The digits at text, then room for the fixed-size copies below.
+  char padded[17 + kNumberChars] = {};
+  const int n = WriteSeventeen(padded, digits);
+  const char* text = padded + 17 - n;
   const int point = n + exponent;  // digits before the decimal point (<= 0: none)
   const int scientific = point - 1;
   const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
