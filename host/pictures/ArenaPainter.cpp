@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -196,13 +197,28 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     style(covered, boxBrush);
     painter.drawPolygon(poly);
   }
+  // A covered cylinder's disc, at most a pixel or two across, as a polygon
+  // of 16 sides (within 2 % of its radius of the circle): cheaper than an ellipse.
+  constexpr int kDiscSides = 16;
+  QPolygonF disc(kDiscSides);
+  QPointF around[kDiscSides];
+  for (int k = 0; k < kDiscSides; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / kDiscSides;
+    around[k] = QPointF(std::cos(a), std::sin(a));
+  }
   styled = -1;
   for (const CCylinder& c : w.Cylinders) {
     const double r = c.Radius * scale;
     const bool covered = r <= kObstacleOutline * 0.5;
     style(covered, cylinderBrush);
-    const double drawn = covered ? r + kObstacleOutline * 0.5 : r;
-    painter.drawEllipse(view.map(P(c.Center)), drawn, drawn);
+    const QPointF centre = view.map(P(c.Center));
+    if (!covered) {
+      painter.drawEllipse(centre, r, r);
+      continue;
+    }
+    const double drawn = r + kObstacleOutline * 0.5;
+    for (int k = 0; k < kDiscSides; ++k) disc[k] = centre + around[k] * drawn;
+    painter.drawPolygon(disc);
   }
   painter.setPen(QPen(QColor(150, 110, 0), 1.5));
   painter.setBrush(QColor(255, 210, 40));
