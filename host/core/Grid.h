@@ -34,14 +34,19 @@ struct CGrid {
 
 template <class F>
 bool CGrid::Walk(CVec2 p0, CVec2 p1, F&& onCell) const {
-  // Clip the segment to the grid's rectangle (slab method).
+  // Clip the segment to the grid's rectangle (slab method). With both ends
+  // in it the clip gives exactly t0 = 0 and t1 = 1 (each ratio's rounded
+  // numerator is at least the rounded move, by monotone rounding), so it is
+  // left out.
   const CVec2 d = p1 - p0;
   double t0 = 0.0, t1 = 1.0;
   const double lo[2] = {Origin.X, Origin.Z};
   const double hi[2] = {Origin.X + CountX * Cell, Origin.Z + CountZ * Cell};
   const double s[2] = {p0.X, p0.Z};
   const double v[2] = {d.X, d.Z};
-  for (int k = 0; k < 2; ++k) {
+  const bool inside = p0.X >= lo[0] && p0.X <= hi[0] && p0.Z >= lo[1] && p0.Z <= hi[1] &&
+                      p1.X >= lo[0] && p1.X <= hi[0] && p1.Z >= lo[1] && p1.Z <= hi[1];
+  for (int k = 0; k < 2 && !inside; ++k) {
     if (v[k] == 0.0) {
       if (s[k] < lo[k] || s[k] > hi[k]) return false;
       continue;
