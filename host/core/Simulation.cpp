@@ -191,10 +191,10 @@ template <class F>
 void CSimulation::ForOthersNear(const CRobot& r, double reach, F&& visit) {
   if (Robots.size() <= kCrowd) {
     for (const auto& other : Robots)
-      if (other.get() != &r) visit(other->Center);
+      if (other.get() != &r) visit(other->Index, other->Center);
     return;
   }
-  Crowd.VisitNeighbours(r.Index, reach, [&](std::uint32_t id) { visit(Centers[id]); });
+  Crowd.VisitNeighbours(r.Index, reach, [&](std::uint32_t id) { visit(id, Centers[id]); });
 }
 
 CRobot& CSimulation::AddRobot(const CRobotStart& start, CPluginObject plugin) {
@@ -213,6 +213,7 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   SetFrame(*robot);
   Crowd.Add(robot->Center);
   Centers.push_back(robot->Center);
+  Shade.push_back(0xffffffffu);
   Gathered.emplace_back();
   // The grid follows the robots' moves once there are many: bring it up to date.
   if (Robots.size() == kCrowd)
@@ -263,10 +264,12 @@ void CSimulation::RefreshSensors(CRobot& r) {
   NearMasks.clear();
   const double robotReach = radius + range + radius;
   const CRotation h = r.Heading;
-  ForOthersNear(r, robotReach, [&](CVec2 center) {
+  NearIds.clear();
+  ForOthersNear(r, robotReach, [&](std::uint32_t id, CVec2 center) {
     const CVec2 d = center - r.Center;
     if (!(Dot(d, d) < robotReach * robotReach)) return;
     NearRobots.push_back(center);
+    NearIds.push_back(id);
     // Its offset in the body frame (the heading's inverse rotation).
     const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
     NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
@@ -334,12 +337,20 @@ void CSimulation::RefreshSensors(CRobot& r) {
 
 bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   const CVec2 d = p - r.Center;
-  // In a crowd the robots right around, which the sensors just listed, are
-  // the likeliest to stand in the way: they are tried first, with the same
-  // test as below (the answer is the same in any order).
-  if (Robots.size() > kCrowd && NearOf == &r)
-    for (CVec2 c : NearRobots)
-      if (RayToCircle(r.Center, d, c, Sensors.Radius) < 1.0) return true;
+  // In a crowd the robot that was in the way last time, then the robots
+  // right around, which the sensors just listed, are the likeliest to stand
+  // in the way: they are tried first, with the same test as below (the
+  // answer is the same in any order).
+  const bool crowd = Robots.size() > kCrowd;
+  auto blocksAt = [&](CVec2 c) { return RayToCircle(r.Center, d, c, Sensors.Radius) < 1.0; };
+  std::uint32_t& shade = Shade[r.Index];
+  if (crowd && shade < Robots.size() && shade != r.Index && blocksAt(Centers[shade])) return true;
+  if (crowd && NearOf == &r)
+    for (std::size_t j = 0; j < NearRobots.size(); ++j)
+      if (blocksAt(NearRobots[j])) {
+        shade = NearIds[j];
+        return true;
+      }
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
   // Anything that crosses the line is listed in a cell the walk visits, so
   // a small world may as well test all it has.
@@ -351,16 +362,15 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
              })) {
     return true;
   }
-  auto blocks = [&](const CRobot& other) {
-    return &other != &r && RayToCircle(r.Center, d, other.Center, Sensors.Radius) < 1.0;
-  };
-  if (Robots.size() <= kCrowd) {
+  if (!crowd) {
     for (const auto& other : Robots)
-      if (blocks(*other)) return true;
+      if (other.get() != &r && blocksAt(other->Center)) return true;
     return false;
   }
   return Crowd.VisitAlong(r.Center, p, [&](std::uint32_t id) {
-    return id != r.Index && RayToCircle(r.Center, d, Centers[id], Sensors.Radius) < 1.0;
+    if (id == r.Index || !blocksAt(Centers[id])) return false;
+    shade = id;
+    return true;
   });
 }
 

@@ -138,8 +138,8 @@ class CSimulation {
   void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
-  // Calls visit(centre) with the centre of every other robot whose centre
-  // may lie within `reach` of the robot's centre (a superset).
+  // Calls visit(index, centre) for every other robot whose centre may lie
+  // within `reach` of the robot's centre (a superset).
   template <class F>
   void ForOthersNear(const CRobot& robot, double reach, F&& visit);
 
@@ -170,6 +170,9 @@ class CSimulation {
   std::vector<std::unique_ptr<CRobot>> Robots;
   CRobotIndex Crowd;           // the robots' centres, used once there are many
   std::vector<CVec2> Centers;  // each robot's centre, by its index
+  // By robot: the robot that last stood in the way of one of its lights
+  // (tried first next time), or none.
+  std::vector<std::uint32_t> Shade;
   // What the obstacles' cells around each robot listed when last gathered.
   struct CGathered {
     bool Valid = false;
@@ -185,6 +188,7 @@ class CSimulation {
   std::vector<std::uint32_t> Near;
   std::vector<CVec2> NearRobots;          // the other robots' centres
   std::vector<std::uint32_t> NearMasks;   // the sensors each may reach
+  std::vector<std::uint32_t> NearIds;     // and their indices
   std::vector<std::uint32_t> SensorNear;  // what one sensor may see of them
   std::vector<CVec2> SensorRobots;
   const CRobot* NearOf = nullptr;
