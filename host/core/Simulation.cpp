@@ -275,6 +275,10 @@ void CSimulation::RefreshSensors(CRobot& r) {
     NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
   });
   NearOf = &r;
+  // The sensors some nearby robot may show: without obstacles near, the
+  // others see nothing and read nothing.
+  std::uint32_t seeRobots = 0;
+  for (std::uint32_t mask : NearMasks) seeRobots |= mask;
   const int n = Sensors.RaysPerSensor;
   std::array<CVec2, kSensorCount> origins;
   for (int i = 0; i < kSensorCount; ++i) {
@@ -282,7 +286,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
     origins[i] = origin;
     double best = kNoHit;
     EObstacleKind kind = EObstacleKind::None;
-    if (!Near.empty() || !NearRobots.empty()) {
+    if (!Near.empty() || (seeRobots >> i & 1u)) {
       // Circles this sensor cannot see within its range are left out: a ray
       // from a point farther than range + radius (and a millionth more, far
       // beyond rounding) from a circle's centre meets it, if at all, beyond
