@@ -1,21 +1,59 @@
-// trivane-sim's entry point: the simulation host's command line.
+// trivane-sim's entry point: the simulation host's command line. The program
+// links no Qt: the commands with windows come from the window module and the
+// pictures from the picture module, each loaded when first needed.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Application.h"
 #include "Commands.h"
-#include "GuiApplication.h"
-#include "GuiCommand.h"
-#include "ReplayCommand.h"
-#include "ServeRun.h"
+#include "HostModule.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The window module's commands, loading it the first time; null after a
+// message when it cannot be loaded.
+const CSuppliedCommands* WindowCommands(std::FILE* err) {
+  static const CSuppliedCommands* commands = nullptr;
+  if (commands) return commands;
+  std::string error;
+  auto entry = reinterpret_cast<WindowCommandsFn>(
+      HostModuleSymbol("trivane-window.so", kWindowCommandsExport, error));
+  if (entry) commands = entry();
+  if (entry && !commands) error = "trivane-window.so: no commands";
+  if (!commands) std::fprintf(err, "trivane-sim: %s\n", error.c_str());
+  return commands;
+}
+
+int Gui(const Args& args, std::FILE* out, std::FILE* err) {
+  const CSuppliedCommands* c = WindowCommands(err);
+  return c ? c->Gui(args, out, err) : 1;
+}
+int Replay(const Args& args, std::FILE* out, std::FILE* err) {
+  const CSuppliedCommands* c = WindowCommands(err);
+  return c ? c->Replay(args, out, err) : 1;
+}
+int Serve(const Args& args, std::FILE* out, std::FILE* err) {
+  const CSuppliedCommands* c = WindowCommands(err);
+  return c ? c->Serve(args, out, err) : 1;
+}
+
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before any plug-in loads: without a display, the window and the plug-ins'
-  // windows are made on the offscreen platform.
-  winkit::UseOffscreenWithoutDisplay();
-  QuietQtNotes();
-  SupplyCommands({&GuiCommand, &ReplayCommand, &ServeCommand});
+  // windows are made on the offscreen platform (winkit's rule, kept here
+  // without linking it).
+  if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SupplyCommands({&Gui, &Replay, &Serve});
   std::vector<std::string> args(argv + 1, argv + argc);
   return FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
 }

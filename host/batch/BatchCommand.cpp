@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <set>
 
-#include "BatchPlots.h"
 #include "BatchProgress.h"
 #include "BatchResults.h"
 #include "EndSignals.h"
 #include "ExperimentFile.h"
+#include "PictureModule.h"
 #include "RunPool.h"
 #include "Slurm.h"
 
@@ -267,13 +267,13 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
     const std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name) +
                               ", mean over " + std::to_string(s.FinalBest.size()) +
                               " replicates per generation";
-    if (SaveSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
+    if (DrawSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
       pictures.push_back(name);
     else
       std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
   }
   if (finalBest) {
-    if (SaveFinalBestBoxPlot(sets, b.Experiment.Name + ": final best fitness per parameter set",
+    if (DrawFinalBestBoxPlot(sets, b.Experiment.Name + ": final best fitness per parameter set",
                              b.Layout.Root + "/final-best.png", error))
       pictures.push_back("final-best.png");
     else

@@ -6,7 +6,7 @@
 #include "BatchCommand.h"
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
-#include "Pictures.h"
+#include "PictureModule.h"
 #include "PluginEnvironment.h"
 #include "PluginLoader.h"
 #include "RunCommand.h"
@@ -114,7 +114,7 @@ int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     png += ".png";
   }
   std::string error;
-  if (!SaveFitnessPlot(rows, "fitness per generation: " + log, png, error)) {
+  if (!DrawFitnessPlot(rows, "fitness per generation: " + log, png, error)) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }

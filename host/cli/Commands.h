@@ -27,3 +27,8 @@ struct CSuppliedCommands {
   CommandFn Serve = nullptr;
 };
 void SupplyCommands(const CSuppliedCommands& commands);
+
+// The window module's one export, which supplies the three:
+// extern "C" const CSuppliedCommands* TrivaneWindowCommands().
+inline constexpr const char* kWindowCommandsExport = "TrivaneWindowCommands";
+using WindowCommandsFn = const CSuppliedCommands* (*)();

@@ -341,7 +341,7 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
   const std::string arena = Dir + "/arena.png";
   const std::string title =
       Session.World.Name + ": " + std::to_string(Sim->Ticks()) + " ticks, " + Identities.front();
-  if (!SaveArenaPicture(Session.World, Paths.Paths(), Visits, marks, title, arena, error)) {
+  if (!DrawArenaPicture(Session.World, Paths.Paths(), Visits, marks, title, arena, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     r.ExitStatus = 1;
   }
@@ -354,7 +354,7 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
     const std::string fitness = RobotDirs[i] + "/fitness.png";
     const std::string who =
         (several ? "robot " + std::to_string(i) + ", " : std::string()) + Identities[i];
-    if (!SaveFitnessPlot(r.Logs[i].Rows, "fitness per generation: " + who, fitness, error)) {
+    if (!DrawFitnessPlot(r.Logs[i].Rows, "fitness per generation: " + who, fitness, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
       r.ExitStatus = 1;
     }

@@ -12,7 +12,7 @@
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
-#include "Pictures.h"
+#include "PictureModule.h"
 #include "RunFolder.h"
 #include "RunRecord.h"
 #include "Session.h"

@@ -10,12 +10,12 @@
 #include <QTransform>
 #include <vector>
 
+#include "ArenaBounds.h"
 #include "PathRecorder.h"
 #include "VisitMap.h"
 #include "World.h"
 
-// The world rectangle worth showing: the arena, the obstacles, the lights
-// and the robots' starts, with a small border.
+// ArenaBounds as a QRectF.
 QRectF WorldBounds(const CWorld& world);
 
 // World to picture for a view of the given size, `bounds` fitted inside.

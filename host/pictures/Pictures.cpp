@@ -180,11 +180,6 @@ CArenaLayout LayOutArenaPicture(const CWorld& world) {
   return l;
 }
 
-CVisitMap ArenaVisitMap(const CWorld& world) {
-  const QRectF b = WorldBounds(world);
-  return CVisitMap(b.left(), b.top(), b.right(), b.bottom(), 256, 256);
-}
-
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::vector<CRobotMark>& robots, const std::string& title,
                       const std::string& path, std::string& error) {

@@ -10,17 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "ArenaBounds.h"
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
+#include "PictureCalls.h"
 #include "PlotScale.h"
 #include "VisitMap.h"
 #include "World.h"
-
-// A robot's final pose in the world, drawn on the arena picture.
-struct CRobotMark {
-  CVec2 Center;
-  double Heading = 0.0;
-};
 
 // How many of each robot's last runs the arena picture draws in colour.
 constexpr std::size_t kArenaRuns = kDetailedRuns;
@@ -45,8 +41,6 @@ struct CArenaLayout {
   int Decimals = 0;
 };
 CArenaLayout LayOutArenaPicture(const CWorld& world);
-// A visit map over the rectangle the arena picture shows.
-CVisitMap ArenaVisitMap(const CWorld& world);
 
 // Where the fitness plot puts its parts on a picture of the given size: the
 // tick labels left of the data area with room for the widest, the legend in

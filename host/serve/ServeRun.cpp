@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "EndSignals.h"
+#include "Pictures.h"
 #include "PluginLoader.h"
 #include "ServeWindow.h"
 #include "WorldFile.h"

@@ -1,11 +1,15 @@
 // The Python module: the simulation host's core as trivane._trivane.
 #include <pybind11/pybind11.h>
 
+#include "PictureExport.h"
+#include "PictureModule.h"
 #include "PySimulation.h"
 #include "WorldBinding.h"
 
 PYBIND11_MODULE(_trivane, m) {
   m.doc() = "The compiled core of trivane: worlds and simulations.";
+  // A run's pictures are drawn in the module itself: nothing to look for beside the interpreter.
+  SupplyPictureCalls(TrivanePictureCalls());
   // The classes are used as trivane.World and trivane.Simulation; so their
   // help and signatures name them.
   const py::object name = m.attr("__name__");
