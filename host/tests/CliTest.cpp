@@ -267,6 +267,45 @@ TEST(Cli, NoPicturesLeavesThemOut) {
   EXPECT_NE(r.Out.find("pictures:     none\n"), std::string::npos) << r.Out;
 }
 
+// The program links no Qt: its pictures and windows are modules it finds in
+// ../lib/trivane/ beside itself. Without them a run keeps its other files
+// and says which file is missing; with them copied beside it, it draws.
+TEST(Cli, ThePicturesAndWindowsComeFromModulesBesideTheProgram) {
+  const std::string dir = WorkDir("modules");
+  fs::create_directories(dir + "/bin");
+  fs::create_directories(dir + "/lib/trivane");
+  fs::copy_file(kProgram, dir + "/bin/trivane-sim", fs::copy_options::overwrite_existing);
+  const std::string program = dir + "/bin/trivane-sim";
+  const std::string modules = fs::canonical(dir + "/lib/trivane").string();
+  for (const char* m : {"trivane-pictures.so", "trivane-window.so"}) fs::remove(modules + "/" + m);
+
+  auto run = [&](const std::string& out) {
+    return RunProgram(program, {"run", TestPlugin("homing"), "--ticks", "20", "--out", out}, dir);
+  };
+  CProgramResult r = run("without");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("arena.png: cannot draw the picture: " + modules +
+                       "/trivane-pictures.so: no such file"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(fs::exists(dir + "/without/trace.csv"));
+  EXPECT_FALSE(fs::exists(dir + "/without/arena.png"));
+  r = RunProgram(program, {"gui", "--help"}, dir);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "trivane-sim: " + modules +
+                       "/trivane-window.so: no such file (a part of trivane-sim that belongs "
+                       "beside it)\n");
+
+  for (const char* m : {"trivane-pictures.so", "trivane-window.so"})
+    fs::copy_file(std::string(TRIVANE_BUILD_DIR) + "/lib/trivane/" + m, modules + "/" + m);
+  r = run("with");
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(dir + "/with/arena.png"));
+  r = RunProgram(program, {"gui", "--help"}, dir);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("trivane-sim gui"), std::string::npos) << r.Out;
+}
+
 TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
   const std::vector<CRealPlugin> plugins = RealPlugins();
   if (plugins.empty()) GTEST_SKIP() << "no real plug-ins in this build";
