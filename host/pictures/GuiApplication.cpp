@@ -49,5 +49,9 @@ void EnsureGuiApplication() {
   // Lives until the process ends, like the application of a program's main.
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
+  // The pictures need no plug-in beyond the platform, now loaded: PNG is
+  // Qt Gui's own, and without library paths saving does not open every
+  // image-format plug-in to read its metadata.
+  QCoreApplication::setLibraryPaths({});
   qInstallMessageHandler(previous);
 }

@@ -1,8 +1,8 @@
 #include "Pictures.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,23 +18,45 @@
 
 namespace {
 
-// Encoded in memory, then written, so that a failure has the system's reason.
-bool Save(const QImage& image, const std::string& path, std::string& error) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) {
-    error = path + ": cannot write the picture: it does not encode as PNG";
-    return false;
+// A file as the PNG encoder's device: the encoded bytes go straight into the
+// file (no copy of the whole file in memory), and a failed write keeps the
+// system's reason.
+class CFileDevice : public QIODevice {
+ public:
+  explicit CFileDevice(std::FILE* file) : File(file) { open(QIODevice::WriteOnly); }
+  int Reason = 0;  // errno of the first failed write
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    errno = 0;
+    if (std::fwrite(data, 1, static_cast<std::size_t>(size), File) ==
+        static_cast<std::size_t>(size))
+      return size;
+    if (!Reason) Reason = errno ? errno : EIO;
+    return -1;
   }
+
+ private:
+  std::FILE* File;
+};
+
+bool Save(const QImage& image, const std::string& path, std::string& error) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file && std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), file) ==
-                        static_cast<std::size_t>(png.size());
-  int reason = errno;
-  if (file && std::fclose(file) != 0 && ok) ok = false, reason = errno;
-  if (ok) return true;
-  error = path + ": cannot write the picture: " + std::strerror(reason ? reason : EIO);
+  if (!file) {
+    error = path + ": cannot write the picture: " + std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  CFileDevice device(file);
+  const bool encoded = image.save(&device, "PNG");
+  int reason = device.Reason;
+  errno = 0;
+  if (std::fclose(file) != 0 && !reason) reason = errno ? errno : EIO;
+  if (encoded && !reason) return true;
+  std::remove(path.c_str());
+  error = path + ": cannot write the picture: " +
+          (reason ? std::strerror(reason) : "it does not encode as PNG");
   return false;
 }
 
