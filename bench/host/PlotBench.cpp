@@ -1,5 +1,6 @@
 // Time to draw and save the fitness plot of a generation log as it grows,
-// up to logs with far more generations than the picture has pixel columns.
+// up to logs with far more generations than the picture has pixel columns,
+// and the arena picture of a path as long as a run keeps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Pictures.h"
+#include "WorldFile.h"
 
 namespace {
 
@@ -27,6 +29,26 @@ void BM_FitnessPlot(benchmark::State& state) {
     if (!SaveFitnessPlot(rows, "bench", file, error)) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_FitnessPlot)->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The default world with one robot's path of `points` points wandering over
+// the arena (a Lissajous figure), and the visit map of it.
+void BM_ArenaPicture(benchmark::State& state) {
+  const CWorld world = DefaultWorld();
+  CRobotPath path;
+  path.Runs.emplace_back();
+  CVisitMap visits = ArenaVisitMap(world);
+  for (int k = 0; k < state.range(0); ++k) {
+    const CVec2 p{8.0 * std::sin(0.0011 * k), 8.0 * std::sin(0.0017 * k)};
+    path.Runs.back().push_back(p);
+    visits.Add(p);
+  }
+  const std::string file = "/tmp/trivane-arena-bench.png";
+  std::string error;
+  for (auto _ : state)
+    if (!SaveArenaPicture(world, {path}, visits, {{{0.0, 0.0}, 30.0}}, "bench", file, error))
+      state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_ArenaPicture)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

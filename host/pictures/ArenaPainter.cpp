@@ -5,6 +5,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -39,39 +41,90 @@ bool Straight(const std::vector<QPointF>& stretch, QPointF next) {
   return true;
 }
 
-// The path with the painter's pen, in the view, in pieces each starting
-// where the last ended; a point within kPathTolerance of the straight line
-// from the last point kept to the next one is left out. `line` is scratch
-// space.
-void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTransform& view,
-                QPolygonF& line) {
-  if (points.size() < 2) return;
-  const auto length = static_cast<qsizetype>(
-      painter.pen().color().alpha() == 255 ? kOpaquePiece : kTranslucentPiece);
+// Which of a path's points are drawn: the first, the last, and each one
+// that the straight line from the last point kept to the next would pass
+// farther than kPathTolerance from, it or one left out since (or that ends
+// a stretch of kLongestStretch). Indices into the path.
+std::vector<std::uint32_t> KeptPoints(const std::vector<CVec2>& points, const QTransform& view) {
+  std::vector<std::uint32_t> kept;
+  if (points.size() < 2) return kept;
   std::vector<QPointF> stretch;  // the last point kept, then those that may be left out
   stretch.reserve(kLongestStretch + 1);
-  line.clear();
-  auto keep = [&](QPointF p) {
-    line << p;
-    if (line.size() < length) return;
-    painter.drawPolyline(line);
-    line.clear();
-    line << p;
-  };
   stretch.push_back(view.map(P(points.front())));
-  keep(stretch.back());
+  kept.push_back(0);
   for (std::size_t i = 1; i < points.size(); ++i) {
     const QPointF p = view.map(P(points[i]));
     // The point before p may go when the line from the last kept point to p
     // passes close enough to it and to the others left out since.
     if (stretch.size() > 1 && (stretch.size() > kLongestStretch || !Straight(stretch, p))) {
-      keep(stretch.back());
+      kept.push_back(static_cast<std::uint32_t>(i - 1));
       stretch.erase(stretch.begin(), stretch.end() - 1);
     }
     stretch.push_back(p);
   }
-  keep(stretch.back());
-  if (line.size() > 1) painter.drawPolyline(line);
+  kept.push_back(static_cast<std::uint32_t>(points.size() - 1));
+  return kept;
+}
+
+// Which sides of `r` point p lies beyond (one bit a side): a segment whose
+// two ends share a bit lies wholly outside r.
+int Beyond(const QPointF& p, const QRectF& r) {
+  return (p.x() < r.left() ? 1 : 0) | (p.x() > r.right() ? 2 : 0) | (p.y() < r.top() ? 4 : 0) |
+         (p.y() > r.bottom() ? 8 : 0);
+}
+
+// The painter's clip widened by `margin` (a pen's reach), or an empty
+// rectangle when nothing is clipped: what lies wholly beyond it draws nothing.
+QRectF ClipReach(const QPainter& painter, double margin) {
+  if (!painter.hasClipping()) return {};
+  return painter.clipBoundingRect().adjusted(-margin, -margin, margin, margin);
+}
+
+// Whether points (all of a shape's corners) lie wholly beyond one side of a
+// clip's reach; never when there is no clip.
+bool BeyondReach(const QRectF& reach, std::initializer_list<QPointF> points) {
+  if (reach.isNull()) return false;
+  int common = ~0;
+  for (const QPointF& p : points) common &= Beyond(p, reach);
+  return common != 0;
+}
+
+// A path's kept points (KeptPoints) stroked with the painter's pen, in the
+// view, in pieces each starting where the last ended. Under a clip, a piece
+// is stroked only from its first to its last segment that comes within the
+// pen's reach of the clip: what is left out, with the ends it leaves, lies
+// wholly outside the clip and draws nothing there. `line` is scratch space.
+void StrokeKept(QPainter& painter, const std::vector<CVec2>& points,
+                const std::vector<std::uint32_t>& kept, const QTransform& view, QPolygonF& line) {
+  const bool clipped = painter.hasClipping();
+  const QRectF reach = ClipReach(painter, painter.pen().widthF() + 2.0);
+  const std::size_t length =
+      painter.pen().color().alpha() == 255 ? kOpaquePiece : kTranslucentPiece;
+  for (std::size_t first = 0; first + 1 < kept.size(); first += length - 1) {
+    const std::size_t end = std::min(kept.size(), first + length);
+    line.clear();
+    for (std::size_t k = first; k < end; ++k) line << view.map(P(points[kept[k]]));
+    if (!clipped) {
+      painter.drawPolyline(line);
+      continue;
+    }
+    qsizetype from = -1, to = -1;  // the first and last segment within reach
+    for (qsizetype k = 0, beyond = Beyond(line[0], reach); k + 1 < line.size(); ++k) {
+      const int next = Beyond(line[k + 1], reach);
+      if ((beyond & next) == 0) {
+        if (from < 0) from = k;
+        to = k;
+      }
+      beyond = next;
+    }
+    if (from >= 0) painter.drawPolyline(line.constData() + from, static_cast<int>(to - from + 2));
+  }
+}
+
+// The path with the painter's pen, in the view, as StrokeKept draws it.
+void StrokePath(QPainter& painter, const std::vector<CVec2>& points, const QTransform& view,
+                QPolygonF& line) {
+  StrokeKept(painter, points, KeptPoints(points, view), view, line);
 }
 
 // Width of the obstacles' outline, in pixels.
@@ -157,8 +210,14 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPolygon(view.map(QPolygonF(arena)));
   }
+  // Under a clip (a band of the picture), what lies wholly outside it is
+  // left out: it would draw nothing there.
+  const QRectF reach = ClipReach(painter, std::max(wallPen.widthF(), kObstacleOutline) + 2.0);
   painter.setPen(wallPen);
-  for (const CWall& wall : w.Walls) painter.drawLine(view.map(P(wall.From)), view.map(P(wall.To)));
+  for (const CWall& wall : w.Walls) {
+    const QPointF from = view.map(P(wall.From)), to = view.map(P(wall.To));
+    if (!BeyondReach(reach, {from, to})) painter.drawLine(from, to);
+  }
   // An obstacle no wider than its outline is all outline: drawn as the
   // shape the outline covers, filled, which looks the same and costs a
   // fraction of stroking it (a world of 100,000 obstacles seen whole).
@@ -177,6 +236,7 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     BoxCorners(b, c);
     QPolygonF poly;
     for (CVec2 p : c) poly << view.map(P(p));
+    if (BeyondReach(reach, {poly[0], poly[1], poly[2], poly[3]})) continue;
     const bool covered = std::min(b.Size.X, b.Size.Z) * 0.5 * scale <= kObstacleOutline * 0.5 &&
                          CoveredByOutline(poly);
     style(covered, boxBrush);
@@ -195,13 +255,15 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
   for (const CCylinder& c : w.Cylinders) {
     const double r = c.Radius * scale;
     const bool covered = r <= kObstacleOutline * 0.5;
-    style(covered, cylinderBrush);
     const QPointF centre = view.map(P(c.Center));
+    const double drawn = covered ? r + kObstacleOutline * 0.5 : r;
+    if (BeyondReach(reach, {centre - QPointF(drawn, drawn), centre + QPointF(drawn, drawn)}))
+      continue;
+    style(covered, cylinderBrush);
     if (!covered) {
       painter.drawEllipse(centre, r, r);
       continue;
     }
-    const double drawn = r + kObstacleOutline * 0.5;
     for (int k = 0; k < kDiscSides; ++k) disc[k] = centre + around[k] * drawn;
     painter.drawPolygon(disc);
   }
@@ -275,12 +337,27 @@ std::vector<CRunStroke> LastRuns(const std::vector<CRobotPath>& paths, std::size
   return strokes;
 }
 
+std::vector<std::vector<std::uint32_t>> RunKept(const std::vector<CRobotPath>& paths,
+                                                const std::vector<CRunStroke>& runs,
+                                                const QTransform& view) {
+  std::vector<std::vector<std::uint32_t>> kept;
+  for (const CRunStroke& s : runs) kept.push_back(KeptPoints(paths[s.Robot].Runs[s.Run], view));
+  return kept;
+}
+
 void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
                const std::vector<CRunStroke>& runs, const QTransform& view) {
+  PaintRuns(painter, paths, runs, RunKept(paths, runs, view), view);
+}
+
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs,
+               const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
-  for (const CRunStroke& s : runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const CRunStroke& s = runs[i];
     const std::vector<CVec2>& points = paths[s.Robot].Runs[s.Run];
     const bool newest = s.Run + 1 == paths[s.Robot].Runs.size();
     QPen pen(s.Colour, newest ? 2.0 : 1.5);
@@ -292,7 +369,7 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
       line << view.map(P(points.front())) << view.map(P(points.front()));
       painter.drawPolyline(line);
     }
-    StrokePath(painter, points, view, line);
+    StrokeKept(painter, points, kept[i], view, line);
   }
   painter.restore();
 }
@@ -304,12 +381,22 @@ QColor VisitShade(std::uint32_t count, std::uint32_t most) {
   return QColor(60, 70, 105, static_cast<int>(std::lround(35.0 + 145.0 * share)));
 }
 
-void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view) {
-  if (visits.Empty()) return;
+QImage VisitShadeImage(const CVisitMap& visits) {
   QImage shade(visits.Columns(), visits.Rows(), QImage::Format_ARGB32);
   for (int r = 0; r < visits.Rows(); ++r)
     for (int c = 0; c < visits.Columns(); ++c)
       shade.setPixelColor(c, r, VisitShade(visits.Count(c, r), visits.Most()));
+  return shade;
+}
+
+void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view) {
+  if (visits.Empty()) return;
+  PaintVisits(painter, visits, view, VisitShadeImage(visits));
+}
+
+void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view,
+                 const QImage& shade) {
+  if (visits.Empty()) return;
   // Image row r, column c is the cell at x0 + c * width, z0 + r * depth: the
   // view turns it as it turns the world.
   painter.save();

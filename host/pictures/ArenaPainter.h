@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QTransform>
+#include <cstdint>
 #include <vector>
 
 #include "ArenaBounds.h"
@@ -39,11 +41,23 @@ struct CRunStroke {
 std::vector<CRunStroke> LastRuns(const std::vector<CRobotPath>& paths, std::size_t count);
 void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
                const std::vector<CRunStroke>& runs, const QTransform& view);
+// Which points of each run are drawn (those that change nothing one could
+// see are left out), worked out once to draw the runs again and again.
+std::vector<std::vector<std::uint32_t>> RunKept(const std::vector<CRobotPath>& paths,
+                                                const std::vector<CRunStroke>& runs,
+                                                const QTransform& view);
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs,
+               const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view);
 
 // The visit map as a faint shade, darker where the robots spent more ticks
 // (on a logarithmic scale, so that places visited once still show).
 QColor VisitShade(std::uint32_t count, std::uint32_t most);
 void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view);
+// The same with the shade made once (VisitShadeImage), for drawing it again.
+QImage VisitShadeImage(const CVisitMap& visits);
+void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& view,
+                 const QImage& shade);
 // A robot's body outline and heading mark.
 void PaintRobot(QPainter& painter, CVec2 center, double headingDegrees, double radius,
                 const QTransform& view, const QColor& colour);

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include <sys/stat.h>
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QIODevice>
@@ -15,12 +17,13 @@
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
+#include "PngRows.h"
 
 namespace {
 
 // A file as the PNG encoder's device: the encoded bytes go straight into the
-// file (no copy of the whole file in memory), and a failed write keeps the
-// system's reason.
+// file (no copy of the whole file in memory), and the first failed write
+// keeps the system's reason.
 class CFileDevice : public QIODevice {
  public:
   explicit CFileDevice(std::FILE* file) : File(file) { open(QIODevice::WriteOnly); }
@@ -33,8 +36,10 @@ class CFileDevice : public QIODevice {
     if (std::fwrite(data, 1, static_cast<std::size_t>(size), File) ==
         static_cast<std::size_t>(size))
       return size;
+    // Taken as written: the encoder goes on to its end (with no note of its
+    // own) and the save reports this reason.
     if (!Reason) Reason = errno ? errno : EIO;
-    return -1;
+    return size;
   }
 
  private:
@@ -48,13 +53,15 @@ bool Save(const QImage& image, const std::string& path, std::string& error) {
     error = path + ": cannot write the picture: " + std::strerror(errno ? errno : EIO);
     return false;
   }
+  struct stat st {};
+  const bool regular = ::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
   CFileDevice device(file);
   const bool encoded = image.save(&device, "PNG");
   int reason = device.Reason;
   errno = 0;
   if (std::fclose(file) != 0 && !reason) reason = errno ? errno : EIO;
   if (encoded && !reason) return true;
-  std::remove(path.c_str());
+  if (regular) std::remove(path.c_str());  // never a device named as the picture
   error = path + ": cannot write the picture: " +
           (reason ? std::strerror(reason) : "it does not encode as PNG");
   return false;
@@ -137,9 +144,17 @@ void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& v
   painter.restore();
 }
 
+// Whether a part in rectangle r (with a few pixels for its pens and its
+// glyphs' edges) can show in `band`: text is clipped to its rectangle, so
+// a part that misses the band draws nothing in it and is left out.
+bool Shows(const QRectF& r, const QRectF& band) {
+  return r.adjusted(-4, -4, 4, 4).intersects(band);
+}
+
 // Ticks and labels in world units along the arena's bottom (x) and left (z)
-// edges, and the orientation said in words.
-void PaintArenaAxes(QPainter& painter, const CArenaLayout& l) {
+// edges, and the orientation said in words; the labels that can show in
+// `band`.
+void PaintArenaAxes(QPainter& painter, const CArenaLayout& l, const QRectF& band) {
   painter.save();
   painter.setFont(QFont("DejaVu Sans", 9));
   painter.setPen(QPen(QColor(60, 60, 60), 1));
@@ -148,17 +163,23 @@ void PaintArenaAxes(QPainter& painter, const CArenaLayout& l) {
   painter.drawRect(a);
   for (const auto& [value, px] : l.XTicks) {
     painter.drawLine(QPointF(px, a.bottom()), QPointF(px, a.bottom() + 5));
-    painter.drawText(QRectF(px - 30, a.bottom() + 5, 60, 16), Qt::AlignCenter,
-                     QString::fromStdString(TickLabel(value, l.Decimals)));
+    const QRectF label(px - 30, a.bottom() + 5, 60, 16);
+    if (Shows(label, band))
+      painter.drawText(label, Qt::AlignCenter,
+                       QString::fromStdString(TickLabel(value, l.Decimals)));
   }
   for (const auto& [value, py] : l.ZTicks) {
     painter.drawLine(QPointF(a.left() - 5, py), QPointF(a.left(), py));
-    painter.drawText(QRectF(a.left() - 50, py - 8, 43, 16), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::fromStdString(TickLabel(value, l.Decimals)));
+    const QRectF label(a.left() - 50, py - 8, 43, 16);
+    if (Shows(label, band))
+      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromStdString(TickLabel(value, l.Decimals)));
   }
-  painter.drawText(QRectF(a.left(), a.bottom() + 22, a.width(), 18), Qt::AlignCenter,
-                   "x (world units, growing to the left)    seen from above as in the window: "
-                   "+z up, +x left");
+  const QRectF caption(a.left(), a.bottom() + 22, a.width(), 18);
+  if (Shows(caption, band))
+    painter.drawText(caption, Qt::AlignCenter,
+                     "x (world units, growing to the left)    seen from above as in the window: "
+                     "+z up, +x left");
   painter.translate(12.0, a.center().y());
   painter.rotate(-90.0);
   painter.drawText(QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter,
@@ -175,6 +196,9 @@ std::vector<std::pair<double, double>> AxisTicks(double lo, double hi, const CAx
     if (v >= std::min(lo, hi) - 1e-9 && v <= std::max(lo, hi) + 1e-9) ticks.push_back({v, at(v)});
   return ticks;
 }
+
+// Rows of the arena picture drawn at once.
+constexpr int kArenaBand = 128;
 
 }  // namespace
 
@@ -208,34 +232,64 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   return SaveArenaPicture(world, paths, CVisitMap(), robots, title, path, error);
 }
 
+namespace {
+
+// The arena picture, or the part of it in `band` (in the picture's pixels).
+void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayout& layout,
+                       const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
+                       const std::vector<std::vector<std::uint32_t>>& kept, const CVisitMap& visits,
+                       const QImage& shade, const std::vector<CRobotMark>& robots,
+                       const std::string& title, const QRectF& band) {
+  const QRectF header(10, 0, kArenaWidth - 20, kArenaHeader);
+  if (Shows(header, band)) {
+    painter.setPen(Qt::black);
+    painter.setFont(QFont("DejaVu Sans", 11));
+    painter.drawText(header, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(title));
+  }
+  const QTransform& view = layout.View;
+  if (Shows(layout.Area, band)) {
+    painter.save();
+    painter.setClipRect(layout.Area);
+    // The clip also says which pieces of the paths can show in the band.
+    painter.setClipRect(band, Qt::IntersectClip);
+    PaintWorld(painter, world, view);
+    PaintVisits(painter, visits, view, shade);
+    PaintRuns(painter, paths, shown, kept, view);
+    for (const CRobotMark& r : robots)
+      PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
+    painter.restore();
+  }
+  PaintArenaAxes(painter, layout, band);
+  const QRectF footer(10, kArenaHeight - kArenaFooter, kArenaWidth - 20, kArenaFooter - 4);
+  if (Shows(footer, band)) PaintArenaLegend(painter, footer, view, paths, shown, !visits.Empty());
+}
+
+}  // namespace
+
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const CVisitMap& visits, const std::vector<CRobotMark>& robots,
                       const std::string& title, const std::string& path, std::string& error) {
   EnsureGuiApplication();
-  QImage image(kArenaWidth, kArenaHeight, QImage::Format_RGB32);
-  image.fill(QColor(225, 225, 220));
-  QPainter painter(&image);
-  painter.setPen(Qt::black);
-  painter.setFont(QFont("DejaVu Sans", 11));
-  painter.drawText(QRectF(10, 0, kArenaWidth - 20, kArenaHeader), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromStdString(title));
+  CPngRows png;
+  if (!png.Open(path, kArenaWidth, kArenaHeight, error)) return false;
   const CArenaLayout layout = LayOutArenaPicture(world);
-  const QTransform& view = layout.View;
-  painter.save();
-  painter.setClipRect(layout.Area);
-  PaintWorld(painter, world, view);
-  PaintVisits(painter, visits, view);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
-  PaintRuns(painter, paths, shown, view);
-  for (const CRobotMark& r : robots)
-    PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
-  painter.restore();
-  PaintArenaAxes(painter, layout);
-  PaintArenaLegend(painter,
-                   QRectF(10, kArenaHeight - kArenaFooter, kArenaWidth - 20, kArenaFooter - 4),
-                   view, paths, shown, !visits.Empty());
-  painter.end();
-  return Save(image, path, error);
+  const std::vector<std::vector<std::uint32_t>> kept = RunKept(paths, shown, layout.View);
+  const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
+  // Drawn band by band, each band's rows written before the next is drawn:
+  // a band of the picture in memory instead of the whole of it.
+  QImage band(kArenaWidth, kArenaBand, QImage::Format_RGB32);
+  for (int top = 0; top < kArenaHeight; top += kArenaBand) {
+    band.fill(QColor(225, 225, 220));
+    QPainter painter(&band);
+    painter.translate(0, -top);
+    PaintArenaPicture(painter, world, layout, paths, shown, kept, visits, shade, robots, title,
+                      QRectF(0, top, kArenaWidth, kArenaBand));
+    painter.end();
+    for (int y = 0; y < kArenaBand && top + y < kArenaHeight; ++y)
+      png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
+  }
+  return png.Finish(error);
 }
 
 namespace {
