@@ -54,7 +54,8 @@ void CPathRecorder::Record(const CSimulation& sim) {
 void CPathRecorder::Shorten(std::vector<CVec2>& run) {
   if (run.size() <= 2) return;
   Points -= run.size() - 2;
-  run = {run.front(), run.back()};
+  // A new vector, so that the old run's room goes back.
+  run = std::vector<CVec2>{run.front(), run.back()};
 }
 
 void CPathRecorder::Thin() {
@@ -66,7 +67,10 @@ void CPathRecorder::Thin() {
       for (std::size_t k = 0; k < run.size(); ++k)
         if (k % 2 == 0 || k + 1 == run.size()) run[kept++] = run[k];
       run.resize(kept);
-      run.shrink_to_fit();
+      // A finished run gives its room back; the run still growing keeps it
+      // to grow into again (a smaller copy now and a larger one later would
+      // leave the allocator holding both).
+      if (&run != &path.Runs.back()) run.shrink_to_fit();
       Points += run.size();
     }
   }
