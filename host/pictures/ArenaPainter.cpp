@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -177,7 +178,67 @@ QColor RunColour(std::size_t run) {
   return QColor::fromHsvF(static_cast<float>(hue), 0.85f, 0.8f);
 }
 
-void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
+namespace {
+
+// The number of parts of one kind to draw, and the world index of the i-th:
+// all of them without a selection.
+std::size_t Count(std::size_t all, const CWorldParts* only,
+                  std::vector<std::uint32_t> CWorldParts::*kind) {
+  return only ? (only->*kind).size() : all;
+}
+std::size_t Index(std::size_t i, const CWorldParts* only,
+                  std::vector<std::uint32_t> CWorldParts::*kind) {
+  return only ? (only->*kind)[i] : i;
+}
+
+// The reach of the obstacles' and walls' pens beyond their shapes, pixels.
+double PartsMargin(const QTransform& view) {
+  const double scale = std::sqrt(std::fabs(view.determinant()));
+  return std::max({2.0, 0.08 * scale, kObstacleOutline}) + 2.0;
+}
+
+}  // namespace
+
+std::vector<CWorldParts> WorldPartsInBands(const CWorld& w, const QTransform& view, int rows,
+                                           int count) {
+  std::vector<CWorldParts> bands(static_cast<std::size_t>(std::max(count, 0)));
+  const double margin = PartsMargin(view);
+  // Each part goes in every band its rows (with the pens' reach) meet, in
+  // the world's order.
+  auto add = [&](std::vector<std::uint32_t> CWorldParts::*kind, std::size_t index, double y0,
+                 double y1) {
+    const double lo = std::floor((y0 - margin) / rows), hi = std::floor((y1 + margin) / rows);
+    if (!(lo <= hi)) return;  // not a number: drawn nowhere, as the painter would
+    const int first = static_cast<int>(std::clamp(lo, 0.0, double(count)));
+    const int last = static_cast<int>(std::clamp(hi, -1.0, double(count - 1)));
+    for (int b = first; b <= last; ++b)
+      (bands[static_cast<std::size_t>(b)].*kind).push_back(static_cast<std::uint32_t>(index));
+  };
+  for (std::size_t i = 0; i < w.Walls.size(); ++i) {
+    const double a = view.map(P(w.Walls[i].From)).y(), b = view.map(P(w.Walls[i].To)).y();
+    add(&CWorldParts::Walls, i, std::min(a, b), std::max(a, b));
+  }
+  for (std::size_t i = 0; i < w.Boxes.size(); ++i) {
+    CVec2 c[4];
+    BoxCorners(w.Boxes[i], c);
+    double y0 = std::numeric_limits<double>::infinity(), y1 = -y0;
+    for (CVec2 p : c) {
+      const double y = view.map(P(p)).y();
+      y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    add(&CWorldParts::Boxes, i, y0, y1);
+  }
+  const double scale = std::sqrt(std::fabs(view.determinant()));
+  for (std::size_t i = 0; i < w.Cylinders.size(); ++i) {
+    const double y = view.map(P(w.Cylinders[i].Center)).y();
+    const double r = w.Cylinders[i].Radius * scale + kObstacleOutline * 0.5;
+    add(&CWorldParts::Cylinders, i, y - r, y + r);
+  }
+  return bands;
+}
+
+void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view,
+                const CWorldParts* only) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double scale = std::sqrt(std::fabs(view.determinant()));
@@ -212,9 +273,10 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
   }
   // Under a clip (a band of the picture), what lies wholly outside it is
   // left out: it would draw nothing there.
-  const QRectF reach = ClipReach(painter, std::max(wallPen.widthF(), kObstacleOutline) + 2.0);
+  const QRectF reach = ClipReach(painter, PartsMargin(view));
   painter.setPen(wallPen);
-  for (const CWall& wall : w.Walls) {
+  for (std::size_t i = 0, n = Count(w.Walls.size(), only, &CWorldParts::Walls); i < n; ++i) {
+    const CWall& wall = w.Walls[Index(i, only, &CWorldParts::Walls)];
     const QPointF from = view.map(P(wall.From)), to = view.map(P(wall.To));
     if (!BeyondReach(reach, {from, to})) painter.drawLine(from, to);
   }
@@ -231,7 +293,8 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     painter.setPen(covered ? QPen(Qt::NoPen) : obstaclePen);
     painter.setBrush(covered ? QBrush(outline) : fill);
   };
-  for (const CBox& b : w.Boxes) {
+  for (std::size_t i = 0, n = Count(w.Boxes.size(), only, &CWorldParts::Boxes); i < n; ++i) {
+    const CBox& b = w.Boxes[Index(i, only, &CWorldParts::Boxes)];
     CVec2 c[4];
     BoxCorners(b, c);
     QPolygonF poly;
@@ -252,7 +315,9 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view) {
     around[k] = QPointF(std::cos(a), std::sin(a));
   }
   styled = -1;
-  for (const CCylinder& c : w.Cylinders) {
+  for (std::size_t i = 0, n = Count(w.Cylinders.size(), only, &CWorldParts::Cylinders); i < n;
+       ++i) {
+    const CCylinder& c = w.Cylinders[Index(i, only, &CWorldParts::Cylinders)];
     const double r = c.Radius * scale;
     const bool covered = r <= kObstacleOutline * 0.5;
     const QPointF centre = view.map(P(c.Center));

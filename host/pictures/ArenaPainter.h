@@ -26,7 +26,19 @@ QTransform WorldToView(const QRectF& bounds, double width, double height);
 // Colour of run number `run` (golden-ratio steps around the hue circle).
 QColor RunColour(std::size_t run);
 
-void PaintWorld(QPainter& painter, const CWorld& world, const QTransform& view);
+// Walls, boxes and cylinders of a world by their indices, in the world's order.
+struct CWorldParts {
+  std::vector<std::uint32_t> Walls, Boxes, Cylinders;
+};
+// Draws the world; with `only`, of the walls, boxes and cylinders only those
+// (the rest as always).
+void PaintWorld(QPainter& painter, const CWorld& world, const QTransform& view,
+                const CWorldParts* only = nullptr);
+// For a picture drawn in `count` bands of `rows` pixel rows: the walls,
+// boxes and cylinders that can show in each band (a world of very many
+// obstacles is sorted into the bands once instead of looked over in each).
+std::vector<CWorldParts> WorldPartsInBands(const CWorld& world, const QTransform& view, int rows,
+                                           int count);
 void PaintPaths(QPainter& painter, const std::vector<CRobotPath>& paths, const QTransform& view);
 
 // Runs drawn in colour on the arena picture: each robot's last `count`.

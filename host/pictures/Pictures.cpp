@@ -237,9 +237,10 @@ namespace {
 // The arena picture, or the part of it in `band` (in the picture's pixels).
 void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayout& layout,
                        const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
-                       const std::vector<std::vector<std::uint32_t>>& kept, const CVisitMap& visits,
-                       const QImage& shade, const std::vector<CRobotMark>& robots,
-                       const std::string& title, const QRectF& band) {
+                       const std::vector<std::vector<std::uint32_t>>& kept,
+                       const CWorldParts& parts, const CVisitMap& visits, const QImage& shade,
+                       const std::vector<CRobotMark>& robots, const std::string& title,
+                       const QRectF& band) {
   const QRectF header(10, 0, kArenaWidth - 20, kArenaHeader);
   if (Shows(header, band)) {
     painter.setPen(Qt::black);
@@ -252,7 +253,7 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
     painter.setClipRect(layout.Area);
     // The clip also says which pieces of the paths can show in the band.
     painter.setClipRect(band, Qt::IntersectClip);
-    PaintWorld(painter, world, view);
+    PaintWorld(painter, world, view, &parts);
     PaintVisits(painter, visits, view, shade);
     PaintRuns(painter, paths, shown, kept, view);
     for (const CRobotMark& r : robots)
@@ -275,6 +276,8 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   const CArenaLayout layout = LayOutArenaPicture(world);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
   const std::vector<std::vector<std::uint32_t>> kept = RunKept(paths, shown, layout.View);
+  const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
+  const std::vector<CWorldParts> parts = WorldPartsInBands(world, layout.View, kArenaBand, bands);
   const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
   // Drawn band by band, each band's rows written before the next is drawn:
   // a band of the picture in memory instead of the whole of it.
@@ -283,8 +286,9 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
     band.fill(QColor(225, 225, 220));
     QPainter painter(&band);
     painter.translate(0, -top);
-    PaintArenaPicture(painter, world, layout, paths, shown, kept, visits, shade, robots, title,
-                      QRectF(0, top, kArenaWidth, kArenaBand));
+    PaintArenaPicture(painter, world, layout, paths, shown, kept,
+                      parts[static_cast<std::size_t>(top / kArenaBand)], visits, shade, robots,
+                      title, QRectF(0, top, kArenaWidth, kArenaBand));
     painter.end();
     for (int y = 0; y < kArenaBand && top + y < kArenaHeight; ++y)
       png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
