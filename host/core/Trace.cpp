@@ -46,7 +46,7 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // v (below 10^8) as exactly eight digits.
-void WriteEight(char* out, std::uint32_t v) {
+[[gnu::always_inline]] inline void WriteEight(char* out, std::uint32_t v) {
   const std::uint32_t high = v / 10000, low = v % 10000;
   std::memcpy(out, kPairs + 2 * (high / 100), 2);
   std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
@@ -312,7 +312,8 @@ void CTraceWriter::Fail() {
   Failed.store(true, std::memory_order_release);
 }
 
-char* CTraceWriter::WriteColumn(char* out, std::size_t column, double value) {
+[[gnu::always_inline]] inline char* CTraceWriter::WriteColumn(char* out, std::size_t column,
+                                                              double value) {
   CNumberText& last = Last[column];
   const auto bits = std::bit_cast<std::uint64_t>(value);
   if (last.Length == 0 || last.Bits != bits) {
