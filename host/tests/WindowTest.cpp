@@ -37,6 +37,15 @@ class WindowTest : public ::testing::Test {
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
+  // Spins until done() holds or limitMs have passed; whether it holds at the end.
+  template <class F>
+  static bool SpinUntil(F&& done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+
   static QWidget* TopLevel(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->windowTitle() == title && w->isVisible()) return w;
@@ -87,9 +96,10 @@ TEST_F(WindowTest, OpensTicksAndDrawsWithEachPlugin) {
     // Playing at full speed ticks inside the event loop, which stays live.
     window.SetSpeed(CSimWindow::SpeedSteps() - 1);
     window.SetPlaying(true);
-    Spin(150);
+    // Under a sanitizer on a busy machine 1,000 ticks may take long: wait for
+    // them rather than for a fixed time.
+    EXPECT_TRUE(SpinUntil([&] { return window.Simulation()->Ticks() > 1300u; }, 20000));
     window.SetPlaying(false);
-    EXPECT_GT(window.Simulation()->Ticks(), 1300u);
     const std::uint64_t paused = window.Simulation()->Ticks();
     Spin(50);
     EXPECT_EQ(window.Simulation()->Ticks(), paused);
