@@ -267,13 +267,17 @@ void CSimulation::RefreshSensors(CRobot& r) {
   NearIds.clear();
   ForOthersNear(r, robotReach, [&](std::uint32_t id, CVec2 center) {
     const CVec2 d = center - r.Center;
-    if (!(Dot(d, d) < robotReach * robotReach)) return;
-    NearRobots.push_back(center);
-    NearIds.push_back(id);
+    if (Dot(d, d) < robotReach * robotReach) {
+      NearRobots.push_back(center);
+      NearIds.push_back(id);
+    }
+  });
+  for (CVec2 c : NearRobots) {
     // Its offset in the body frame (the heading's inverse rotation).
+    const CVec2 d = c - r.Center;
     const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
     NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
-  });
+  }
   NearOf = &r;
   // The sensors some nearby robot may show: without obstacles near, the
   // others see nothing and read nothing.
