@@ -76,8 +76,10 @@ bool CPngRows::Open(const std::string& path, int width, int height, std::string&
   Current.resize(bytes);
   Filtered.resize(5 * (bytes + 1));  // each filter's row, after its type byte
   Out.resize(64 * 1024);
-  // Compression as the usual encoders use for filtered rows.
-  if (deflateInit2(&Stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
+  // The fastest compression, tuned for filtered rows: the arena picture's
+  // flat areas compress well at any level, and the default level took longer
+  // than all the drawing (a 900 x 950 picture: about 20 ms less, 20 % larger).
+  if (deflateInit2(&Stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
     error = path + ": cannot write the picture: the compressor did not start";
     return false;
   }
