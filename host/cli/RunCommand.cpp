@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include <malloc.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -303,6 +304,9 @@ CRunReport CHeadlessRun::Finish() {
   }
   ReadLogs(r);
   sim.ReleaseIndexes();
+  // What the loop freed (the indexes, the trace's blocks) goes back to the
+  // system before Qt is loaded to draw: the run's peak is the drawing's.
+  malloc_trim(0);
   WritePictures(marks, r);
   // Released last, with every file of the run written; the learning
   // plug-ins save their best individuals then.

@@ -44,6 +44,10 @@ void CPathRecorder::Record(const CSimulation& sim) {
     std::vector<CVec2>& run = runs.back();
     const CVec2 d = r.Center - run.back();
     if (Dot(d, d) >= Step * Step) {
+      // Grown by doubling, but never past the budget's one point more: a
+      // run that fills the budget would otherwise hold room for a third more.
+      const std::size_t room = std::min(2 * run.size(), Limit + 1);
+      if (run.size() == run.capacity() && room > run.size()) run.reserve(room);
       run.push_back(r.Center);
       ++Points;
     }

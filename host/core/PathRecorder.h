@@ -21,7 +21,7 @@ struct CRobotPath {
 
 class CPathRecorder {
  public:
-  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 100000)
+  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 50000)
       : Step(step), MaxPoints(maxPoints), Limit(maxPoints) {}
 
   // Starts every robot's first run at its current position.
