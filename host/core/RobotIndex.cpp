@@ -83,6 +83,7 @@ void CRobotIndex::Add(CVec2 center) {
   Stamp.push_back(0);
   Centers.push_back(center);
   NeighboursValid = false;
+  NeighboursMade = false;  // lists undone by a new robot say nothing of the moves
   Cells.push_back(CellsOf(center));
   Place(id);
 }
@@ -110,8 +111,9 @@ void CRobotIndex::NewQuery() {
 
 void CRobotIndex::KeepNeighbours(double reach, double skin) {
   NeighbourReach = reach;
-  Skin = skin;
+  Skin = FirstSkin = skin;
   NeighboursValid = false;
+  NeighboursMade = false;
 }
 
 void CRobotIndex::MakeNeighbours() {
@@ -120,6 +122,12 @@ void CRobotIndex::MakeNeighbours() {
   // from its anchor, as the other did, so their anchors lie within
   // NeighbourReach + Skin / 2 of each other: the lists take them with room
   // to spare.
+  if (NeighboursMade && NeighbourQueries < Centers.size())
+    Skin = std::min(2.0 * Skin, 4.0 * NeighbourReach);
+  else if (NeighboursMade && NeighbourQueries >= 4 * Centers.size())
+    Skin = std::max(0.5 * Skin, FirstSkin);
+  NeighboursMade = true;
+  NeighbourQueries = 0;
   Anchors = Centers;
   First.assign(Centers.size() + 1, 0);
   Neighbours.clear();

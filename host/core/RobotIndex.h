@@ -8,7 +8,11 @@
 // Each robot's neighbours (the others within a fixed reach) are also kept
 // as lists, made for a reach widened by a skin and made again only once a
 // robot has moved more than a quarter of the skin since: two robots that
-// are now within the reach were within reach + skin then.
+// are now within the reach were within reach + skin then. Lists that last
+// fewer queries than there are robots (undone by a move) are made next
+// time with twice the skin, up to four reaches, so that robots moving far
+// between ticks do not have them made for every query; lists lasting four
+// times as long go back towards the first skin.
 #pragma once
 
 #include <array>
@@ -29,7 +33,7 @@ class CRobotIndex {
   // Moves robot `id` to `center`.
   void Move(std::uint32_t id, CVec2 center);
 
-  // Keeps the neighbour lists for this reach and skin (both above 0).
+  // Keeps the neighbour lists for this reach and starting skin (both above 0).
   void KeepNeighbours(double reach, double skin);
   // Calls visit(other) for each robot other than `id` whose centre may lie
   // within `reach` of robot id's centre (a superset); `reach` at most the
@@ -89,8 +93,11 @@ class CRobotIndex {
   // The neighbour lists: robot i's are Neighbours[First[i]] up to
   // Neighbours[First[i + 1]], made when the robots stood at Anchors.
   double NeighbourReach = 0.0;
-  double Skin = 0.0;
+  double Skin = 0.0;  // the skin the present lists were made with
+  double FirstSkin = 0.0;
   bool NeighboursValid = false;
+  bool NeighboursMade = false;
+  std::size_t NeighbourQueries = 0;  // since the lists were made
   std::vector<CVec2> Anchors;
   std::vector<std::uint32_t> First;
   std::vector<std::uint32_t> Neighbours;
@@ -105,6 +112,7 @@ void CRobotIndex::VisitNeighbours(std::uint32_t id, double reach, F&& visit) {
     return;
   }
   if (!NeighboursValid) MakeNeighbours();
+  ++NeighbourQueries;
   for (std::uint32_t k = First[id]; k < First[id + 1]; ++k) visit(Neighbours[k]);
 }
 

@@ -74,8 +74,10 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
   const CGrid& g = Obstacles.Cells();
   const CVec2 far{g.CountX * g.Cell, g.CountZ * g.Cell};
   Crowd.Build(g.Origin, g.Origin + far, Sensors.Radius * 2.0 + Sensors.Range, Sensors.Radius);
-  // A skin of half the sensor range: the lists last while robots move that far.
-  Crowd.KeepNeighbours(Sensors.Radius * 2.0 + Sensors.Range, 0.5 * Sensors.Range);
+  // A skin of half the sensor range (a radius at least): the lists last
+  // while robots move a quarter of that.
+  Crowd.KeepNeighbours(Sensors.Radius * 2.0 + Sensors.Range,
+                       std::max(0.5 * Sensors.Range, Sensors.Radius));
 }
 
 CSimulation::~CSimulation() {

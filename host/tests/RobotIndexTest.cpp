@@ -63,33 +63,37 @@ TEST(RobotIndex, QueriesVisitEveryRobotABruteForceSearchFinds) {
 }
 
 // Robots drifting by small steps (the lists kept) with now and then a jump
-// across the grid or out of it (the lists made again): each robot's
-// neighbour visit finds every other robot within the reach, each once, and
-// never the robot itself.
+// across the grid or out of it (the lists made again), then standing still
+// for a while (lists that last): each robot's neighbour visit finds every
+// other robot within the reach, each once, and never the robot itself; with
+// a skin far too thin for the moves too (the lists grow it, then shrink it).
 TEST(RobotIndex, NeighbourListsHoldEveryRobotWithinReach) {
-  const double reach = 1.5, skin = 0.5;
-  CRobotIndex index;
-  index.Build({-10, -10}, {10, 10}, 1.5, 0.25);
-  index.KeepNeighbours(reach, skin);
-  CNumbers next{0x9e3779b97f4a7c15ull};
-  std::vector<CVec2> centers = Scatter(index, next, 150, 11.0);
-  for (int k = 0; k < 3000; ++k) {
-    const auto moved = static_cast<std::uint32_t>(next() * centers.size());
-    if (k % 97 == 0)
-      centers[moved] = {next() * 24 - 12, next() * 24 - 12};
-    else
-      centers[moved] = centers[moved] + CVec2{next() * 0.1 - 0.05, next() * 0.1 - 0.05};
-    index.Move(moved, centers[moved]);
-    const auto asked = static_cast<std::uint32_t>(next() * centers.size());
-    const double r = k % 3 == 0 ? reach * 1.5 : reach * next();  // beyond the kept reach too
-    std::vector<int> seen(centers.size(), 0);
-    index.VisitNeighbours(asked, r, [&](std::uint32_t id) { ++seen[id]; });
-    ASSERT_EQ(seen[asked], 0) << "query " << k;
-    for (std::size_t i = 0; i < centers.size(); ++i) {
-      ASSERT_LE(seen[i], 1) << "query " << k;
-      const CVec2 d = centers[i] - centers[asked];
-      const bool near = i != asked && Dot(d, d) < r * r;
-      ASSERT_TRUE(!near || seen[i] == 1) << "query " << k << ", robot " << i;
+  const double reach = 1.5;
+  for (const double skin : {0.5, 1e-9}) {
+    SCOPED_TRACE(testing::Message() << "skin " << skin);
+    CRobotIndex index;
+    index.Build({-10, -10}, {10, 10}, 1.5, 0.25);
+    index.KeepNeighbours(reach, skin);
+    CNumbers next{0x9e3779b97f4a7c15ull};
+    std::vector<CVec2> centers = Scatter(index, next, 150, 11.0);
+    for (int k = 0; k < 4000; ++k) {
+      const auto moved = static_cast<std::uint32_t>(next() * centers.size());
+      if (k % 97 == 0)
+        centers[moved] = {next() * 24 - 12, next() * 24 - 12};
+      else if (k < 2500)
+        centers[moved] = centers[moved] + CVec2{next() * 0.1 - 0.05, next() * 0.1 - 0.05};
+      index.Move(moved, centers[moved]);
+      const auto asked = static_cast<std::uint32_t>(next() * centers.size());
+      const double r = k % 3 == 0 ? reach * 1.5 : reach * next();  // beyond the kept reach too
+      std::vector<int> seen(centers.size(), 0);
+      index.VisitNeighbours(asked, r, [&](std::uint32_t id) { ++seen[id]; });
+      ASSERT_EQ(seen[asked], 0) << "query " << k;
+      for (std::size_t i = 0; i < centers.size(); ++i) {
+        ASSERT_LE(seen[i], 1) << "query " << k;
+        const CVec2 d = centers[i] - centers[asked];
+        const bool near = i != asked && Dot(d, d) < r * r;
+        ASSERT_TRUE(!near || seen[i] == 1) << "query " << k << ", robot " << i;
+      }
     }
   }
 }
