@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,23 +21,52 @@ unsigned char Paeth(int a, int b, int c) {
   return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+// GCC's -O2 turns a loop into vector code only when that costs nothing
+// extra; the filter loops below gain about three times from it (clang does
+// it at -O2 already).
+#if defined(__GNUC__) && !defined(__clang__)
+#define TRIVANE_VECTOR_LOOPS __attribute__((optimize("vect-cost-model=dynamic")))
+#else
+#define TRIVANE_VECTOR_LOOPS
+#endif
+
 // Row `cur` filtered with each PNG filter against the row above (`up`), 3
 // bytes a pixel, into out[type]; returns the filter whose bytes, taken as
-// signed, sum smallest (the usual encoders' choice).
-int FilterRow(const unsigned char* cur, const unsigned char* up, std::size_t n,
-              unsigned char* const out[5]) {
+// signed, sum smallest (the usual encoders' choice). The first pixel, which
+// has no left neighbour, is done apart, so the loops have no branches.
+TRIVANE_VECTOR_LOOPS int FilterRow(const unsigned char* __restrict cur,
+                                   const unsigned char* __restrict up, std::size_t n,
+                                   unsigned char* const out[5]) {
+  unsigned char* __restrict none = out[0];
+  unsigned char* __restrict sub = out[1];
+  unsigned char* __restrict above = out[2];
+  unsigned char* __restrict average = out[3];
+  unsigned char* __restrict paeth = out[4];
+  const std::size_t first = std::min<std::size_t>(n, 3);
+  for (std::size_t i = 0; i < first; ++i) {
+    const int b = up[i], x = cur[i];
+    none[i] = static_cast<unsigned char>(x);
+    sub[i] = static_cast<unsigned char>(x);
+    above[i] = static_cast<unsigned char>(x - b);
+    average[i] = static_cast<unsigned char>(x - b / 2);
+    paeth[i] = static_cast<unsigned char>(x - Paeth(0, b, 0));
+  }
+  for (std::size_t i = first; i < n; ++i) {
+    const int a = cur[i - 3], b = up[i], c = up[i - 3], x = cur[i];
+    none[i] = static_cast<unsigned char>(x);
+    sub[i] = static_cast<unsigned char>(x - a);
+    above[i] = static_cast<unsigned char>(x - b);
+    average[i] = static_cast<unsigned char>(x - (a + b) / 2);
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    paeth[i] = static_cast<unsigned char>(x - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+  }
   std::uint64_t cost[5] = {};
-  auto add = [&](int type, std::size_t i, unsigned char v) {
-    out[type][i] = v;
-    cost[type] += static_cast<std::uint64_t>(std::abs(static_cast<signed char>(v)));
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    const int a = i >= 3 ? cur[i - 3] : 0, b = up[i], c = i >= 3 ? up[i - 3] : 0, x = cur[i];
-    add(0, i, static_cast<unsigned char>(x));
-    add(1, i, static_cast<unsigned char>(x - a));
-    add(2, i, static_cast<unsigned char>(x - b));
-    add(3, i, static_cast<unsigned char>(x - (a + b) / 2));
-    add(4, i, static_cast<unsigned char>(x - Paeth(a, b, c)));
+  for (int type = 0; type < 5; ++type) {
+    const unsigned char* row = out[type];
+    std::uint32_t sum = 0;  // at most 128 a byte: no overflow below 33 million bytes
+    for (std::size_t i = 0; i < n; ++i)
+      sum += static_cast<std::uint32_t>(std::abs(static_cast<signed char>(row[i])));
+    cost[type] = sum;
   }
   int best = 0;
   for (int type = 1; type < 5; ++type)
