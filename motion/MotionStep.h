@@ -49,6 +49,26 @@ CLocalMotion LocalStep(double sl, double sr, CTickFactor tick);
 // Turns x and z are always 0.0.
 PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles);
 
+// MoveBody with what it worked out last kept: the local step while the wheel
+// speeds and the tick stay the same, the heading's cosine and sine while the
+// heading does. The same functions of the same numbers, so the same bits; a
+// robot driving straight on then works out no sine or cosine at all.
+class CMoveBodyCache {
+ public:
+  PoseChange Move(double sl, double sr, CTickFactor tick, CBodyAngles angles);
+
+ private:
+  bool HasLocal = false;
+  double Left = 0.0;
+  double Right = 0.0;
+  CTickFactor Tick{0.0, 0.0};
+  CLocalMotion Local{};
+  bool HasHeading = false;
+  double Heading = 0.0;
+  double Cos = 1.0;
+  double Sin = 0.0;
+};
+
 // A Khepera speed in robot units as a normalised wheel speed: (speed x 0.5) / max.
 double NormaliseSpeed(int speed, int maxSpeed);
 

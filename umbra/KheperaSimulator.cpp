@@ -1,6 +1,7 @@
 #include "KheperaSimulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "Behaviour.h"
@@ -15,6 +16,7 @@ CKheperaSimulator::CKheperaSimulator(EController controller)
   for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
     Registers.Proximity[i] = 0;
     Registers.Ambient[i] = 0;
+    LastProximity[i] = motion::ProximityReading(LastDistance[i]);
   }
   if (Controller == CONTROLLER_BEHAVIOUR) BehaviourInit(Commands);
 }
@@ -70,8 +72,16 @@ void CKheperaSimulator::Step(int ms) {
 }
 
 void CKheperaSimulator::UpdateSensorRegisters() {
-  for (int i = 0; i < CRegisterBlock::kSensors; ++i)
-    Registers.Proximity[i] = motion::ProximityReading(Sensors[i].distance);
+  // A distance that stays the same (nothing in range reads 1000000.0 tick
+  // after tick) keeps its reading.
+  for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
+    const double d = Sensors[i].distance;
+    if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(LastDistance[i])) {
+      LastDistance[i] = d;
+      LastProximity[i] = motion::ProximityReading(d);
+    }
+    Registers.Proximity[i] = LastProximity[i];
+  }
   for (int i = 0; i < CRegisterBlock::kSensors; ++i)
     Registers.Ambient[i] = motion::AmbientReading(Sensors[i].light);
 }
@@ -106,9 +116,20 @@ void CKheperaSimulator::MoveRobot(std::int32_t left, std::int32_t right) {
   const std::int32_t maxLeft = Registers.MaxSpeed[0];
   const std::int32_t maxRight = Registers.MaxSpeed[1];
   const bool drivable = maxLeft != 0 && maxRight != 0;
-  NormalisedSpeed[0] = drivable ? motion::NormaliseSpeed(left, maxLeft) : 0.0;
-  NormalisedSpeed[1] = drivable ? motion::NormaliseSpeed(right, maxRight) : 0.0;
-  const motion::PoseChange d = motion::MoveRobot(left, right, maxLeft, maxRight, TickLength,
-                                                 {Body->rotX, Body->rotY, Body->rotZ});
+  // motion::MoveRobot of these speeds: the same normalised speeds, worked
+  // out once and kept while the speeds and maxima stay, and the same step.
+  const std::array<std::int32_t, 4> speeds = {left, right, maxLeft, maxRight};
+  if (speeds != LastSpeeds) {
+    LastSpeeds = speeds;
+    NormalisedSpeed[0] = drivable ? motion::NormaliseSpeed(left, maxLeft) : 0.0;
+    NormalisedSpeed[1] = drivable ? motion::NormaliseSpeed(right, maxRight) : 0.0;
+  }
+  if (!drivable) {
+    std::fill(std::begin(PoseDelta), std::end(PoseDelta), 0.0);
+    return;
+  }
+  const motion::PoseChange d =
+      Motion.Move(NormalisedSpeed[0], NormalisedSpeed[1], {motion::kSpeedHalving, TickLength},
+                  {Body->rotX, Body->rotY, Body->rotZ});
   std::copy(d.begin(), d.end(), PoseDelta);
 }

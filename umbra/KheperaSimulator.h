@@ -3,8 +3,10 @@
 // behaviour on the register command set and moves the body by the wheel speeds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "MotionStep.h"
 #include "RegisterBlock.h"
 #include "RegisterKhepera.h"
 #include "TrivaneInterface.h"
@@ -68,4 +70,11 @@ class CKheperaSimulator final : public TrivaneInterface {
   CRegisterKhepera Commands;
   double NormalisedSpeed[2] = {0.0, 0.0};
   EController Controller;
+  // What the last step worked out, kept while its inputs stay the same: each
+  // sensor's distance and proximity reading, the speeds and maxima the
+  // normalised speeds are of (none at first), the motion step's parts.
+  double LastDistance[CRegisterBlock::kSensors] = {};
+  std::int32_t LastProximity[CRegisterBlock::kSensors] = {};
+  std::array<std::int32_t, 4> LastSpeeds = {0, 0, 0, 0};
+  motion::CMoveBodyCache Motion;
 };

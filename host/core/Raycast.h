@@ -25,47 +25,93 @@ inline double RayToSegment(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
   return kNoHit;
 }
 
-// RayToSegment(p, d, a, b), the same bits, with the misses whose parameter
-// on the segment is at most -1 or above 2, or on the ray at most -1, told
-// without dividing: for u = n / den, |n| >= |den| with opposite signs means
-// u <= -1, and |n| > 2 |den| with the same signs means u > 2, exactly.
-inline double RayToSegmentQuick(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
-  const CVec2 e = b - a;
+// RayToSegment(p, d, a, b), the same bits, from the parts that do not depend
+// on the ray's direction: w = a - p, e = b - a and tn = Cross(w, e), so that
+// several rays from p share them. The misses whose parameter on the segment
+// is at most -1 or above 2, or on the ray at most -1, are told without
+// dividing: for u = n / den, |n| >= |den| with opposite signs means u <= -1,
+// and |n| > 2 |den| with the same signs means u > 2, exactly.
+inline double RayToSegmentFrom(CVec2 w, CVec2 e, double tn, CVec2 d) {
   const double den = Cross(d, e);
-  const CVec2 w = a - p;
-  const double un = Cross(w, d), tn = Cross(w, e);
+  const double un = Cross(w, d);
   const double size = std::fabs(den);
   const bool uAgainst = std::signbit(un) != std::signbit(den) && un != 0.0;
   const bool tAgainst = std::signbit(tn) != std::signbit(den) && tn != 0.0;
   if (uAgainst ? std::fabs(un) >= size : std::fabs(un) > 2.0 * size) return kNoHit;
   if (tAgainst && std::fabs(tn) >= size) return kNoHit;
-  return RayToSegment(p, d, a, b);
+  // What RayToSegment works out from the same parts.
+  if (den == 0.0) return kNoHit;
+  const double t = tn / den;
+  const double u = un / den;
+  if (t >= 0.0 && u >= 0.0 && u <= 1.0) return t;
+  return kNoHit;
 }
 
-// Whether RayToSegment(p, d, a, b) < 1: the ray crosses ab before p + d.
-// A crossing at a parameter of magnitude 1 or more is told apart without
-// dividing (|t| >= 1 exactly when the numerator is at least the
-// denominator), with the same answer in every case.
-inline bool SegmentCutsBeforeEnd(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
+// RayToSegmentFrom(w, e, tn, d), or kNoHit when that is a miss or a
+// parameter above `limit` (then it cannot be a nearest hit within `limit`),
+// told without dividing: with P = (limit (1 + 2^-50)) |den| as computed,
+// neither underflowing, |tn| >= P gives |tn / den| > limit (1 + 2^-51),
+// at least two units in the last place above `limit`, so the rounded
+// quotient lies above `limit` in magnitude: beyond it, or behind the ray.
+inline double RayToSegmentWithin(CVec2 w, CVec2 e, double tn, CVec2 d, double limit) {
+  const double bound = limit * (1.0 + 0x1p-50) * std::fabs(Cross(d, e));
+  if (limit >= 0x1p-1000 && bound >= 0x1p-1000 && std::fabs(tn) >= bound) return kNoHit;
+  return RayToSegmentFrom(w, e, tn, d);
+}
+
+// RayToSegment(p, d, a, b), the same bits, misses told early as above.
+inline double RayToSegmentQuick(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
   const CVec2 e = b - a;
+  const CVec2 w = a - p;
+  return RayToSegmentFrom(w, e, Cross(w, e), d);
+}
+
+// Whether RayToSegment(p, d, a, b) < 1: the ray crosses ab before p + d,
+// given e = b - a. Most misses are told without dividing, with the same
+// answer in every case: |t| >= 1 exactly when the numerator is at least the
+// denominator; with |den| >= 2^-100 a numerator of the other sign and at
+// least 2^-900 |den| (a product without rounding) gives a quotient of
+// magnitude at least 2^-900, so below zero even when rounded (t < 0 or
+// u < 0); and |un| > (1 + 2^-50) |den| as computed gives |u| above 1 when
+// rounded.
+inline bool SegmentCutsBeforeEnd(CVec2 p, CVec2 d, CVec2 a, CVec2 b, CVec2 e) {
   const double den = Cross(d, e);
-  const double num = Cross(a - p, e);
-  if (std::fabs(num) >= std::fabs(den)) return false;
+  const CVec2 w = a - p;
+  const double num = Cross(w, e);
+  const double size = std::fabs(den);
+  if (std::fabs(num) >= size) return false;
+  if (size >= 0x1p-100) {
+    const double un = Cross(w, d);
+    const double tiny = size * 0x1p-900;
+    if (std::signbit(num) != std::signbit(den) && std::fabs(num) >= tiny) return false;
+    if (std::signbit(un) != std::signbit(den) && std::fabs(un) >= tiny) return false;
+    if (std::fabs(un) > size * (1.0 + 0x1p-50)) return false;
+  }
   return RayToSegment(p, d, a, b) < 1.0;
+}
+
+inline bool SegmentCutsBeforeEnd(CVec2 p, CVec2 d, CVec2 a, CVec2 b) {
+  return SegmentCutsBeforeEnd(p, d, a, b, b - a);
+}
+
+// The entering root t >= 0 of |m + t d|^2 = r^2 for a point m outside the
+// circle, given c = Dot(m, m) - r * r: RayToCircle(p, d, center, r) for
+// m = p - center, from the parts several rays from p share.
+inline double RayFromOutsideCircle(CVec2 m, double c, CVec2 d) {
+  const double b = Dot(m, d);
+  if (b >= 0.0) return kNoHit;
+  const double a = Dot(d, d);
+  const double disc = b * b - a * c;
+  if (disc < 0.0) return kNoHit;
+  const double t = (-b - std::sqrt(disc)) / a;
+  return t < 0.0 ? 0.0 : t;
 }
 
 namespace raycast_detail {
 
 // Entering root of |m + t d|^2 = r^2 for a point m outside the circle.
 inline double EnterCircle(CVec2 m, CVec2 d, double r) {
-  const double b = Dot(m, d);
-  if (b >= 0.0) return kNoHit;
-  const double a = Dot(d, d);
-  const double c = Dot(m, m) - r * r;
-  const double disc = b * b - a * c;
-  if (disc < 0.0) return kNoHit;
-  const double t = (-b - std::sqrt(disc)) / a;
-  return t < 0.0 ? 0.0 : t;
+  return RayFromOutsideCircle(m, Dot(m, m) - r * r, d);
 }
 
 }  // namespace raycast_detail

@@ -27,16 +27,3 @@ CSensorLayout MakeSensorLayout(const CRobotModel& model) {
   }
   return layout;
 }
-
-double LightContribution(const CLight& light, CVec2 sensor, CVec2 direction) {
-  const CVec2 v = light.Position - sensor;
-  // A light behind the sensor gives 0 (cos(theta) has the sign of the dot
-  // product), unless it sits right at the sensor.
-  if (Dot(direction, v) <= 0.0 && Dot(v, v) != 0.0) return 0.0;
-  const double d = Length(v);
-  if (d == 0.0) return light.Intensity;
-  const double cosTheta = Dot(direction, v) / d;
-  if (!(cosTheta > 0.0)) return 0.0;
-  const double q = d / light.Reach;
-  return light.Intensity * cosTheta / (1.0 + q * q);
-}

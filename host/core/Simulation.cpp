@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "PluginCall.h"
 #include "Raycast.h"
@@ -32,23 +33,6 @@ inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
   const CVec2 m = q - c;
   const double limit = reach * (1.0 + 1.0e-6);
   return Dot(m, m) < limit * limit;
-}
-
-// Lowers `best` to the nearest point inside the cone of what the sensor
-// gathered, when that is nearer than every ray's hit: an obstacle between
-// the rays is seen as well as one on them.
-void NearestInCone(const CSensorCone& cone, const std::vector<CPrimitive>& items,
-                   const std::vector<std::uint32_t>& near, const std::vector<CVec2>& robots,
-                   double robotRadius, double& best, EObstacleKind& kind) {
-  for (std::uint32_t id : near) {
-    const CPrimitive& p = items[id];
-    const double d = p.IsCircle ? ConeToCircle(cone, p.A, p.Radius) : ConeToSegment(cone, p.A, p.B);
-    if (d < best) best = d, kind = p.Kind;
-  }
-  for (CVec2 c : robots) {
-    const double d = ConeToCircle(cone, c, robotRadius);
-    if (d < best) best = d, kind = EObstacleKind::Robot;
-  }
 }
 
 // Whether the ray o + t d meets the primitive before t = 1.
@@ -78,6 +62,27 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
   // while robots move a quarter of that.
   Crowd.KeepNeighbours(Sensors.Radius * 2.0 + Sensors.Range,
                        std::max(0.5 * Sensors.Range, Sensors.Radius));
+  // The lists for the line to a light in a small world.
+  const bool few = Obstacles.Primitives().size() <= kFewPrimitives;
+  for (const CPrimitive& p : Obstacles.Primitives()) {
+    const auto id = static_cast<std::uint32_t>(SegmentEdge.size());
+    if (few && p.IsCircle) FewCircles.push_back(id);
+    if (few && !p.IsCircle) FewSegments.push_back({p.A, p.B - p.A, id});
+    SegmentEdge.push_back(p.B - p.A);
+    SegmentLength.push_back(Length(p.B - p.A));
+    Magnitude = std::max(Magnitude, std::fabs(p.A.X) + std::fabs(p.A.Z) + std::fabs(p.B.X) +
+                                        std::fabs(p.B.Z) + p.Radius);
+  }
+  // Side by side, an even number of them.
+  for (std::size_t k = 0; k < FewSegments.size() + FewSegments.size() % 2; ++k) {
+    const bool pad = k == FewSegments.size();
+    FewLines.AX.push_back(pad ? 0.0 : FewSegments[k].A.X);
+    FewLines.AZ.push_back(pad ? 0.0 : FewSegments[k].A.Z);
+    FewLines.EX.push_back(pad ? 0.0 : FewSegments[k].E.X);
+    FewLines.EZ.push_back(pad ? 0.0 : FewSegments[k].E.Z);
+  }
+  RayBest.resize(static_cast<std::size_t>(std::max(Sensors.RaysPerSensor, 0)));
+  RayKind.resize(RayBest.size());
 }
 
 CSimulation::~CSimulation() {
@@ -217,6 +222,7 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   Centers.push_back(robot->Center);
   Shade.push_back(0xffffffffu);
   Gathered.emplace_back();
+  TurnedOf.emplace_back();
   // The grid follows the robots' moves once there are many: bring it up to date.
   if (Robots.size() == kCrowd)
     for (std::size_t i = 0; i < Robots.size(); ++i)
@@ -240,28 +246,110 @@ void CSimulation::Attach(CRobot& r, TrivaneInterface* plugin) {
   plugin->SetBody(&r.LentBody);
 }
 
+CSimulation::CTurned& CSimulation::Turned(const CRobot& r) {
+  // Rotated only when the heading's rotation changed: the same rotation
+  // gives the same vectors.
+  CTurned& t = TurnedOf[r.Index];
+  if (t.Valid &&
+      std::bit_cast<std::uint64_t>(t.Heading.Cos) == std::bit_cast<std::uint64_t>(r.Heading.Cos) &&
+      std::bit_cast<std::uint64_t>(t.Heading.Sin) == std::bit_cast<std::uint64_t>(r.Heading.Sin))
+    return t;
+  const CRotation h = r.Heading;
+  t.Valid = true;
+  t.RaysValid = false;
+  t.Heading = h;
+  for (int i = 0; i < kSensorCount; ++i) {
+    t.Rim[i] = h.Apply(Sensors.Rim[i]);
+    t.Direction[i] = h.Apply(Sensors.Direction[i]);
+  }
+  return t;
+}
+
+void CSimulation::TurnRays(CTurned& t) {
+  if (t.RaysValid) return;
+  t.RaysValid = true;
+  t.Rays.resize(Sensors.Rays.size());
+  const CRotation h = t.Heading;
+  const CVec2* from = Sensors.Rays.data();
+  CVec2* to = t.Rays.data();
+  for (std::size_t k = 0; k < t.Rays.size(); ++k) to[k] = h.Apply(from[k]);
+  const int n = Sensors.RaysPerSensor;
+  if (!Sensors.Cone) return;
+  for (int i = 0; i < kSensorCount; ++i)
+    t.Sides[i] = ConeSides({{}, {}, t.Direction[i], to[i * n], to[i * n + n - 1]});
+}
+
+bool CSimulation::SameCells(CGathered& g, CVec2 c, double reach) const {
+  // CellsNear is monotone in each coordinate of the centre (each step of it
+  // is: a difference, a quotient by the cell size, floor, the clamp), so
+  // every centre of a box whose two extreme corners give these cells gives
+  // them too.
+  if (g.Valid && c.X >= g.Low.X && c.X <= g.High.X && c.Z >= g.Low.Z && c.Z <= g.High.Z)
+    return true;
+  const std::array<int, 4> cells = Obstacles.CellsNear(c, reach);
+  const bool same = g.Valid && cells == g.Cells;
+  g.Cells = cells;
+  g.Valid = true;
+  g.Low = g.High = c;
+  if (cells[0] < 0 || !std::isfinite(c.X) || !std::isfinite(c.Z)) return same;
+  // Try the box up to just short of the next cell borders the square's
+  // sides meet; kept only if its corners give the same cells.
+  const CGrid& grid = Obstacles.Cells();
+  const double step = grid.Cell * 1.0e-6;
+  auto border = [&](double origin, int cell) { return origin + cell * grid.Cell; };
+  const CVec2 low{
+      std::max(border(grid.Origin.X, cells[0]) + reach, border(grid.Origin.X, cells[2]) - reach) +
+          step,
+      std::max(border(grid.Origin.Z, cells[1]) + reach, border(grid.Origin.Z, cells[3]) - reach) +
+          step};
+  const CVec2 high{std::min(border(grid.Origin.X, cells[0] + 1) + reach,
+                            border(grid.Origin.X, cells[2] + 1) - reach) -
+                       step,
+                   std::min(border(grid.Origin.Z, cells[1] + 1) + reach,
+                            border(grid.Origin.Z, cells[3] + 1) - reach) -
+                       step};
+  if (low.X <= c.X && c.X <= high.X && low.Z <= c.Z && c.Z <= high.Z &&
+      Obstacles.CellsNear(low, reach) == cells && Obstacles.CellsNear(high, reach) == cells)
+    g.Low = low, g.High = high;
+  return same;
+}
+
 void CSimulation::RefreshSensors(CRobot& r) {
   const double radius = Sensors.Radius;
   const double range = Sensors.Range;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
   // What the cells around the robot list changes only when it enters other cells.
   CGathered& g = Gathered[r.Index];
-  const std::array<int, 4> cells = Obstacles.CellsNear(r.Center, radius + range);
-  if (!g.Valid || cells != g.Cells) {
-    Obstacles.GatherCells(cells, g.Items);
-    g.Cells = cells;
-    g.Valid = true;
+  if (!SameCells(g, r.Center, radius + range)) {
+    Obstacles.GatherCells(g.Cells, g.Items);
+    g.From.assign(g.Items.size(), CVec2{});
+    g.Budget.assign(g.Items.size(), -1.0);
   }
-  Near.assign(g.Items.begin(), g.Items.end());
-  // Keep only what a ray from the rim can reach: within radius + range of the centre.
-  std::size_t kept = 0;
-  for (std::uint32_t id : Near) {
+  // Keep only what a ray from the rim can reach: within radius + range of
+  // the centre. An item found out of reach stays so while the robot moves
+  // less than its gap's excess: a gap changes by at most the move (the
+  // distance to a point set changes no faster), and the computed gaps by
+  // at most roundings of the coordinates' size, which `slack` bounds many
+  // millions of times over.
+  const double reach = radius + range;
+  const double gapSlack =
+      1.0e-9 * (1.0 + Magnitude + std::fabs(r.Center.X) + std::fabs(r.Center.Z) + reach);
+  Near.clear();
+  for (std::size_t k = 0; k < g.Items.size(); ++k) {
+    const std::uint32_t id = g.Items[k];
+    const CVec2 moved = r.Center - g.From[k];
+    if (std::fabs(moved.X) + std::fabs(moved.Z) < g.Budget[k]) continue;
     const CPrimitive& p = items[id];
     const double gap =
         p.IsCircle ? Length(p.A - r.Center) - p.Radius : DistanceToSegment(r.Center, p.A, p.B);
-    if (gap <= radius + range) Near[kept++] = id;
+    if (gap <= reach) {
+      Near.push_back(id);
+      g.Budget[k] = -1.0;
+    } else {
+      g.From[k] = r.Center;
+      g.Budget[k] = (gap - reach) * (1.0 - 1.0e-9) - 2.0 * gapSlack;
+    }
   }
-  Near.resize(kept);
   NearRobots.clear();
   NearMasks.clear();
   const double robotReach = radius + range + radius;
@@ -285,47 +373,107 @@ void CSimulation::RefreshSensors(CRobot& r) {
   // others see nothing and read nothing.
   std::uint32_t seeRobots = 0;
   for (std::uint32_t mask : NearMasks) seeRobots |= mask;
+  CTurned& turned = Turned(r);
+  if (!Near.empty() || seeRobots != 0) TurnRays(turned);
   const int n = Sensors.RaysPerSensor;
-  std::array<CVec2, kSensorCount> origins;
+  // A segment whose line passes farther than `lineReach` from a rim point
+  // gives that sensor no reading: each ray's parameter then exceeds the
+  // range (|Cross(w, e)| is |e| times the line's distance, and
+  // |Cross(d, e)| <= |d| |e| with |d| = 1 up to a few roundings), and so
+  // does the nearest point of the segment inside the cone (it lies on the
+  // line up to roundings of the coordinates' size, which `slack` bounds
+  // many millions of times over). A candidate beyond the range changes no
+  // reading: a reading takes the nearest candidate only when it lies within
+  // the range.
+  const double slack =
+      1.0e-9 * (1.0 + Magnitude + std::fabs(r.Center.X) + std::fabs(r.Center.Z) + radius);
+  const double lineReach = (range + slack) * (1.0 + 1.0e-9);
+  double* const rayBest = RayBest.data();
+  EObstacleKind* const rayKind = RayKind.data();
   for (int i = 0; i < kSensorCount; ++i) {
-    const CVec2 origin = r.Center + r.Heading.Apply(Sensors.Rim[i]);
-    origins[i] = origin;
+    const CVec2 origin = r.Center + turned.Rim[i];
     double best = kNoHit;
     EObstacleKind kind = EObstacleKind::None;
     if (!Near.empty() || (seeRobots >> i & 1u)) {
-      // Circles this sensor cannot see within its range are left out: a ray
-      // from a point farther than range + radius (and a millionth more, far
-      // beyond rounding) from a circle's centre meets it, if at all, beyond
-      // the range, which changes no reading. Segments all stay, in order.
-      SensorNear.clear();
+      const CVec2* dirs = turned.Rays.data() + static_cast<std::size_t>(i) * n;
+      // What this sensor may see, with the parts its rays share.
+      if (Seeing.size() < Near.size()) Seeing.resize(Near.size());
+      CSeeing* const seeing = Seeing.data();
+      std::size_t seen = 0;
       for (std::uint32_t id : Near) {
         const CPrimitive& p = items[id];
-        if (p.IsCircle && !WithinReach(origin, p.A, range + p.Radius)) continue;
-        SensorNear.push_back(id);
+        if (p.IsCircle) {
+          // Circles this sensor cannot see within its range are left out: a
+          // ray from a point farther than range + radius (and a millionth
+          // more, far beyond rounding) from a circle's centre meets it, if at
+          // all, beyond the range, which changes no reading.
+          if (!WithinReach(origin, p.A, range + p.Radius)) continue;
+          const CVec2 m = origin - p.A;
+          seeing[seen++] = {id, m, Dot(m, m) - p.Radius * p.Radius,
+                            Dot(m, m) <= p.Radius * p.Radius};
+        } else {
+          const CVec2 w = p.A - origin;
+          const double tn = Cross(w, SegmentEdge[id]);
+          // Written either way, counted only when kept: which it is varies
+          // from sensor to sensor.
+          seeing[seen] = {id, w, tn, false};
+          seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
+        }
       }
       SensorRobots.clear();
       for (std::size_t j = 0; j < NearRobots.size(); ++j)
         if ((NearMasks[j] >> i & 1u) && WithinReach(origin, NearRobots[j], range + radius))
           SensorRobots.push_back(NearRobots[j]);
-      for (int k = 0; k < n; ++k) {
-        const CVec2 dir = r.Heading.Apply(Sensors.Rays[i * n + k]);
-        for (std::uint32_t id : SensorNear) {
-          const CPrimitive& p = items[id];
-          const double t = p.IsCircle ? RayToCircle(origin, dir, p.A, p.Radius)
-                                      : RayToSegmentQuick(origin, dir, p.A, p.B);
-          if (t < best) best = t, kind = items[id].Kind;
+      // The nearest point inside the cone of what the sensor gathered: an
+      // obstacle between the rays is seen as well as one on them. Its
+      // candidates come after the rays', so they win only when nearer.
+      double coneBest = kNoHit;
+      EObstacleKind coneKind = EObstacleKind::None;
+      if (Sensors.Cone) {
+        const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
+        const CConeSides sides = turned.Sides[i];
+        for (const CSeeing& s : std::span(seeing, seen)) {
+          const CPrimitive& p = items[s.Id];
+          const double d =
+              p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - r.Center, p.Radius)
+                         : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
+          if (d < coneBest) coneBest = d, coneKind = p.Kind;
         }
         for (CVec2 c : SensorRobots) {
-          const double t = RayToCircle(origin, dir, c, radius);
-          if (t < best) best = t, kind = EObstacleKind::Robot;
+          const double d = ConeToCircle(cone, sides, c, c - r.Center, radius);
+          if (d < coneBest) coneBest = d, coneKind = EObstacleKind::Robot;
         }
       }
-      if (Sensors.Cone) {
-        const CSensorCone cone{r.Center, origin, r.Heading.Apply(Sensors.Direction[i]),
-                               r.Heading.Apply(Sensors.Rays[i * n]),
-                               r.Heading.Apply(Sensors.Rays[i * n + n - 1])};
-        NearestInCone(cone, items, SensorNear, SensorRobots, radius, best, kind);
+      // The rays' nearest hits, ray by ray, each taking what it meets in the
+      // order of the lists, so that ties go as when ray k is tested against
+      // everything before ray k + 1. A segment's hit above the range, above
+      // the cone's nearest or above the ray's nearest so far can be neither
+      // the reading nor its kind, and is left out without dividing.
+      const double limit = std::min(range, coneBest);
+      for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
+      for (const CSeeing& s : std::span(seeing, seen)) {
+        const CPrimitive& p = items[s.Id];
+        if (!p.IsCircle) {
+          const CVec2 e = SegmentEdge[s.Id];
+          for (int k = 0; k < n; ++k) {
+            const double t = RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
+            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+          }
+        } else {
+          for (int k = 0; k < n; ++k) {
+            const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
+            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+          }
+        }
       }
+      for (int k = 0; k < n; ++k)
+        for (CVec2 c : SensorRobots) {
+          const double t = RayToCircle(origin, dirs[k], c, radius);
+          if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+        }
+      for (int k = 0; k < n; ++k)
+        if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
+      if (coneBest < best) best = coneBest, kind = coneKind;
     }
     if (best <= range) {
       r.Sensors[i].distance = best;
@@ -339,8 +487,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   for (const CLight& light : WorldData.Lights) {
     if (Occluded(r, light.Position)) continue;
     for (int i = 0; i < kSensorCount; ++i)
-      r.Sensors[i].light +=
-          LightContribution(light, origins[i], r.Heading.Apply(Sensors.Direction[i]));
+      r.Sensors[i].light += LightContribution(light, r.Center + turned.Rim[i], turned.Direction[i]);
   }
   for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
 }
@@ -365,8 +512,48 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
   // Anything that crosses the line is listed in a cell the walk visits, so
   // a small world may as well test all it has.
   if (items.size() <= kFewPrimitives) {
-    for (const CPrimitive& item : items)
-      if (CutsBeforeEnd(item, r.Center, d)) return true;
+    // Each segment with its edge b - a worked out once, then each circle.
+#if defined(__SSE2__)
+    // Two segments at a time, the early answers of SegmentCutsBeforeEnd
+    // with the same products and sums: a segment they tell apart is one it
+    // would answer false for; the rest get the whole test. The list is
+    // padded with a segment of no length, which they tell apart.
+    const __m128d dx = _mm_set1_pd(d.X), dz = _mm_set1_pd(d.Z);
+    const __m128d px = _mm_set1_pd(r.Center.X), pz = _mm_set1_pd(r.Center.Z);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d smallest = _mm_set1_pd(0x1p-100), tinyScale = _mm_set1_pd(0x1p-900);
+    const __m128d above = _mm_set1_pd(1.0 + 0x1p-50);
+    for (std::size_t k = 0; k + 1 < FewLines.AX.size(); k += 2) {
+      const __m128d ex = _mm_loadu_pd(&FewLines.EX[k]), ez = _mm_loadu_pd(&FewLines.EZ[k]);
+      const __m128d wx = _mm_sub_pd(_mm_loadu_pd(&FewLines.AX[k]), px);
+      const __m128d wz = _mm_sub_pd(_mm_loadu_pd(&FewLines.AZ[k]), pz);
+      const __m128d den = _mm_sub_pd(_mm_mul_pd(dx, ez), _mm_mul_pd(dz, ex));
+      const __m128d num = _mm_sub_pd(_mm_mul_pd(wx, ez), _mm_mul_pd(wz, ex));
+      const __m128d un = _mm_sub_pd(_mm_mul_pd(wx, dz), _mm_mul_pd(wz, dx));
+      const __m128d size = _mm_and_pd(den, magnitude);
+      const __m128d numSize = _mm_and_pd(num, magnitude), unSize = _mm_and_pd(un, magnitude);
+      const __m128d tiny = _mm_mul_pd(size, tinyScale);
+      const int within = _mm_movemask_pd(_mm_cmplt_pd(numSize, size));
+      if (within == 0) continue;
+      const int big = _mm_movemask_pd(_mm_cmpge_pd(size, smallest));
+      const int behind =
+          _mm_movemask_pd(_mm_xor_pd(num, den)) & _mm_movemask_pd(_mm_cmpge_pd(numSize, tiny));
+      const int before =
+          _mm_movemask_pd(_mm_xor_pd(un, den)) & _mm_movemask_pd(_mm_cmpge_pd(unSize, tiny));
+      const int beyond = _mm_movemask_pd(_mm_cmpgt_pd(unSize, _mm_mul_pd(size, above)));
+      const int left = within & ~(big & (behind | before | beyond));
+      for (int lane = 0; lane < 2; ++lane) {
+        if (!(left >> lane & 1) || k + lane >= FewSegments.size()) continue;
+        const CSegmentEdge& s = FewSegments[k + lane];
+        if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) return true;
+      }
+    }
+#else
+    for (const CSegmentEdge& s : FewSegments)
+      if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) return true;
+#endif
+    for (std::uint32_t id : FewCircles)
+      if (RayToCircle(r.Center, d, items[id].A, items[id].Radius) < 1.0) return true;
   } else if (Obstacles.VisitAlong(r.Center, p, [&](std::uint32_t id) {
                return CutsBeforeEnd(items[id], r.Center, d);
              })) {
@@ -385,7 +572,10 @@ bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
 }
 
 double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
-  const double length = MoveLength(d);
+  return SweepFraction(r, d, MoveLength(d));
+}
+
+double CSimulation::SweepFraction(const CRobot& r, CVec2 d, double length) {
   double scale = 1.0;
   if (length > kLongestSweep) {
     scale = kLongestSweep / length;
@@ -450,7 +640,7 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   if (local.X != 0.0 || local.Z != 0.0) {
     const CVec2 d = r.StartRotation.Apply(local);
     const double length = MoveLength(d);
-    const double t = SweepFraction(r, d);
+    const double t = SweepFraction(r, d, length);
     if (t <= 1.0) {
       const double f = std::max(0.0, t - kSkin / length);
       r.Events |= kEventBump;

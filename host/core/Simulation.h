@@ -20,6 +20,7 @@
 #include "ObstacleIndex.h"
 #include "PluginObject.h"
 #include "RobotIndex.h"
+#include "SensorCone.h"
 #include "SensorLayout.h"
 #include "TrivaneInterface.h"
 #include "World.h"
@@ -135,6 +136,8 @@ class CSimulation {
   const CObstacleIndex& Index() const { return Obstacles; }
 
  private:
+  // SweepFraction given MoveLength(d).
+  double SweepFraction(const CRobot& robot, CVec2 d, double length);
   void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
@@ -178,18 +181,69 @@ class CSimulation {
     bool Valid = false;
     std::array<int, 4> Cells{};
     std::vector<std::uint32_t> Items;
+    // Centres known to give the same cells: a box whose corners were tried.
+    CVec2 Low, High;
+    // For each item, when it lay out of reach: a move from `From` shorter
+    // than `Budget` (in |dx| + |dz|) leaves it out of reach; else -1.
+    std::vector<CVec2> From;
+    std::vector<double> Budget;
   };
+  // Whether the cells around centre c are those gathered, working them out
+  // only when c leaves the box of centres known to give them.
+  bool SameCells(CGathered& g, CVec2 c, double reach) const;
   std::vector<CGathered> Gathered;
+  // Each robot's sensor layout turned to its heading: the rim points, the
+  // sensors' and the rays' directions, the cones' edge sides.
+  struct CTurned {
+    bool Valid = false;
+    bool RaysValid = false;  // the rays and sides too
+    CRotation Heading;       // the rotation they were turned by
+    std::array<CVec2, kSensorCount> Rim;
+    std::array<CVec2, kSensorCount> Direction;
+    std::vector<CVec2> Rays;
+    std::array<CConeSides, kSensorCount> Sides;
+  };
+  std::vector<CTurned> TurnedOf;
+  CTurned& Turned(const CRobot& robot);
+  void TurnRays(CTurned& turned);
+  // Each primitive's b - a and its length (a segment's edge), and a bound on
+  // the size of every primitive's coordinates.
+  std::vector<CVec2> SegmentEdge;
+  std::vector<double> SegmentLength;
+  double Magnitude = 0.0;
+  // The primitives' indices, segments and circles apart (for the line to a
+  // light in a small world).
+  struct CSegmentEdge {
+    CVec2 A;
+    CVec2 E;  // b - a
+    std::uint32_t Id;
+  };
+  std::vector<CSegmentEdge> FewSegments;
+  struct CLines {
+    std::vector<double> AX, AZ, EX, EZ;
+  } FewLines;  // their a and e side by side, padded to an even count
+  std::vector<std::uint32_t> FewCircles;
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;
   // Scratch lists reused by every query. After RefreshSensors they hold what
   // lies within sensing reach of that robot, until any robot moves: its own
   // sweep, which starts there, uses them for a short move.
   std::vector<std::uint32_t> Near;
-  std::vector<CVec2> NearRobots;          // the other robots' centres
-  std::vector<std::uint32_t> NearMasks;   // the sensors each may reach
-  std::vector<std::uint32_t> NearIds;     // and their indices
-  std::vector<std::uint32_t> SensorNear;  // what one sensor may see of them
+  std::vector<CVec2> NearRobots;         // the other robots' centres
+  std::vector<std::uint32_t> NearMasks;  // the sensors each may reach
+  std::vector<std::uint32_t> NearIds;    // and their indices
+  // What one sensor may see of them: a segment with w = a - rim point and
+  // N = Cross(w, b - a), a circle with W = rim point - centre, N = |W|^2 -
+  // radius^2 and whether the rim point lies inside it.
+  struct CSeeing {
+    std::uint32_t Id;
+    CVec2 W;
+    double N;
+    bool Inside;
+  };
+  std::vector<CSeeing> Seeing;
   std::vector<CVec2> SensorRobots;
+  std::vector<double> RayBest;  // one sensor's nearest hit of each ray, and what it was
+  std::vector<EObstacleKind> RayKind;
   const CRobot* NearOf = nullptr;
 };

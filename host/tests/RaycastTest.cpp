@@ -118,9 +118,32 @@ TEST(Raycast, QuickAnswersAgreeWithTheFullRayParameter) {
     if (k % 11 == 0) d = a - p;                  // ending at a segment's end
     if (k % 13 == 0) d = (a + b) * 0.5 - p;      // ending on the segment
     ASSERT_EQ(SegmentCutsBeforeEnd(p, d, a, b), RayToSegment(p, d, a, b) < 1.0) << "case " << k;
+    const double full = RayToSegment(p, d, a, b);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(RayToSegmentQuick(p, d, a, b)),
-              std::bit_cast<std::uint64_t>(RayToSegment(p, d, a, b)))
+              std::bit_cast<std::uint64_t>(full))
         << "case " << k;
+    // Below a limit: the same parameter, or a miss only where the full one
+    // lies above the limit (or misses). Limits just below, at and above it.
+    const double limits[] = {
+        full, std::nextafter(full, 0.0), std::nextafter(full, kNoHit), next() * s, 1.0, kNoHit};
+    const CVec2 w = a - p, e = b - a;
+    for (double limit : limits) {
+      const double within = RayToSegmentWithin(w, e, Cross(w, e), d, limit);
+      if (within == kNoHit)
+        ASSERT_TRUE(full == kNoHit || full > limit) << "case " << k << " limit " << limit;
+      else
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(within), std::bit_cast<std::uint64_t>(full))
+            << "case " << k;
+    }
+    // A circle through a or around p: the shared-parts form from outside.
+    const double radius = Length(b - a) * next();
+    const CVec2 m = p - a;
+    if (Dot(m, m) > radius * radius) {
+      ASSERT_EQ(
+          std::bit_cast<std::uint64_t>(RayFromOutsideCircle(m, Dot(m, m) - radius * radius, d)),
+          std::bit_cast<std::uint64_t>(RayToCircle(p, d, a, radius)))
+          << "case " << k;
+    }
   }
 }
 

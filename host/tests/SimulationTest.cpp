@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -335,6 +337,47 @@ TEST_F(SimulationTest, DistancesAreExactOnSmallFixturesAndOutOfRangeReads1e6) {
       t.Sensors[2].distance,
       (1.5 - 0.25 * std::cos(10.0 * 0.017453292519943295)) / std::cos(10.0 * 0.017453292519943295),
       1e-12);
+}
+
+// What a robot keeps from tick to tick (its turned sensor layout, the cells
+// around it, which items lay out of reach) never changes a reading: after
+// every move its readings are those of a robot placed afresh at that pose,
+// bit for bit. Moves are short and long, straight and turning, in the
+// default world and in one whose walls lie on the robot's path's lines.
+TEST(SimulationKeptState, ReadingsAfterEachMoveAreThoseOfARobotPlacedThere) {
+  CWorld lined = DefaultWorld();
+  lined.Walls.push_back({{-9, 0}, {-6, 0}});      // on the line z = 0 the robot starts on
+  lined.Walls.push_back({{0.5, -9}, {0.5, -6}});  // parallel to its first heading
+  lined.Cylinders.push_back({{0, 3}, 0.1});
+  std::uint64_t bits = 0x9e3779b97f4a7c15ull;
+  auto next = [&bits] {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    return static_cast<double>(bits >> 11) / 9007199254740992.0;
+  };
+  for (const CWorld& w : {DefaultWorld(), lined}) {
+    CSimulation sim(w, 10);
+    CRobot& r = sim.AddRobot(w.Robots[0], nullptr);
+    for (int step = 0; step < 3000; ++step) {
+      const double length = step % 97 == 0 ? 2.0 : step % 7 == 0 ? 1e-7 : 0.01;
+      const double turn = step % 5 < 2 ? 0.0 : (next() - 0.5) * 40.0;
+      const double h = (r.Start.Heading + r.Body.rotY) * 0.017453292519943295;
+      sim.ApplyMove(r, {std::sin(h) * length, 0.0, std::cos(h) * length, 0.0, turn, 0.0});
+      if (r.Events & kEventBump) sim.ApplyMove(r, {0.0, 0.0, 0.0, 0.0, 150.0, 0.0});
+      sim.RefreshSensors(r);
+      CSimulation fresh(w, 10);
+      const CRobot& f = fresh.AddRobot({r.Center, r.Start.Heading + r.Body.rotY, ""}, nullptr);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(f.Center.X), std::bit_cast<std::uint64_t>(r.Center.X));
+      for (int i = 0; i < kSensorCount; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(r.Sensors[i].distance),
+                  std::bit_cast<std::uint64_t>(f.Sensors[i].distance))
+            << "sensor " << i << " after move " << step;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(r.Sensors[i].light),
+                  std::bit_cast<std::uint64_t>(f.Sensors[i].light))
+            << "sensor " << i << " after move " << step;
+        ASSERT_EQ(r.Seen[i], f.Seen[i]) << "sensor " << i << " after move " << step;
+      }
+    }
+  }
 }
 
 TEST(SimulationOwnership, OwnedObjectsAreReleasedInCreationOrderWhileTheirRecordsExist) {

@@ -209,13 +209,21 @@ TEST(MotionStep, UprightBodyMovesBitForBitAsTheMatrixForm) {
     seed = seed * 1664525u + 1013904223u;
     return (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 2.0;
   };
-  auto check = [](double sl, double sr, motion::CTickFactor tick, CBodyAngles a) {
+  // The kept form sees every call in turn, so that it both reuses and
+  // replaces what it kept.
+  motion::CMoveBodyCache kept;
+  auto check = [&kept](double sl, double sr, motion::CTickFactor tick, CBodyAngles a) {
     const PoseChange got = motion::MoveBody(sl, sr, tick, a);
+    const PoseChange again = kept.Move(sl, sr, tick, a);
     const PoseChange want = MatrixMove(sl, sr, tick, a);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
           << "value " << i << " for speeds " << sl << ", " << sr << " at angles " << a.X << ", "
           << a.Y << ", " << a.Z;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(again[i]), std::bit_cast<std::uint64_t>(want[i]))
+          << "kept value " << i << " for speeds " << sl << ", " << sr << " at angles " << a.X
+          << ", " << a.Y << ", " << a.Z;
+    }
   };
   for (double y : headings)
     for (double x : tilts)
@@ -226,5 +234,14 @@ TEST(MotionStep, UprightBodyMovesBitForBitAsTheMatrixForm) {
   for (int i = 0; i < 200000; ++i) {
     const double y = next() * 720.0;
     check(next(), next(), ticks[i % 3], {0.0, y, 0.0});
+  }
+  // Runs of the same speeds or the same heading, as when driving on, with
+  // -0.0 after 0.0 and a tilt in between.
+  double sl = 0.25, sr = 0.25, y = 0.0;
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 5 == 0) sl = next(), sr = i % 10 == 0 ? sl : next();
+    if (i % 7 == 0) y = next() * 720.0;
+    if (i % 97 == 0) y = -0.0 * y, sl = 0.0 * sl;
+    check(sl, sr, ticks[(i / 11) % 3], {i % 89 == 0 ? 3.0 : 0.0, y, 0.0});
   }
 }
