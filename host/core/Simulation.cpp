@@ -409,14 +409,14 @@ void CSimulation::RefreshSensors(CRobot& r) {
           // all, beyond the range, which changes no reading.
           if (!WithinReach(origin, p.A, range + p.Radius)) continue;
           const CVec2 m = origin - p.A;
-          seeing[seen++] = {id, m, Dot(m, m) - p.Radius * p.Radius,
-                            Dot(m, m) <= p.Radius * p.Radius};
+          seeing[seen++].Set(id, m, Dot(m, m) - p.Radius * p.Radius,
+                             Dot(m, m) <= p.Radius * p.Radius);
         } else {
           const CVec2 w = p.A - origin;
           const double tn = Cross(w, SegmentEdge[id]);
           // Written either way, counted only when kept: which it is varies
           // from sensor to sensor.
-          seeing[seen] = {id, w, tn, false};
+          seeing[seen].Set(id, w, tn, false);
           seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
         }
       }

@@ -240,6 +240,11 @@ class CSimulation {
     CVec2 W;
     double N;
     bool Inside;
+    // Field by field: a whole entry built aside and copied in costs a
+    // stalled load.
+    void Set(std::uint32_t id, CVec2 w, double n, bool inside) {
+      Id = id, W = w, N = n, Inside = inside;
+    }
   };
   std::vector<CSeeing> Seeing;
   std::vector<CVec2> SensorRobots;
