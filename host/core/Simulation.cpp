@@ -492,7 +492,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
 }
 
-bool CSimulation::Occluded(const CRobot& r, CVec2 p) {
+bool CSimulation::Occluded(const CRobot& r, const CVec2& p) {
   const CVec2 d = p - r.Center;
   // In a crowd the robot that was in the way last time, then the robots
   // right around, which the sensors just listed, are the likeliest to stand

@@ -123,7 +123,7 @@ class CSimulation {
   // (kNoHit when none within the whole move).
   double SweepFraction(const CRobot& robot, CVec2 d);
   // Whether an obstacle or another robot lies between the robot's centre and p.
-  bool Occluded(const CRobot& robot, CVec2 p);
+  bool Occluded(const CRobot& robot, const CVec2& p);
 
   const CWorld& World() const { return WorldData; }
   int TickMs() const { return Ms; }
