@@ -49,6 +49,14 @@ void WaitFor(const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// Waits (up to 30 s) until the file holds at least `bytes`: a run's progress
+// seen in what it has written, not guessed from the time.
+void WaitForSize(const std::string& path, std::uintmax_t bytes) {
+  std::error_code error;
+  for (int i = 0; i < 3000 && (fs::file_size(path, error) < bytes || error); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The trace's rows after its header, with a check that it ends with a whole row.
 std::size_t TraceTicks(const std::string& path, unsigned long long* lastTick = nullptr) {
   const std::string text = ReadAll(path);
@@ -77,8 +85,8 @@ TEST(RunEnd, SignalsEndTheRunAfterItsTickWithEveryFileWritten) {
     const pid_t pid = Start({"run", TestPlugin("straight"), "--ticks", "1000000000",
                              "--trace-every", "10", "--quiet", "--out", "o"},
                             dir);
-    WaitFor(dir + "/o/trace.csv");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // 64 KiB of rows of at most 250 bytes, one every 10 ticks: over 2,500 ticks.
+    WaitForSize(dir + "/o/trace.csv", 64 << 10);
     ::kill(pid, c.Signal);
     const int status = Wait(pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
