@@ -11,9 +11,12 @@ namespace {
 
 constexpr int kCaught[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// The call in progress, if any; the handler jumps back to it.
-sigjmp_buf* volatile Landing = nullptr;
-volatile sig_atomic_t CaughtSignal = 0;
+// This thread's call in progress, if any; the handler jumps back to it. Per
+// thread, since a fault on another thread (the trace's writer, say) while a
+// plug-in is called is not the plug-in's, and no thread may jump onto
+// another's stack.
+thread_local sigjmp_buf* volatile Landing = nullptr;
+thread_local volatile sig_atomic_t CaughtSignal = 0;
 bool NetUp = false;
 struct sigaction Previous[sizeof kCaught / sizeof kCaught[0]];
 std::vector<char> AlternateStack;
