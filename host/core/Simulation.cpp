@@ -40,6 +40,22 @@ inline bool CutsBeforeEnd(const CPrimitive& p, CVec2 o, CVec2 d) {
   return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) < 1.0 : SegmentCutsBeforeEnd(o, d, p.A, p.B);
 }
 
+// RayToCircle(o, d, c, r) < 1.0, the same answer, without the square root
+// and the division when the circle's centre lies ahead within half the ray:
+// the entry parameter, (-b - sqrt(disc)) / a rounded, is then at most -b / a
+// rounded (rounding keeps order), and that is at most 0.5.
+inline bool CircleCutsBeforeEnd(CVec2 o, CVec2 d, CVec2 c, double r) {
+  const CVec2 m = o - c;
+  if (Dot(m, m) <= r * r) return true;
+  const double b = Dot(m, d);
+  if (b >= 0.0) return false;
+  const double a = Dot(d, d);
+  const double disc = b * b - a * (Dot(m, m) - r * r);
+  if (disc < 0.0) return false;
+  if (-b <= 0.5 * a) return true;
+  return (-b - std::sqrt(disc)) / a < 1.0;
+}
+
 // Length of a move without overflow for huge components.
 double MoveLength(CVec2 d) {
   const double l = Length(d);
@@ -499,7 +515,7 @@ bool CSimulation::Occluded(const CRobot& r, const CVec2& p) {
   // in the way: they are tried first, with the same test as below (the
   // answer is the same in any order).
   const bool crowd = Robots.size() > kCrowd;
-  auto blocksAt = [&](CVec2 c) { return RayToCircle(r.Center, d, c, Sensors.Radius) < 1.0; };
+  auto blocksAt = [&](CVec2 c) { return CircleCutsBeforeEnd(r.Center, d, c, Sensors.Radius); };
   std::uint32_t& shade = Shade[r.Index];
   if (crowd && shade < Robots.size() && shade != r.Index && blocksAt(Centers[shade])) return true;
   if (crowd && NearOf == &r)

@@ -281,6 +281,46 @@ TEST_F(SimulationTest, ARobotNearbyReadsAsEveryRayAndTheConeGiveItWhereverItStan
   }
 }
 
+// Thirty robots in a cluster (the crowd's paths: the last robot in the way,
+// the robots the sensors listed, the grid walk): whether something lies
+// between a robot and a point is whether any other robot's disc meets the
+// segment, for points near and far, with and without a refresh before.
+TEST_F(SimulationTest, InACrowdAPointIsHiddenExactlyWhenAnotherRobotIsInTheWay) {
+  CWorld w = Empty();
+  w.Robots.clear();
+  std::uint64_t bits = 0x243f6a8885a308d3ull;
+  auto next = [&bits] {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    return static_cast<double>(bits >> 11) / 9007199254740992.0;
+  };
+  while (w.Robots.size() < 30) {
+    const CVec2 c{next() * 8 - 4, next() * 8 - 4};
+    bool apart = true;
+    for (const CRobotStart& s : w.Robots) apart = apart && Length(s.Position - c) > 0.52;
+    if (apart) w.Robots.push_back({c, next() * 360, ""});
+  }
+  CSimulation sim(w, 10);
+  for (const CRobotStart& s : w.Robots) sim.AddRobot(s, nullptr);
+  const double radius = sim.Layout().Radius;
+  int hidden = 0, seen = 0;
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    CRobot& r = sim.Robot(i);
+    if (i % 2 == 0) sim.RefreshSensors(r);
+    for (int k = 0; k < 300; ++k) {
+      const double reach = k % 3 == 0 ? 1.0 : k % 3 == 1 ? 4.0 : 30.0;
+      const CVec2 p = r.Center + CVec2{(next() * 2 - 1) * reach, (next() * 2 - 1) * reach};
+      bool expected = false;
+      for (std::size_t j = 0; j < sim.RobotCount(); ++j)
+        expected = expected || (j != i && RayToCircle(r.Center, p - r.Center, sim.Robot(j).Center,
+                                                      radius) < 1.0);
+      ASSERT_EQ(sim.Occluded(r, p), expected) << "robot " << i << ", point " << p.X << ", " << p.Z;
+      (expected ? hidden : seen) += 1;
+    }
+  }
+  EXPECT_GT(hidden, 1000);
+  EXPECT_GT(seen, 1000);
+}
+
 struct CLightCase {
   const char* Name;
   CVec2 Light;
