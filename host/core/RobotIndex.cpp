@@ -19,6 +19,7 @@ void CRobotIndex::Build(CVec2 lo, CVec2 hi, double cellSize, double radius) {
   Radius = radius + cell * 1.0e-6;
   Grid.Origin = lo;
   Grid.Cell = cell;
+  InvCell = 1.0 / cell;
   Grid.CountX = std::max(1, static_cast<int>(std::ceil(w / cell)));
   Grid.CountZ = std::max(1, static_cast<int>(std::ceil(h / cell)));
   Head.assign(static_cast<std::size_t>(Grid.CountX) * Grid.CountZ, kNone);
@@ -39,8 +40,16 @@ std::array<int, 4> CRobotIndex::CellsOf(CVec2 c) const {
   // Not-a-number centres fail these tests too and go to the outside list.
   if (!(c.X - Radius >= x0 && c.X + Radius <= x1 && c.Z - Radius >= z0 && c.Z + Radius <= z1))
     return {-1, 0, 0, 0};
-  return {Grid.CellX(c.X - Radius), Grid.CellZ(c.Z - Radius), Grid.CellX(c.X + Radius),
-          Grid.CellZ(c.Z + Radius)};
+  // Multiplied by the cell's reciprocal rather than divided by the cell:
+  // the quotient is then a few roundings off (below 1e-9 of a cell with at
+  // most 1e6 cells a side), far inside the millionth of a cell the radius is
+  // widened by, so the cells still hold every point of the disc.
+  auto cell = [this](double offset, int count) {
+    const double f = std::floor(offset * InvCell);
+    return f <= 0.0 ? 0 : f >= count - 1 ? count - 1 : static_cast<int>(f);
+  };
+  return {cell(c.X - Radius - x0, Grid.CountX), cell(c.Z - Radius - z0, Grid.CountZ),
+          cell(c.X + Radius - x0, Grid.CountX), cell(c.Z + Radius - z0, Grid.CountZ)};
 }
 
 void CRobotIndex::Link(std::uint32_t node, std::uint32_t cell) {

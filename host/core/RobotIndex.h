@@ -81,6 +81,7 @@ class CRobotIndex {
 
   CGrid Grid;
   double Radius = 0.0;                    // a robot's radius, a little widened
+  double InvCell = 1.0;                   // 1 / the cell's size
   std::vector<std::uint32_t> Head;        // first node of each cell, or kNone
   std::vector<std::uint32_t> Next;        // per node (robot * kSlots + slot): next in its cell
   std::vector<std::uint32_t> Prev;        // previous node, or kNone when first
