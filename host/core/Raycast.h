@@ -149,7 +149,10 @@ inline double SweepDiscToCircle(CVec2 p, CVec2 d, double radius, CVec2 center,
 }
 
 // The same for segment ab: the disc against the capsule of that radius.
-inline double SweepDiscToSegment(CVec2 p, CVec2 d, double radius, CVec2 a, CVec2 b) {
+// The points by reference: where it is not inlined, points passed in two
+// registers each and read back as one cost stalled loads.
+inline double SweepDiscToSegment(const CVec2& p, const CVec2& d, double radius, const CVec2& a,
+                                 const CVec2& b) {
   if (Dot(d, d) == 0.0) return kNoHit;
   CVec2 q;
   if (DistanceToSegment(p, a, b, &q) < radius) return Dot(p - q, d) < 0.0 ? 0.0 : kNoHit;

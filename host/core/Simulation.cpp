@@ -295,7 +295,7 @@ void CSimulation::TurnRays(CTurned& t) {
     t.Sides[i] = ConeSides({{}, {}, t.Direction[i], to[i * n], to[i * n + n - 1]});
 }
 
-bool CSimulation::SameCells(CGathered& g, CVec2 c, double reach) const {
+bool CSimulation::SameCells(CGathered& g, const CVec2& c, double reach) const {
   // CellsNear is monotone in each coordinate of the centre (each step of it
   // is: a difference, a quotient by the cell size, floor, the clamp), so
   // every centre of a box whose two extreme corners give these cells gives
@@ -591,7 +591,8 @@ double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
   return SweepFraction(r, d, MoveLength(d));
 }
 
-double CSimulation::SweepFraction(const CRobot& r, CVec2 d, double length) {
+double CSimulation::SweepFraction(const CRobot& r, const CVec2& move, double length) {
+  CVec2 d = move;
   double scale = 1.0;
   if (length > kLongestSweep) {
     scale = kLongestSweep / length;

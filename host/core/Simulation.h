@@ -136,8 +136,9 @@ class CSimulation {
   const CObstacleIndex& Index() const { return Obstacles; }
 
  private:
-  // SweepFraction given MoveLength(d).
-  double SweepFraction(const CRobot& robot, CVec2 d, double length);
+  // SweepFraction given MoveLength(d). The vectors given by reference: a
+  // point passed in two registers and read back as one costs a stalled load.
+  double SweepFraction(const CRobot& robot, const CVec2& d, double length);
   void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
@@ -190,7 +191,7 @@ class CSimulation {
   };
   // Whether the cells around centre c are those gathered, working them out
   // only when c leaves the box of centres known to give them.
-  bool SameCells(CGathered& g, CVec2 c, double reach) const;
+  bool SameCells(CGathered& g, const CVec2& c, double reach) const;
   std::vector<CGathered> Gathered;
   // Each robot's sensor layout turned to its heading: the rim points, the
   // sensors' and the rays' directions, the cones' edge sides.
