@@ -118,9 +118,9 @@ void CKheperaSimulator::MoveRobot(std::int32_t left, std::int32_t right) {
   const bool drivable = maxLeft != 0 && maxRight != 0;
   // motion::MoveRobot of these speeds: the same normalised speeds, worked
   // out once and kept while the speeds and maxima stay, and the same step.
-  const std::array<std::int32_t, 4> speeds = {left, right, maxLeft, maxRight};
-  if (speeds != LastSpeeds) {
-    LastSpeeds = speeds;
+  if (left != LastSpeeds[0] || right != LastSpeeds[1] || maxLeft != LastSpeeds[2] ||
+      maxRight != LastSpeeds[3]) {
+    LastSpeeds = {left, right, maxLeft, maxRight};
     NormalisedSpeed[0] = drivable ? motion::NormaliseSpeed(left, maxLeft) : 0.0;
     NormalisedSpeed[1] = drivable ? motion::NormaliseSpeed(right, maxRight) : 0.0;
   }
