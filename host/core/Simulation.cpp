@@ -634,10 +634,12 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
                           b.rotX + delta[3], b.rotY + delta[4], b.rotZ + delta[5]};
   bool finite = true, zero = true, wasZero = true;
   const double now[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
+  // Without branches: all six are looked at either way.
   for (int k = 0; k < 6; ++k) {
-    finite = finite && std::isfinite(delta[k]) && std::isfinite(next[k]);
-    zero = zero && next[k] == 0.0;
-    wasZero = wasZero && now[k] == 0.0;
+    finite &= std::isfinite(delta[k]);
+    finite &= std::isfinite(next[k]);
+    zero &= next[k] == 0.0;
+    wasZero &= now[k] == 0.0;
   }
   if (!finite) {
     r.Events |= kEventNonFinite;
