@@ -44,9 +44,9 @@ std::string Dump(const json& value) {
   return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-// The world goes into run.json as the text it was written to, indented one
-// level more, instead of being parsed back into a tree: a world of many
-// obstacles then costs its text rather than a parse and a second dump.
+// The world goes into run.json written straight from the world, indented one
+// level more, in the slot this placeholder marks: a world of many obstacles
+// then costs its text rather than a tree and a second dump.
 constexpr const char* kWorldSlot = "(world)";
 
 // The record's text before and after the world's value.
@@ -61,20 +61,6 @@ CRecordParts SplitAtWorld(const std::string& record) {
   if (at == std::string::npos) return {record, "", false};
   const std::size_t value = at + slot.size() - std::strlen(kWorldSlot) - 2;
   return {record.substr(0, value), record.substr(at + slot.size())};
-}
-
-// The world's text as a member of the record: each line after the first
-// indented a level more, without the last line end ("null" for none).
-std::string IndentedWorld(const std::string& world) {
-  std::string text;
-  text.reserve(world.size() + world.size() / 8);
-  for (std::size_t i = 0; i < world.size(); ++i) {
-    text += world[i];
-    if (world[i] == '\n' && i + 1 < world.size()) text += "  ";
-  }
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  if (text.empty()) text = "null";
-  return text;
 }
 
 std::string RecordText(const CRunRecord& run);
@@ -99,7 +85,7 @@ std::string RunJsonText(const CRunRecord& run) {
   if (run.World != nullptr)
     AppendWorldJson(*run.World, 2, parts.Head);
   else
-    parts.Head += IndentedWorld(run.WorldJson);
+    parts.Head += "null";
   return parts.Head + parts.Tail;
 }
 

@@ -33,8 +33,7 @@ struct CRunRecord {
   std::vector<std::string> CommandLine;
   CExperiment Experiment;
   std::string WorldLabel;
-  std::string WorldJson;          // the world as loaded, as JSON text
-  const CWorld* World = nullptr;  // or the world itself, written in its place when set
+  const CWorld* World = nullptr;  // the world as loaded (null when there is none)
   std::string Limit;              // "ticks", "seconds" or "generations"
   double LimitValue = 0.0;
   int TickMs = 0;

@@ -113,7 +113,7 @@ int CServeRun::Prepare() {
 bool CServeRun::StartRecord(std::string& error) {
   Record.CommandLine = Options.CommandLine;
   Record.WorldLabel = WorldLabel;
-  Record.WorldJson = WorldToJson(WorldData);
+  Record.World = &WorldData;
   // Served until --seconds, or until stopped when that is 0.
   Record.Limit = "seconds";
   Record.LimitValue = Options.Seconds;
@@ -130,7 +130,7 @@ bool CServeRun::StartRecord(std::string& error) {
   robot.Identity = Identity;
   Record.Robots.push_back(robot);
   Record.StartTime = UtcNow();
-  return WriteRecordFile(Dir + "/run.json", RunJsonText(Record), error);
+  return WriteRunJson(Dir + "/run.json", Record, error);
 }
 
 void CServeRun::WriteRecords(CRunReport& r) {
@@ -145,7 +145,7 @@ void CServeRun::WriteRecords(CRunReport& r) {
   Record.ExitStatus = r.ExitStatus;
   std::string error;
   // run.json first: summary.json then tells whether every file was written.
-  if (!WriteRecordFile(Dir + "/run.json", RunJsonText(Record), error) ||
+  if (!WriteRunJson(Dir + "/run.json", Record, error) ||
       !WriteRecordFile(Dir + "/summary.json", SummaryJsonText(RunSummaryOf(r), Record.Robots),
                        error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
