@@ -1,6 +1,5 @@
 // A PNG file (8-bit RGB, not interlaced) written row by row as a picture is
 // drawn, so that the picture never has to be in memory whole: each row is
-// filtered (the filter chosen per row, as the usual encoders do) and
 // compressed into the file at once.
 #pragma once
 
@@ -40,5 +39,5 @@ class CPngRows {
   bool Regular = false;  // the file is a plain file (not a device)
   z_stream Stream{};
   bool Compressing = false;
-  std::vector<unsigned char> Previous, Current, Filtered, Out;
+  std::vector<unsigned char> Row, Out;
 };

@@ -27,8 +27,8 @@ QImage WriteAndRead(const std::string& file, const std::vector<std::uint32_t>& p
   return QImage(QString::fromStdString(file));
 }
 
-// Every filter has its use: smooth gradients, noise, flat areas, single
-// pixels; each must come back exactly, alpha left out.
+// Smooth gradients, noise, flat areas, single pixels, more rows than the
+// compressor's output holds: each must come back exactly, alpha left out.
 TEST(PngRows, RowsComeBackExactlyAsQtReadsThem) {
   std::mt19937 random(7);
   const struct {
