@@ -212,6 +212,8 @@ void CHeadlessRun::Loop() {
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t limit = static_cast<std::uint64_t>(Total());
   CSimulation& sim = *Sim;
+  // The pictures' libraries are loaded on another core while the run ticks.
+  if (Options.Pictures) PicturesAhead.emplace();
   CCrashNet net;
   while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted && !Stopped()) {
     try {

@@ -147,6 +147,7 @@ class CHeadlessRun {
   std::unique_ptr<CSimulation> Sim;
   std::vector<std::string> Identities;
   CTraceWriter Trace;
+  std::optional<CPictureModuleAhead> PicturesAhead;  // loading while the run ticks
   CPathRecorder Paths;
   CVisitMap Visits;      // everywhere the robots have been, for the arena picture
   std::size_t Rows = 0;  // generations completed, with --generations

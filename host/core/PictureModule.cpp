@@ -1,28 +1,52 @@
 #include "PictureModule.h"
 
+#include <pthread.h>
+
+#include <csignal>
+#include <mutex>
+
 #include "HostModule.h"
 
 namespace {
 
 const CPictureCalls* Supplied = nullptr;
 
-// The calls in use, loading the module the first time; null with a message.
+std::once_flag LoadOnce;
+const CPictureCalls* Loaded = nullptr;
+std::string Failure;  // why the module did not load
+
+void Load() {
+  auto entry = reinterpret_cast<PictureCallsFn>(
+      HostModuleSymbol("trivane-pictures.so", kPictureCallsExport, Failure));
+  if (entry) Loaded = entry();
+  if (entry && !Loaded)
+    Failure = "trivane-pictures.so: " + std::string(kPictureCallsExport) + " returned no calls";
+}
+
+// The calls in use, loading the module the first time (or waiting for the
+// load begun ahead); null with a message.
 const CPictureCalls* Calls(const std::string& path, std::string& error) {
   if (Supplied) return Supplied;
-  static const CPictureCalls* loaded = nullptr;
-  static std::string failure;
-  if (!loaded && failure.empty()) {
-    auto entry = reinterpret_cast<PictureCallsFn>(
-        HostModuleSymbol("trivane-pictures.so", kPictureCallsExport, failure));
-    if (entry) loaded = entry();
-    if (entry && !loaded)
-      failure = "trivane-pictures.so: " + std::string(kPictureCallsExport) + " returned no calls";
-  }
-  if (!loaded) error = path + ": cannot draw the picture: " + failure;
-  return loaded;
+  std::call_once(LoadOnce, Load);
+  if (!Loaded) error = path + ": cannot draw the picture: " + Failure;
+  return Loaded;
 }
 
 }  // namespace
+
+CPictureModuleAhead::CPictureModuleAhead() {
+  if (Supplied) return;
+  // Signals go to the caller's thread, as they would without this one.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  Thread = std::thread([] { std::call_once(LoadOnce, Load); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+CPictureModuleAhead::~CPictureModuleAhead() {
+  if (Thread.joinable()) Thread.join();
+}
 
 void SupplyPictureCalls(const CPictureCalls* calls) { Supplied = calls; }
 

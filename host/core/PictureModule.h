@@ -5,10 +5,27 @@
 // picture with a message that names the file.
 #pragma once
 
+#include <thread>
+
 #include "PictureCalls.h"
 
 // Calls to use instead of the module's (null: the module's again).
 void SupplyPictureCalls(const CPictureCalls* calls);
+
+// Loads the module on a thread of its own while the caller goes on (a run's
+// ticks), so that the first picture finds it loaded; that picture waits for
+// the load if it is not done. Nothing when calls were supplied. Joined when
+// destroyed.
+class CPictureModuleAhead {
+ public:
+  CPictureModuleAhead();
+  ~CPictureModuleAhead();
+  CPictureModuleAhead(const CPictureModuleAhead&) = delete;
+  CPictureModuleAhead& operator=(const CPictureModuleAhead&) = delete;
+
+ private:
+  std::thread Thread;
+};
 
 bool DrawArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const CVisitMap& visits, const std::vector<CRobotMark>& robots,

@@ -406,7 +406,11 @@ bool CTraceWriter::Close() {
   errno = 0;
   if (File && std::fclose(File) != 0) Fail();
   if (Compressed && ::gzclose(static_cast<gzFile>(Compressed)) != Z_OK) Fail();
+  const bool written = File || Compressed;
   File = nullptr;
   Compressed = nullptr;
+  // A file's text buffer goes back: what follows a run (its pictures) needs
+  // the room more. The hash-only writer keeps using its buffer.
+  if (written) std::vector<char>().swap(Buffer);
   return !Failed;
 }
