@@ -1,6 +1,8 @@
 // trivane-sim's entry point: the simulation host's command line. The program
 // links no Qt: the commands with windows come from the window module and the
 // pictures from the picture module, each loaded when first needed.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
   if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   SupplyCommands({&Gui, &Replay, &Serve});
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const int status = FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
+  // What the command freed goes back to the system before the libraries'
+  // exit code runs: that code is paged in as the process ends, which makes
+  // the end the run's peak.
+  malloc_trim(0);
+  return status;
 }

@@ -447,10 +447,24 @@ QColor VisitShade(std::uint32_t count, std::uint32_t most) {
 }
 
 QImage VisitShadeImage(const CVisitMap& visits) {
-  QImage shade(visits.Columns(), visits.Rows(), QImage::Format_ARGB32);
-  for (int r = 0; r < visits.Rows(); ++r)
-    for (int c = 0; c < visits.Columns(); ++c)
-      shade.setPixelColor(c, r, VisitShade(visits.Count(c, r), visits.Most()));
+  // A byte a cell, the index of its colour: every shade is one colour at
+  // some alpha, so the alpha serves as the index (0 is the transparent
+  // colour of a cell never visited). A quarter of the memory of the colours
+  // themselves, drawn the same.
+  QImage shade(visits.Columns(), visits.Rows(), QImage::Format_Indexed8);
+  const QColor seen = VisitShade(1, 1);
+  QList<QRgb> colours(256);
+  for (int alpha = 0; alpha < 256; ++alpha)
+    colours[alpha] =
+        alpha == 0 ? VisitShade(0, 1).rgba() : qRgba(seen.red(), seen.green(), seen.blue(), alpha);
+  shade.setColorTable(colours);
+  for (int r = 0; r < visits.Rows(); ++r) {
+    uchar* row = shade.scanLine(r);
+    for (int c = 0; c < visits.Columns(); ++c) {
+      const QColor colour = VisitShade(visits.Count(c, r), visits.Most());
+      row[c] = static_cast<uchar>(colour.alpha());
+    }
+  }
   return shade;
 }
 

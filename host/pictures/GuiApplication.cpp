@@ -1,5 +1,7 @@
 #include "GuiApplication.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -54,4 +56,10 @@ void EnsureGuiApplication() {
   // image-format plug-in to read its metadata.
   QCoreApplication::setLibraryPaths({});
   qInstallMessageHandler(previous);
+}
+
+void ReadFontConfiguration() {
+  // Qt's font database takes the configuration made current here; a failure
+  // leaves it to Qt, which reads it again and says what is wrong.
+  (void)FcInit();
 }

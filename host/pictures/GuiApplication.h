@@ -13,3 +13,8 @@ const char* UnseenPlatform();
 // Drops Qt's notes that say nothing about the run (a missing XDG_RUNTIME_DIR,
 // size hints the offscreen platform ignores); other messages pass on.
 void QuietQtNotes();
+
+// Reads the font configuration (the system's font files and their caches),
+// which the first text drawn would otherwise wait for. Safe on any thread:
+// the module's loading thread does it while a run ticks.
+void ReadFontConfiguration();

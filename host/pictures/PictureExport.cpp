@@ -23,5 +23,6 @@ const CPictureCalls kCalls{&SaveArena, &SaveFitnessPlot, &SaveSetFitnessPlot,
 extern "C" __attribute__((visibility("default"))) const CPictureCalls* TrivanePictureCalls() {
   // Qt's notes that say nothing about the run stay out of its messages.
   QuietQtNotes();
+  ReadFontConfiguration();
   return &kCalls;
 }

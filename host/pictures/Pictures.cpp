@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
@@ -198,7 +200,7 @@ std::vector<std::pair<double, double>> AxisTicks(double lo, double hi, const CAx
 }
 
 // Rows of the arena picture drawn at once.
-constexpr int kArenaBand = 128;
+constexpr int kArenaBand = 64;
 
 }  // namespace
 
@@ -279,10 +281,14 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
   const std::vector<CWorldParts> parts = WorldPartsInBands(world, layout.View, kArenaBand, bands);
   const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
-  // Drawn band by band, each band's rows written before the next is drawn:
-  // a band of the picture in memory instead of the whole of it.
-  QImage band(kArenaWidth, kArenaBand, QImage::Format_RGB32);
-  for (int top = 0; top < kArenaHeight; top += kArenaBand) {
+  // Drawn band by band into two images in turn: while one band is drawn,
+  // the band before it is compressed into the file on another thread. Two
+  // bands of the picture in memory instead of the whole of it.
+  QImage images[2] = {QImage(kArenaWidth, kArenaBand, QImage::Format_RGB32),
+                      QImage(kArenaWidth, kArenaBand, QImage::Format_RGB32)};
+  std::future<void> written;
+  for (int top = 0, i = 0; top < kArenaHeight; top += kArenaBand, i ^= 1) {
+    QImage& band = images[i];
     band.fill(QColor(225, 225, 220));
     QPainter painter(&band);
     painter.translate(0, -top);
@@ -290,9 +296,21 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       parts[static_cast<std::size_t>(top / kArenaBand)], visits, shade, robots,
                       title, QRectF(0, top, kArenaWidth, kArenaBand));
     painter.end();
-    for (int y = 0; y < kArenaBand && top + y < kArenaHeight; ++y)
-      png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
+    // Once the band before is in the file, this one goes to the file while
+    // the next is drawn into the other image.
+    if (written.valid()) written.get();
+    const int rows = std::min(kArenaBand, kArenaHeight - top);
+    const auto write = [&png, &band, rows] {
+      for (int y = 0; y < rows; ++y)
+        png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
+    };
+    try {
+      written = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+      write();  // no thread to be had: written here, before the next band
+    }
   }
+  if (written.valid()) written.get();
   return png.Finish(error);
 }
 
