@@ -18,7 +18,7 @@ function(trivane_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${TRIVANE_PLUGIN_DIR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    INSTALL_RPATH "$ORIGIN/..")
+    INSTALL_RPATH "$ORIGIN/..;$ORIGIN/../lib")
   target_link_libraries(${name} PRIVATE plugin_contract ${P_LIBS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   if(NOT TRIVANE_FUZZ)

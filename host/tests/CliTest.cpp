@@ -267,6 +267,19 @@ TEST(Cli, NoPicturesLeavesThemOut) {
   EXPECT_NE(r.Out.find("pictures:     none\n"), std::string::npos) << r.Out;
 }
 
+// Libraries are looked for beside the program and in the system, never in
+// the folder a run starts from: a file there with a library's name is
+// neither loaded nor in the way.
+TEST(Cli, ALibraryNamedInTheCurrentFolderIsNeverLoaded) {
+  const std::string dir = WorkDir("current-folder-libraries");
+  for (const char* name : {"libz.so.1", "libQt6Gui.so.6", "libQt6Core.so.6", "libwinkit.so"})
+    std::ofstream(dir + "/" + name) << "not a library\n";
+  const CProgramResult r =
+      RunProgram(kProgram, {"run", "genetic", "--ticks", "300", "--out", "o", "--quiet"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(dir + "/o/arena.png"));
+}
+
 // The program links no Qt: its pictures and windows are modules it finds in
 // ../lib/trivane/ beside itself. Without them a run keeps its other files
 // and says which file is missing; with them copied beside it, it draws.
@@ -298,6 +311,9 @@ TEST(Cli, ThePicturesAndWindowsComeFromModulesBesideTheProgram) {
 
   for (const char* m : {"trivane-pictures.so", "trivane-window.so"})
     fs::copy_file(std::string(TRIVANE_BUILD_DIR) + "/lib/trivane/" + m, modules + "/" + m);
+  // The window layer the window module links, where the build keeps it.
+  fs::copy_file(std::string(TRIVANE_BUILD_DIR) + "/lib/libwinkit.so", dir + "/lib/libwinkit.so",
+                fs::copy_options::overwrite_existing);
   r = run("with");
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_TRUE(fs::exists(dir + "/with/arena.png"));
