@@ -82,6 +82,10 @@ void OnEndSignal(int signal) {
   Interrupted = signal;
 }
 
+// The most obstacles a world may have for the pictures' libraries to be
+// loaded while the run ticks.
+constexpr std::size_t kLoadAheadParts = 2000;
+
 // The run whose plug-ins are working, for a plug-in that ends the process.
 CHeadlessRun* WorkingRun = nullptr;
 
@@ -212,8 +216,13 @@ void CHeadlessRun::Loop() {
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t limit = static_cast<std::uint64_t>(Total());
   CSimulation& sim = *Sim;
-  // The pictures' libraries are loaded on another core while the run ticks.
-  if (Options.Pictures) PicturesAhead.emplace();
+  // The pictures' libraries are loaded on another core while the run ticks,
+  // unless the world is large: its indexes, which the loop needs and which
+  // are freed before the drawing, would then lie beside the libraries at
+  // the run's peak (a 100,000-obstacle world: 2.7 MB more).
+  const CWorld& w = Session.World;
+  if (Options.Pictures && w.Walls.size() + w.Boxes.size() + w.Cylinders.size() <= kLoadAheadParts)
+    PicturesAhead.emplace();
   CCrashNet net;
   while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted && !Stopped()) {
     try {
