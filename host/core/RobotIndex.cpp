@@ -27,6 +27,8 @@ void CRobotIndex::Build(CVec2 lo, CVec2 hi, double cellSize, double radius) {
   Prev.clear();
   NodeCell.clear();
   Cells.clear();
+  Low.clear();
+  High.clear();
   Stamp.clear();
   OutsideHead = kNone;
   Query = 0;
@@ -50,6 +52,30 @@ std::array<int, 4> CRobotIndex::CellsOf(CVec2 c) const {
   };
   return {cell(c.X - Radius - x0, Grid.CountX), cell(c.Z - Radius - z0, Grid.CountZ),
           cell(c.X + Radius - x0, Grid.CountX), cell(c.Z + Radius - z0, Grid.CountZ)};
+}
+
+void CRobotIndex::SetCells(std::uint32_t id, CVec2 c, const std::array<int, 4>& cells) {
+  // CellsOf is monotone in each coordinate of the centre (each step is: a
+  // sum, a product by the positive reciprocal, floor, the clamp; the test of
+  // lying inside the grid holds from a bound on), and its x cells depend on
+  // x alone, its z cells on z alone: every centre of a box whose two extreme
+  // corners give these cells gives them too. The box is tried up to just
+  // short of the next cell borders the disc's sides meet and kept only if
+  // its corners give the same cells; else it holds the centre alone.
+  Cells[id] = cells;
+  Low[id] = High[id] = c;
+  if (cells[0] < 0) return;
+  const double step = Grid.Cell * 1.0e-6;
+  auto border = [&](double origin, int cell) { return origin + cell * Grid.Cell; };
+  const CVec2 o = Grid.Origin;
+  const CVec2 low{std::max(border(o.X, cells[0]) + Radius, border(o.X, cells[2]) - Radius) + step,
+                  std::max(border(o.Z, cells[1]) + Radius, border(o.Z, cells[3]) - Radius) + step};
+  const CVec2 high{
+      std::min(border(o.X, cells[0] + 1) + Radius, border(o.X, cells[2] + 1) - Radius) - step,
+      std::min(border(o.Z, cells[1] + 1) + Radius, border(o.Z, cells[3] + 1) - Radius) - step};
+  if (low.X <= c.X && c.X <= high.X && low.Z <= c.Z && c.Z <= high.Z && CellsOf(low) == cells &&
+      CellsOf(high) == cells)
+    Low[id] = low, High[id] = high;
 }
 
 void CRobotIndex::Link(std::uint32_t node, std::uint32_t cell) {
@@ -93,7 +119,10 @@ void CRobotIndex::Add(CVec2 center) {
   Centers.push_back(center);
   NeighboursValid = false;
   NeighboursMade = false;  // lists undone by a new robot say nothing of the moves
-  Cells.push_back(CellsOf(center));
+  Cells.emplace_back();
+  Low.emplace_back();
+  High.emplace_back();
+  SetCells(id, center, CellsOf(center));
   Place(id);
 }
 
@@ -104,10 +133,14 @@ void CRobotIndex::Move(std::uint32_t id, CVec2 center) {
     const CVec2 d = center - Anchors[id];
     if (!(Dot(d, d) <= 0.0625 * Skin * Skin)) NeighboursValid = false;
   }
+  // Within the box of centres known to give its cells, they stay.
+  const CVec2 low = Low[id], high = High[id];
+  if (center.X >= low.X && center.X <= high.X && center.Z >= low.Z && center.Z <= high.Z) return;
   const std::array<int, 4> cells = CellsOf(center);
-  if (cells == Cells[id]) return;
+  const bool same = cells == Cells[id];
+  SetCells(id, center, cells);
+  if (same) return;
   for (std::uint32_t k = 0; k < kSlots; ++k) Unlink(id * kSlots + k);
-  Cells[id] = cells;
   Place(id);
 }
 

@@ -87,6 +87,10 @@ class CRobotIndex {
   std::vector<std::uint32_t> Prev;        // previous node, or kNone when first
   std::vector<std::uint32_t> NodeCell;    // its cell, kOutside, or kNone when unused
   std::vector<std::array<int, 4>> Cells;  // each robot's cells as CellsOf gives them
+  // Centres known to give each robot's cells: a box whose corners were tried.
+  std::vector<CVec2> Low, High;
+  // Cells[id] = cells, worked out at `center`, and the box of centres that give them.
+  void SetCells(std::uint32_t id, CVec2 center, const std::array<int, 4>& cells);
   std::uint32_t OutsideHead = kNone;
   std::vector<std::uint32_t> Stamp;  // last query that visited each robot
   std::uint32_t Query = 0;

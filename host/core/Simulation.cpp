@@ -178,12 +178,17 @@ CSimulation::CFanSides CSimulation::MakeFanSides(const CSensorLayout& layout) {
 std::uint32_t CSimulation::CFanSides::Mask(CVec2 m) const {
   std::uint32_t out = 0;
 #if defined(__SSE2__)
-  // Two lines at a time, the same products and sum.
+  // Two lines at a time, the same products and sum; four answers gathered
+  // into one mask at a time.
   const __m128d x = _mm_set1_pd(m.X), z = _mm_set1_pd(m.Z), limit = _mm_set1_pd(-Reach);
-  for (int k = 0; k < 3 * kSensorCount; k += 2) {
+  auto beyond = [&](int k) {
     const __m128d v =
         _mm_add_pd(_mm_mul_pd(x, _mm_loadu_pd(&X[k])), _mm_mul_pd(z, _mm_loadu_pd(&Z[k])));
-    out |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(v, limit))) << k;
+    return _mm_castpd_ps(_mm_cmple_pd(v, limit));
+  };
+  for (int k = 0; k < 3 * kSensorCount; k += 4) {
+    const __m128 four = _mm_shuffle_ps(beyond(k), beyond(k + 2), _MM_SHUFFLE(3, 1, 3, 1));
+    out |= static_cast<std::uint32_t>(_mm_movemask_ps(four)) << k;
   }
 #else
   for (int k = 0; k < 3 * kSensorCount; ++k)
@@ -385,11 +390,50 @@ void CSimulation::RefreshSensors(CRobot& r) {
     NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
   }
   NearOf = &r;
-  // The sensors some nearby robot may show: without obstacles near, the
-  // others see nothing and read nothing.
-  std::uint32_t seeRobots = 0;
-  for (std::uint32_t mask : NearMasks) seeRobots |= mask;
   CTurned& turned = Turned(r);
+  // Each sensor's list of the nearby robots it may show: those its fan's
+  // mask lets through and whose centre lies within range + radius (and a
+  // millionth) of its rim point, in the order of NearRobots. A robot
+  // farther away is met by a ray, if at all, beyond the range, and lies
+  // beyond the range for the cone too, which changes no reading.
+  const std::size_t nearCount = NearRobots.size();
+  if (SensorRobots.size() < kSensorCount * nearCount) SensorRobots.resize(kSensorCount * nearCount);
+  std::array<std::uint32_t, kSensorCount> robotsOf{};
+  std::uint32_t seeRobots = 0;
+  if (nearCount != 0) {
+    std::array<double, kSensorCount> rimX, rimZ;
+    for (int i = 0; i < kSensorCount; ++i)
+      rimX[i] = r.Center.X + turned.Rim[i].X, rimZ[i] = r.Center.Z + turned.Rim[i].Z;
+    const double limit = (range + radius) * (1.0 + 1.0e-6);
+    for (std::size_t j = 0; j < nearCount; ++j) {
+      std::uint32_t bits = NearMasks[j];
+      if (bits == 0) continue;
+      const CVec2 c = NearRobots[j];
+      std::uint32_t within = 0;
+#if defined(__SSE2__)
+      // WithinReach for two sensors at a time, the same products and sums.
+      const __m128d cx = _mm_set1_pd(c.X), cz = _mm_set1_pd(c.Z);
+      const __m128d bound = _mm_set1_pd(limit * limit);
+      for (int i = 0; i < kSensorCount; i += 2) {
+        const __m128d mx = _mm_sub_pd(_mm_loadu_pd(&rimX[i]), cx);
+        const __m128d mz = _mm_sub_pd(_mm_loadu_pd(&rimZ[i]), cz);
+        const __m128d mm = _mm_add_pd(_mm_mul_pd(mx, mx), _mm_mul_pd(mz, mz));
+        within |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(mm, bound))) << i;
+      }
+#else
+      for (int i = 0; i < kSensorCount; ++i)
+        within |= static_cast<std::uint32_t>(WithinReach({rimX[i], rimZ[i]}, c, range + radius))
+                  << i;
+#endif
+      bits &= within;
+      seeRobots |= bits;
+      for (; bits != 0; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        SensorRobots[i * nearCount + robotsOf[i]++] = c;
+      }
+    }
+  }
+  // Without obstacles near, a sensor that shows no robot reads nothing.
   if (!Near.empty() || seeRobots != 0) TurnRays(turned);
   const int n = Sensors.RaysPerSensor;
   // A segment whose line passes farther than `lineReach` from a rim point
@@ -436,10 +480,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
           seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
         }
       }
-      SensorRobots.clear();
-      for (std::size_t j = 0; j < NearRobots.size(); ++j)
-        if ((NearMasks[j] >> i & 1u) && WithinReach(origin, NearRobots[j], range + radius))
-          SensorRobots.push_back(NearRobots[j]);
+      const std::span<const CVec2> robots(SensorRobots.data() + i * nearCount, robotsOf[i]);
       // The nearest point inside the cone of what the sensor gathered: an
       // obstacle between the rays is seen as well as one on them. Its
       // candidates come after the rays', so they win only when nearer.
@@ -455,7 +496,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
                          : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
           if (d < coneBest) coneBest = d, coneKind = p.Kind;
         }
-        for (CVec2 c : SensorRobots) {
+        for (CVec2 c : robots) {
           const double d = ConeToCircle(cone, sides, c, c - r.Center, radius);
           if (d < coneBest) coneBest = d, coneKind = EObstacleKind::Robot;
         }
@@ -483,7 +524,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
         }
       }
       for (int k = 0; k < n; ++k)
-        for (CVec2 c : SensorRobots) {
+        for (CVec2 c : robots) {
           const double t = RayToCircle(origin, dirs[k], c, radius);
           if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
         }
