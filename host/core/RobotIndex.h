@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Grid.h"
@@ -40,6 +41,9 @@ class CRobotIndex {
   // one given to KeepNeighbours.
   template <class F>
   void VisitNeighbours(std::uint32_t id, double reach, F&& visit);
+  // The same robots as a list, when `reach` is at most the kept one (else
+  // false): list holds them until a robot moves or is added.
+  bool NeighbourList(std::uint32_t id, double reach, std::span<const std::uint32_t>& list);
 
   // Calls visit(id) once for each robot whose centre may lie in the square of
   // half-size `reach` around `center` (a superset: callers test the distance).
@@ -108,17 +112,25 @@ class CRobotIndex {
   std::vector<std::uint32_t> Neighbours;
 };
 
-template <class F>
-void CRobotIndex::VisitNeighbours(std::uint32_t id, double reach, F&& visit) {
-  if (!(reach <= NeighbourReach)) {
-    VisitNear(Centers[id], reach, [&](std::uint32_t other) {
-      if (other != id) visit(other);
-    });
-    return;
-  }
+inline bool CRobotIndex::NeighbourList(std::uint32_t id, double reach,
+                                       std::span<const std::uint32_t>& list) {
+  if (!(reach <= NeighbourReach)) return false;
   if (!NeighboursValid) MakeNeighbours();
   ++NeighbourQueries;
-  for (std::uint32_t k = First[id]; k < First[id + 1]; ++k) visit(Neighbours[k]);
+  list = {Neighbours.data() + First[id], First[id + 1] - First[id]};
+  return true;
+}
+
+template <class F>
+void CRobotIndex::VisitNeighbours(std::uint32_t id, double reach, F&& visit) {
+  std::span<const std::uint32_t> list;
+  if (NeighbourList(id, reach, list)) {
+    for (std::uint32_t other : list) visit(other);
+    return;
+  }
+  VisitNear(Centers[id], reach, [&](std::uint32_t other) {
+    if (other != id) visit(other);
+  });
 }
 
 template <class F>

@@ -35,9 +35,11 @@ inline bool WithinReach(CVec2 q, CVec2 c, double reach) {
   return Dot(m, m) < limit * limit;
 }
 
-// Whether the ray o + t d meets the primitive before t = 1.
-inline bool CutsBeforeEnd(const CPrimitive& p, CVec2 o, CVec2 d) {
-  return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) < 1.0 : SegmentCutsBeforeEnd(o, d, p.A, p.B);
+// Whether the ray o + t d meets the primitive before t = 1, given its edge
+// e = b - a.
+inline bool CutsBeforeEnd(const CPrimitive& p, const CVec2& e, const CVec2& o, const CVec2& d) {
+  return p.IsCircle ? RayToCircle(o, d, p.A, p.Radius) < 1.0
+                    : SegmentCutsBeforeEnd(o, d, p.A, p.B, e);
 }
 
 // RayToCircle(o, d, c, r) < 1.0, the same answer, without the square root
@@ -96,6 +98,24 @@ CSimulation::CSimulation(const CWorld& world, int tickMs)
     FewLines.AZ.push_back(pad ? 0.0 : FewSegments[k].A.Z);
     FewLines.EX.push_back(pad ? 0.0 : FewSegments[k].E.X);
     FewLines.EZ.push_back(pad ? 0.0 : FewSegments[k].E.Z);
+  }
+  // Which side of its edges' lines each cone's axis lies on, the same in the
+  // body frame as turned, unless an edge lies almost along the axis: the
+  // exact cross product of two vectors turned alike is theirs times
+  // cos^2 + sin^2 = 1 +- 2^-51, and the turned vectors and their computed
+  // cross product are a few units of 2^-52 off, against a cross product of
+  // unit vectors of at least 1e-6.
+  const int n = Sensors.RaysPerSensor;
+  SidesKept =
+      Sensors.Cone && n >= 2 && Sensors.Rays.size() == static_cast<std::size_t>(kSensorCount * n);
+  auto unit = [](CVec2 v) { return std::fabs(Dot(v, v) - 1.0) <= 1.0e-9; };
+  for (int i = 0; SidesKept && i < kSensorCount; ++i) {
+    const CVec2 axis = Sensors.Direction[i], first = Sensors.Rays[i * n],
+                last = Sensors.Rays[i * n + n - 1];
+    const double f = Cross(first, axis), l = Cross(last, axis);
+    SidesKept =
+        unit(axis) && unit(first) && unit(last) && std::fabs(f) >= 1.0e-6 && std::fabs(l) >= 1.0e-6;
+    LayoutSides[i] = {f < 0.0 ? -1.0 : 1.0, l < 0.0 ? -1.0 : 1.0};
   }
   RayBest.resize(static_cast<std::size_t>(std::max(Sensors.RaysPerSensor, 0)));
   RayKind.resize(RayBest.size());
@@ -241,7 +261,10 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   SetFrame(*robot);
   Crowd.Add(robot->Center);
   Centers.push_back(robot->Center);
+  NearRobots.resize(Centers.size());
+  NearIds.resize(Centers.size());
   Shade.push_back(0xffffffffu);
+  ShadeItem.push_back(0xffffffffu);
   Gathered.emplace_back();
   TurnedOf.emplace_back();
   // The grid follows the robots' moves once there are many: bring it up to date.
@@ -295,7 +318,7 @@ void CSimulation::TurnRays(CTurned& t) {
   CVec2* to = t.Rays.data();
   for (std::size_t k = 0; k < t.Rays.size(); ++k) to[k] = h.Apply(from[k]);
   const int n = Sensors.RaysPerSensor;
-  if (!Sensors.Cone) return;
+  if (!Sensors.Cone || SidesKept) return;
   for (int i = 0; i < kSensorCount; ++i)
     t.Sides[i] = ConeSides({{}, {}, t.Direction[i], to[i * n], to[i * n + n - 1]});
 }
@@ -371,19 +394,29 @@ void CSimulation::RefreshSensors(CRobot& r) {
       g.Budget[k] = (gap - reach) * (1.0 - 1.0e-9) - 2.0 * gapSlack;
     }
   }
-  NearRobots.clear();
   NearMasks.clear();
   const double robotReach = radius + range + radius;
   const CRotation h = r.Heading;
-  NearIds.clear();
-  ForOthersNear(r, robotReach, [&](std::uint32_t id, CVec2 center) {
+  // The other robots within sensing reach, written in place (the lists have
+  // room for every robot) and counted only when kept.
+  NearCount = 0;
+  CVec2* const nearRobots = NearRobots.data();
+  std::uint32_t* const nearIds = NearIds.data();
+  auto take = [&](std::uint32_t id, CVec2 center) {
     const CVec2 d = center - r.Center;
-    if (Dot(d, d) < robotReach * robotReach) {
-      NearRobots.push_back(center);
-      NearIds.push_back(id);
-    }
-  });
-  for (CVec2 c : NearRobots) {
+    nearRobots[NearCount] = center;
+    nearIds[NearCount] = id;
+    NearCount += Dot(d, d) < robotReach * robotReach ? 1 : 0;
+  };
+  std::span<const std::uint32_t> neighbours;
+  if (Robots.size() > kCrowd && Crowd.NeighbourList(r.Index, robotReach, neighbours)) {
+    const CVec2* const centers = Centers.data();
+    for (std::uint32_t id : neighbours) take(id, centers[id]);
+  } else {
+    ForOthersNear(r, robotReach, take);
+  }
+  for (std::size_t j = 0; j < NearCount; ++j) {
+    const CVec2 c = NearRobots[j];
     // Its offset in the body frame (the heading's inverse rotation).
     const CVec2 d = c - r.Center;
     const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
@@ -396,7 +429,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   // millionth) of its rim point, in the order of NearRobots. A robot
   // farther away is met by a ray, if at all, beyond the range, and lies
   // beyond the range for the cone too, which changes no reading.
-  const std::size_t nearCount = NearRobots.size();
+  const std::size_t nearCount = NearCount;
   if (SensorRobots.size() < kSensorCount * nearCount) SensorRobots.resize(kSensorCount * nearCount);
   std::array<std::uint32_t, kSensorCount> robotsOf{};
   std::uint32_t seeRobots = 0;
@@ -488,7 +521,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
       EObstacleKind coneKind = EObstacleKind::None;
       if (Sensors.Cone) {
         const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
-        const CConeSides sides = turned.Sides[i];
+        const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
         for (const CSeeing& s : std::span(seeing, seen)) {
           const CPrimitive& p = items[s.Id];
           const double d =
@@ -560,12 +593,17 @@ bool CSimulation::Occluded(const CRobot& r, const CVec2& p) {
   std::uint32_t& shade = Shade[r.Index];
   if (crowd && shade < Robots.size() && shade != r.Index && blocksAt(Centers[shade])) return true;
   if (crowd && NearOf == &r)
-    for (std::size_t j = 0; j < NearRobots.size(); ++j)
+    for (std::size_t j = 0; j < NearCount; ++j)
       if (blocksAt(NearRobots[j])) {
         shade = NearIds[j];
         return true;
       }
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
+  // The obstacle that was in the way last time first, with the test the
+  // search below gives it.
+  std::uint32_t& blocker = ShadeItem[r.Index];
+  if (blocker < items.size() && CutsBeforeEnd(items[blocker], SegmentEdge[blocker], r.Center, d))
+    return true;
   // Anything that crosses the line is listed in a cell the walk visits, so
   // a small world may as well test all it has.
   if (items.size() <= kFewPrimitives) {
@@ -602,17 +640,28 @@ bool CSimulation::Occluded(const CRobot& r, const CVec2& p) {
       for (int lane = 0; lane < 2; ++lane) {
         if (!(left >> lane & 1) || k + lane >= FewSegments.size()) continue;
         const CSegmentEdge& s = FewSegments[k + lane];
-        if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) return true;
+        if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) {
+          blocker = s.Id;
+          return true;
+        }
       }
     }
 #else
     for (const CSegmentEdge& s : FewSegments)
-      if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) return true;
+      if (SegmentCutsBeforeEnd(r.Center, d, s.A, items[s.Id].B, s.E)) {
+        blocker = s.Id;
+        return true;
+      }
 #endif
     for (std::uint32_t id : FewCircles)
-      if (RayToCircle(r.Center, d, items[id].A, items[id].Radius) < 1.0) return true;
+      if (RayToCircle(r.Center, d, items[id].A, items[id].Radius) < 1.0) {
+        blocker = id;
+        return true;
+      }
   } else if (Obstacles.VisitAlong(r.Center, p, [&](std::uint32_t id) {
-               return CutsBeforeEnd(items[id], r.Center, d);
+               if (!CutsBeforeEnd(items[id], SegmentEdge[id], r.Center, d)) return false;
+               blocker = id;
+               return true;
              })) {
     return true;
   }
@@ -658,8 +707,8 @@ double CSimulation::SweepFraction(const CRobot& r, const CVec2& move, double len
   // lies in what the robot's sensors just gathered from where it stands.
   if (NearOf == &r && length <= 0.5 * Sensors.Range) {
     for (std::uint32_t id : Near) sweep(id);
-    for (CVec2 c : NearRobots)
-      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, c, radius));
+    for (std::size_t j = 0; j < NearCount; ++j)
+      best = std::min(best, SweepDiscToCircle(r.Center, d, radius, NearRobots[j], radius));
   } else {
     Obstacles.VisitAlong(r.Center, r.Center + d, sweep);
     for (const auto& other : Robots) sweepRobot(*other);

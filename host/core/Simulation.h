@@ -177,6 +177,9 @@ class CSimulation {
   // By robot: the robot that last stood in the way of one of its lights
   // (tried first next time), or none.
   std::vector<std::uint32_t> Shade;
+  // By robot: the obstacle that last stood in the way of one of its lights,
+  // or none.
+  std::vector<std::uint32_t> ShadeItem;
   // What the obstacles' cells around each robot listed when last gathered.
   struct CGathered {
     bool Valid = false;
@@ -207,6 +210,10 @@ class CSimulation {
   std::vector<CTurned> TurnedOf;
   CTurned& Turned(const CRobot& robot);
   void TurnRays(CTurned& turned);
+  // The cones' sides as the body frame gives them, when they are the turned
+  // ones' whatever the heading.
+  bool SidesKept = false;
+  std::array<CConeSides, kSensorCount> LayoutSides{};
   // Each primitive's b - a and its length (a segment's edge), and a bound on
   // the size of every primitive's coordinates.
   std::vector<CVec2> SegmentEdge;
@@ -230,9 +237,12 @@ class CSimulation {
   // lies within sensing reach of that robot, until any robot moves: its own
   // sweep, which starts there, uses them for a short move.
   std::vector<std::uint32_t> Near;
-  std::vector<CVec2> NearRobots;         // the other robots' centres
+  // The other robots' centres and their indices: the first NearCount (the
+  // lists have room for every robot).
+  std::vector<CVec2> NearRobots;
+  std::vector<std::uint32_t> NearIds;
+  std::size_t NearCount = 0;
   std::vector<std::uint32_t> NearMasks;  // the sensors each may reach
-  std::vector<std::uint32_t> NearIds;    // and their indices
   // What one sensor may see of them: a segment with w = a - rim point and
   // N = Cross(w, b - a), a circle with W = rim point - centre, N = |W|^2 -
   // radius^2 and whether the rim point lies inside it.
