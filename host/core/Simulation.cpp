@@ -206,6 +206,7 @@ std::uint32_t CSimulation::CFanSides::Mask(CVec2 m) const {
         _mm_add_pd(_mm_mul_pd(x, _mm_loadu_pd(&X[k])), _mm_mul_pd(z, _mm_loadu_pd(&Z[k])));
     return _mm_castpd_ps(_mm_cmple_pd(v, limit));
   };
+#pragma GCC unroll 8
   for (int k = 0; k < 3 * kSensorCount; k += 4) {
     const __m128 four = _mm_shuffle_ps(beyond(k), beyond(k + 2), _MM_SHUFFLE(3, 1, 3, 1));
     out |= static_cast<std::uint32_t>(_mm_movemask_ps(four)) << k;
@@ -302,6 +303,7 @@ CSimulation::CTurned& CSimulation::Turned(const CRobot& r) {
   t.Valid = true;
   t.RaysValid = false;
   t.Heading = h;
+#pragma GCC unroll 8
   for (int i = 0; i < kSensorCount; ++i) {
     t.Rim[i] = h.Apply(Sensors.Rim[i]);
     t.Direction[i] = h.Apply(Sensors.Direction[i]);
@@ -359,6 +361,16 @@ bool CSimulation::SameCells(CGathered& g, const CVec2& c, double reach) const {
 }
 
 void CSimulation::RefreshSensors(CRobot& r) {
+  // The default fan of three rays with the counts of the ray loops known
+  // (unrolled, the rays' nearest hits kept in registers).
+  if (Sensors.RaysPerSensor == 3)
+    RefreshSensorsWith<3>(r);
+  else
+    RefreshSensorsWith<0>(r);
+}
+
+template <int kRays>
+void CSimulation::RefreshSensorsWith(CRobot& r) {
   const double radius = Sensors.Radius;
   const double range = Sensors.Range;
   const std::vector<CPrimitive>& items = Obstacles.Primitives();
@@ -435,6 +447,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   std::uint32_t seeRobots = 0;
   if (nearCount != 0) {
     std::array<double, kSensorCount> rimX, rimZ;
+#pragma GCC unroll 8
     for (int i = 0; i < kSensorCount; ++i)
       rimX[i] = r.Center.X + turned.Rim[i].X, rimZ[i] = r.Center.Z + turned.Rim[i].Z;
     const double limit = (range + radius) * (1.0 + 1.0e-6);
@@ -447,6 +460,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
       // WithinReach for two sensors at a time, the same products and sums.
       const __m128d cx = _mm_set1_pd(c.X), cz = _mm_set1_pd(c.Z);
       const __m128d bound = _mm_set1_pd(limit * limit);
+#pragma GCC unroll 8
       for (int i = 0; i < kSensorCount; i += 2) {
         const __m128d mx = _mm_sub_pd(_mm_loadu_pd(&rimX[i]), cx);
         const __m128d mz = _mm_sub_pd(_mm_loadu_pd(&rimZ[i]), cz);
@@ -468,7 +482,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   }
   // Without obstacles near, a sensor that shows no robot reads nothing.
   if (!Near.empty() || seeRobots != 0) TurnRays(turned);
-  const int n = Sensors.RaysPerSensor;
+  const int n = kRays > 0 ? kRays : Sensors.RaysPerSensor;
   // A segment whose line passes farther than `lineReach` from a rim point
   // gives that sensor no reading: each ray's parameter then exceeds the
   // range (|Cross(w, e)| is |e| times the line's distance, and
@@ -481,8 +495,11 @@ void CSimulation::RefreshSensors(CRobot& r) {
   const double slack =
       1.0e-9 * (1.0 + Magnitude + std::fabs(r.Center.X) + std::fabs(r.Center.Z) + radius);
   const double lineReach = (range + slack) * (1.0 + 1.0e-9);
-  double* const rayBest = RayBest.data();
-  EObstacleKind* const rayKind = RayKind.data();
+  constexpr std::size_t kKept = kRays > 0 ? kRays : 1;
+  std::array<double, kKept> bestOfRay;
+  std::array<EObstacleKind, kKept> kindOfRay;
+  double* const rayBest = kRays > 0 ? bestOfRay.data() : RayBest.data();
+  EObstacleKind* const rayKind = kRays > 0 ? kindOfRay.data() : RayKind.data();
   for (int i = 0; i < kSensorCount; ++i) {
     const CVec2 origin = r.Center + turned.Rim[i];
     double best = kNoHit;
@@ -540,27 +557,32 @@ void CSimulation::RefreshSensors(CRobot& r) {
       // the cone's nearest or above the ray's nearest so far can be neither
       // the reading nor its kind, and is left out without dividing.
       const double limit = std::min(range, coneBest);
+#pragma GCC unroll 4
       for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
       for (const CSeeing& s : std::span(seeing, seen)) {
         const CPrimitive& p = items[s.Id];
         if (!p.IsCircle) {
           const CVec2 e = SegmentEdge[s.Id];
+#pragma GCC unroll 4
           for (int k = 0; k < n; ++k) {
             const double t = RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
             if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
           }
         } else {
+#pragma GCC unroll 4
           for (int k = 0; k < n; ++k) {
             const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
             if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
           }
         }
       }
+#pragma GCC unroll 4
       for (int k = 0; k < n; ++k)
         for (CVec2 c : robots) {
           const double t = RayToCircle(origin, dirs[k], c, radius);
           if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
         }
+#pragma GCC unroll 4
       for (int k = 0; k < n; ++k)
         if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
       if (coneBest < best) best = coneBest, kind = coneKind;
@@ -576,6 +598,7 @@ void CSimulation::RefreshSensors(CRobot& r) {
   }
   for (const CLight& light : WorldData.Lights) {
     if (Occluded(r, light.Position)) continue;
+#pragma GCC unroll 8
     for (int i = 0; i < kSensorCount; ++i)
       r.Sensors[i].light += LightContribution(light, r.Center + turned.Rim[i], turned.Direction[i]);
   }
@@ -725,6 +748,7 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   bool finite = true, zero = true, wasZero = true;
   const double now[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
   // Without branches: all six are looked at either way.
+#pragma GCC unroll 8
   for (int k = 0; k < 6; ++k) {
     finite &= std::isfinite(delta[k]);
     finite &= std::isfinite(next[k]);

@@ -139,6 +139,9 @@ class CSimulation {
   // SweepFraction given MoveLength(d). The vectors given by reference: a
   // point passed in two registers and read back as one costs a stalled load.
   double SweepFraction(const CRobot& robot, const CVec2& d, double length);
+  // RefreshSensors for fans of kRays rays (0: as many as the layout has).
+  template <int kRays>
+  void RefreshSensorsWith(CRobot& robot);
   void SetFrame(CRobot& robot);
   void UpdateFrame(CRobot& robot);
   static void EnterFolder(const CRobot& robot);
