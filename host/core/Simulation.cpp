@@ -318,6 +318,7 @@ void CSimulation::TurnRays(CTurned& t) {
   const CRotation h = t.Heading;
   const CVec2* from = Sensors.Rays.data();
   CVec2* to = t.Rays.data();
+#pragma GCC unroll 8
   for (std::size_t k = 0; k < t.Rays.size(); ++k) to[k] = h.Apply(from[k]);
   const int n = Sensors.RaysPerSensor;
   if (!Sensors.Cone || SidesKept) return;
@@ -602,6 +603,7 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
     for (int i = 0; i < kSensorCount; ++i)
       r.Sensors[i].light += LightContribution(light, r.Center + turned.Rim[i], turned.Direction[i]);
   }
+#pragma GCC unroll 8
   for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
 }
 
