@@ -577,12 +577,20 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
           }
         }
       }
+      // RayToCircle for each ray and robot, the parts of a robot all rays
+      // share worked out once: each ray still takes the robots in order.
+      const double radius2 = radius * radius;
+      for (const CVec2& c : robots) {
+        const CVec2 m = origin - c;
+        const double mm = Dot(m, m);
+        const bool inside = mm <= radius2;
+        const double outside = mm - radius2;
 #pragma GCC unroll 4
-      for (int k = 0; k < n; ++k)
-        for (CVec2 c : robots) {
-          const double t = RayToCircle(origin, dirs[k], c, radius);
+        for (int k = 0; k < n; ++k) {
+          const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
           if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
         }
+      }
 #pragma GCC unroll 4
       for (int k = 0; k < n; ++k)
         if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
@@ -732,8 +740,18 @@ double CSimulation::SweepFraction(const CRobot& r, const CVec2& move, double len
   // lies in what the robot's sensors just gathered from where it stands.
   if (NearOf == &r && length <= 0.5 * Sensors.Range) {
     for (std::uint32_t id : Near) sweep(id);
-    for (std::size_t j = 0; j < NearCount; ++j)
+    // A robot centred farther than (2 radius + |d|) (1 + 1e-6) away is met,
+    // if at all, beyond the move's end: the entry point of a hit or a near
+    // miss lies at least |m| - 2 radius along the line, so the exact
+    // parameter exceeds 1 by at least a millionth of |m| / |d|, and the
+    // computed one is at most 2^-26 |m| / |d| off (a square root of a
+    // difference near 0). A parameter above 1 changes nothing.
+    const double apart = (2.0 * radius + length) * (1.0 + 1.0e-6);
+    for (std::size_t j = 0; j < NearCount; ++j) {
+      const CVec2 m = r.Center - NearRobots[j];
+      if (Dot(m, m) > apart * apart) continue;
       best = std::min(best, SweepDiscToCircle(r.Center, d, radius, NearRobots[j], radius));
+    }
   } else {
     Obstacles.VisitAlong(r.Center, r.Center + d, sweep);
     for (const auto& other : Robots) sweepRobot(*other);

@@ -321,6 +321,37 @@ TEST_F(SimulationTest, InACrowdAPointIsHiddenExactlyWhenAnotherRobotIsInTheWay) 
   EXPECT_GT(seen, 1000);
 }
 
+// A short move towards another robot standing around where the swept disc
+// would just reach it (from a millionth short of the move's end to beyond
+// it, head on and at angles): the move's sweep gives what sweeping the disc
+// against that robot gives, kNoHit when beyond the move.
+TEST_F(SimulationTest, AShortMoveStopsAtAnotherRobotExactlyWhereItsDiscWouldTouch) {
+  CWorld w = Empty();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{5, 5}, 0.0, ""}};
+  const CSensorLayout layout = MakeSensorLayout(w.Robot);
+  const double radius = layout.Radius;
+  int hits = 0, misses = 0;
+  for (const double length : {1e-6, 0.01, 0.1, 0.5 * layout.Range})
+    for (const double gap : {-1e-3, -1e-6, -1e-9, 0.0, 1e-9, 1e-6, 1.1e-6, 1e-3})
+      for (const double angle : {0.0, 0.3, 1.0, 1.5}) {
+        const CVec2 d{0.0, length};
+        const double apart = (2.0 * radius + length) * (1.0 + gap);
+        const CVec2 c{apart * std::sin(angle), apart * std::cos(angle)};
+        w.Robots[1].Position = c;
+        CSimulation s(w, 10);
+        CRobot& mover = s.AddRobot(w.Robots[0], nullptr);
+        s.AddRobot(w.Robots[1], nullptr);
+        s.RefreshSensors(mover);
+        const double t = SweepDiscToCircle(mover.Center, d, radius, s.Robot(1).Center, radius);
+        const double expected = t > 1.0 ? kNoHit : t;
+        ASSERT_EQ(s.SweepFraction(mover, d), expected)
+            << "move " << length << ", gap " << gap << ", angle " << angle;
+        (expected == kNoHit ? misses : hits) += 1;
+      }
+  EXPECT_GT(hits, 10);
+  EXPECT_GT(misses, 10);
+}
+
 struct CLightCase {
   const char* Name;
   CVec2 Light;
