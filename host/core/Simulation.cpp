@@ -457,8 +457,10 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
       if (bits == 0) continue;
       const CVec2 c = NearRobots[j];
       std::uint32_t within = 0;
+      // WithinReach for each rim point, |rim point - centre|^2 kept.
+      alignas(16) std::array<double, kSensorCount> apart;
 #if defined(__SSE2__)
-      // WithinReach for two sensors at a time, the same products and sums.
+      // Two sensors at a time, the same products and sums.
       const __m128d cx = _mm_set1_pd(c.X), cz = _mm_set1_pd(c.Z);
       const __m128d bound = _mm_set1_pd(limit * limit);
 #pragma GCC unroll 8
@@ -466,18 +468,21 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
         const __m128d mx = _mm_sub_pd(_mm_loadu_pd(&rimX[i]), cx);
         const __m128d mz = _mm_sub_pd(_mm_loadu_pd(&rimZ[i]), cz);
         const __m128d mm = _mm_add_pd(_mm_mul_pd(mx, mx), _mm_mul_pd(mz, mz));
+        _mm_store_pd(&apart[i], mm);
         within |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(mm, bound))) << i;
       }
 #else
-      for (int i = 0; i < kSensorCount; ++i)
-        within |= static_cast<std::uint32_t>(WithinReach({rimX[i], rimZ[i]}, c, range + radius))
-                  << i;
+      for (int i = 0; i < kSensorCount; ++i) {
+        const CVec2 m = CVec2{rimX[i], rimZ[i]} - c;
+        apart[i] = Dot(m, m);
+        within |= static_cast<std::uint32_t>(apart[i] < limit * limit) << i;
+      }
 #endif
       bits &= within;
       seeRobots |= bits;
       for (; bits != 0; bits &= bits - 1) {
         const int i = std::countr_zero(bits);
-        SensorRobots[i * nearCount + robotsOf[i]++] = c;
+        SensorRobots[i * nearCount + robotsOf[i]++] = {c, apart[i]};
       }
     }
   }
@@ -531,70 +536,81 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
           seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
         }
       }
-      const std::span<const CVec2> robots(SensorRobots.data() + i * nearCount, robotsOf[i]);
-      // The nearest point inside the cone of what the sensor gathered: an
-      // obstacle between the rays is seen as well as one on them. Its
-      // candidates come after the rays', so they win only when nearer.
-      double coneBest = kNoHit;
-      EObstacleKind coneKind = EObstacleKind::None;
-      if (Sensors.Cone) {
-        const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
-        const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
+      const std::span<const CSensorRobot> robots(SensorRobots.data() + i * nearCount, robotsOf[i]);
+      // Nothing to look at reads nothing.
+      if (seen != 0 || !robots.empty()) {
+        // The nearest point inside the cone of what the sensor gathered: an
+        // obstacle between the rays is seen as well as one on them. Its
+        // candidates come after the rays', so they win only when nearer.
+        double coneBest = kNoHit;
+        EObstacleKind coneKind = EObstacleKind::None;
+        if (Sensors.Cone) {
+          const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
+          const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
+          for (const CSeeing& s : std::span(seeing, seen)) {
+            const CPrimitive& p = items[s.Id];
+            const double d =
+                p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - r.Center, p.Radius)
+                           : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
+            if (d < coneBest) coneBest = d, coneKind = p.Kind;
+          }
+          // ConeToCircle, with the robot's |centre - rim point|^2 (its
+          // coordinates' differences squared: the same bits either way round).
+          for (const CSensorRobot& s : robots) {
+            const CVec2 m = s.Center - r.Center;
+            if (sides.First * Cross(cone.First, m) < 0.0 || sides.Last * Cross(cone.Last, m) < 0.0)
+              continue;
+            const double d = std::sqrt(s.Apart);
+            const double gap = d <= radius ? 0.0 : d - radius;
+            if (gap < coneBest) coneBest = gap, coneKind = EObstacleKind::Robot;
+          }
+        }
+        // The rays' nearest hits, ray by ray, each taking what it meets in the
+        // order of the lists, so that ties go as when ray k is tested against
+        // everything before ray k + 1. A segment's hit above the range, above
+        // the cone's nearest or above the ray's nearest so far can be neither
+        // the reading nor its kind, and is left out without dividing.
+        const double limit = std::min(range, coneBest);
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
         for (const CSeeing& s : std::span(seeing, seen)) {
           const CPrimitive& p = items[s.Id];
-          const double d =
-              p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - r.Center, p.Radius)
-                         : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
-          if (d < coneBest) coneBest = d, coneKind = p.Kind;
-        }
-        for (CVec2 c : robots) {
-          const double d = ConeToCircle(cone, sides, c, c - r.Center, radius);
-          if (d < coneBest) coneBest = d, coneKind = EObstacleKind::Robot;
-        }
-      }
-      // The rays' nearest hits, ray by ray, each taking what it meets in the
-      // order of the lists, so that ties go as when ray k is tested against
-      // everything before ray k + 1. A segment's hit above the range, above
-      // the cone's nearest or above the ray's nearest so far can be neither
-      // the reading nor its kind, and is left out without dividing.
-      const double limit = std::min(range, coneBest);
+          if (!p.IsCircle) {
+            const CVec2 e = SegmentEdge[s.Id];
 #pragma GCC unroll 4
-      for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
-      for (const CSeeing& s : std::span(seeing, seen)) {
-        const CPrimitive& p = items[s.Id];
-        if (!p.IsCircle) {
-          const CVec2 e = SegmentEdge[s.Id];
+            for (int k = 0; k < n; ++k) {
+              const double t =
+                  RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
+              if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+            }
+          } else {
 #pragma GCC unroll 4
-          for (int k = 0; k < n; ++k) {
-            const double t = RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
-            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
-          }
-        } else {
-#pragma GCC unroll 4
-          for (int k = 0; k < n; ++k) {
-            const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
-            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+            for (int k = 0; k < n; ++k) {
+              const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
+              if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+            }
           }
         }
-      }
-      // RayToCircle for each ray and robot, the parts of a robot all rays
-      // share worked out once: each ray still takes the robots in order.
-      const double radius2 = radius * radius;
-      for (const CVec2& c : robots) {
-        const CVec2 m = origin - c;
-        const double mm = Dot(m, m);
-        const bool inside = mm <= radius2;
-        const double outside = mm - radius2;
+        // RayToCircle for each ray and robot, the robot's offset and |m|^2
+        // (its list entry's) shared by all rays: each ray still takes the
+        // robots in order.
+        const double radius2 = radius * radius;
+        for (const CSensorRobot& s : robots) {
+          const CVec2 m = origin - s.Center;
+          const double mm = s.Apart;
+          const bool inside = mm <= radius2;
+          const double outside = mm - radius2;
 #pragma GCC unroll 4
-        for (int k = 0; k < n; ++k) {
-          const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
-          if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+          for (int k = 0; k < n; ++k) {
+            const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
+            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+          }
         }
-      }
 #pragma GCC unroll 4
-      for (int k = 0; k < n; ++k)
-        if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
-      if (coneBest < best) best = coneBest, kind = coneKind;
+        for (int k = 0; k < n; ++k)
+          if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
+        if (coneBest < best) best = coneBest, kind = coneKind;
+      }
     }
     if (best <= range) {
       r.Sensors[i].distance = best;

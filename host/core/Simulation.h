@@ -261,7 +261,12 @@ class CSimulation {
     }
   };
   std::vector<CSeeing> Seeing;
-  std::vector<CVec2> SensorRobots;
+  // A robot on a sensor's list: its centre and |rim point - centre|^2.
+  struct CSensorRobot {
+    CVec2 Center;
+    double Apart;
+  };
+  std::vector<CSensorRobot> SensorRobots;
   std::vector<double> RayBest;  // one sensor's nearest hit of each ray, and what it was
   std::vector<EObstacleKind> RayKind;
   const CRobot* NearOf = nullptr;
