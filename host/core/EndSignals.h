@@ -4,6 +4,8 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
+#include <thread>
 
 class CEndSignals {
  public:
@@ -16,3 +18,7 @@ class CEndSignals {
   static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction Previous[3];
 };
+
+// A thread that takes no signals, so that they always reach the threads that
+// handle them (the run's own, which ends the run in order).
+std::thread ThreadWithoutSignals(std::function<void()> work);

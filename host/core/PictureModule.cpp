@@ -1,10 +1,8 @@
 #include "PictureModule.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <mutex>
 
+#include "EndSignals.h"
 #include "HostModule.h"
 
 namespace {
@@ -37,11 +35,7 @@ const CPictureCalls* Calls(const std::string& path, std::string& error) {
 CPictureModuleAhead::CPictureModuleAhead() {
   if (Supplied) return;
   // Signals go to the caller's thread, as they would without this one.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  Thread = std::thread([] { std::call_once(LoadOnce, Load); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  Thread = ThreadWithoutSignals([] { std::call_once(LoadOnce, Load); });
 }
 
 CPictureModuleAhead::~CPictureModuleAhead() {

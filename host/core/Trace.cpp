@@ -4,8 +4,6 @@
 
 #define FMT_HEADER_ONLY
 #include <fmt/format.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "EndSignals.h"
 
 namespace {
 
@@ -175,11 +175,7 @@ class CTraceWriter::CBackground {
     for (auto& b : Blocks) b = std::make_unique<CRow[]>(kBlockRows);
     // Signals go to the loop's thread, which ends the run in order; the
     // writes here are never cut short by one.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    Thread = std::thread([this] { Work(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    Thread = ThreadWithoutSignals([this] { Work(); });
   }
 
   CRow* First() { return Blocks[0].get(); }
