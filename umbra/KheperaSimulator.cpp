@@ -1,5 +1,9 @@
 #include "KheperaSimulator.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -16,7 +20,6 @@ CKheperaSimulator::CKheperaSimulator(EController controller)
   for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
     Registers.Proximity[i] = 0;
     Registers.Ambient[i] = 0;
-    LastProximity[i] = motion::ProximityReading(LastDistance[i]);
   }
   if (Controller == CONTROLLER_BEHAVIOUR) BehaviourInit(Commands);
 }
@@ -72,18 +75,41 @@ void CKheperaSimulator::Step(int ms) {
 }
 
 void CKheperaSimulator::UpdateSensorRegisters() {
-  // A distance that stays the same (nothing in range reads 1000000.0 tick
-  // after tick) keeps its reading.
-  for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
-    const double d = Sensors[i].distance;
-    if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(LastDistance[i])) {
-      LastDistance[i] = d;
-      LastProximity[i] = motion::ProximityReading(d);
-    }
-    Registers.Proximity[i] = LastProximity[i];
+#if defined(__SSE2__)
+  // motion::ProximityReading and motion::AmbientReading two sensors at a
+  // time, the same products, quotients and differences. The proximity's
+  // clamp: _mm_min_pd gives its second operand, the ceiling, for a value
+  // not below it and for not-a-number; _mm_max_pd then raises what is below
+  // 0 to 0. The ambient reading is truncated by cvttpd2dq, which gives
+  // 0x80000000 for anything outside the int range (the minimum, right for
+  // the values below it) and for not-a-number; the values from 2^31 up
+  // become the maximum (0x80000000 with every bit flipped), not-a-number 0.
+  const __m128d scale = _mm_set1_pd(motion::kProximityScale);
+  const __m128d ceiling = _mm_set1_pd(motion::kProximityCeiling);
+  const __m128d lightScale = _mm_set1_pd(motion::kAmbientScale);
+  const __m128d top = _mm_set1_pd(2147483648.0);
+#pragma GCC unroll 4
+  for (int i = 0; i < CRegisterBlock::kSensors; i += 2) {
+    const __m128d d = _mm_set_pd(Sensors[i + 1].distance, Sensors[i].distance);
+    const __m128d p = _mm_sub_pd(_mm_div_pd(scale, _mm_mul_pd(d, d)), scale);
+    const __m128d clamped = _mm_max_pd(_mm_min_pd(p, ceiling), _mm_setzero_pd());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Registers.Proximity[i]),
+                     _mm_cvttpd_epi32(clamped));
+    const __m128d a = _mm_mul_pd(_mm_set_pd(Sensors[i + 1].light, Sensors[i].light), lightScale);
+    // The two 64-bit answers' low halves as the two 32-bit lanes.
+    const __m128i high =
+        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(a, top)), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i nan =
+        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(a, a)), _MM_SHUFFLE(3, 3, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Registers.Ambient[i]),
+                     _mm_andnot_si128(nan, _mm_xor_si128(_mm_cvttpd_epi32(a), high)));
   }
-  for (int i = 0; i < CRegisterBlock::kSensors; ++i)
+#else
+  for (int i = 0; i < CRegisterBlock::kSensors; ++i) {
+    Registers.Proximity[i] = motion::ProximityReading(Sensors[i].distance);
     Registers.Ambient[i] = motion::AmbientReading(Sensors[i].light);
+  }
+#endif
 }
 
 void CKheperaSimulator::DriveByMode() {

@@ -70,11 +70,9 @@ class CKheperaSimulator final : public TrivaneInterface {
   CRegisterKhepera Commands;
   double NormalisedSpeed[2] = {0.0, 0.0};
   EController Controller;
-  // What the last step worked out, kept while its inputs stay the same: each
-  // sensor's distance and proximity reading, the speeds and maxima the
-  // normalised speeds are of (none at first), the motion step's parts.
-  double LastDistance[CRegisterBlock::kSensors] = {};
-  std::int32_t LastProximity[CRegisterBlock::kSensors] = {};
+  // What the last step worked out, kept while its inputs stay the same: the
+  // speeds and maxima the normalised speeds are of (none at first), the
+  // motion step's parts.
   std::array<std::int32_t, 4> LastSpeeds = {0, 0, 0, 0};
   motion::CMoveBodyCache Motion;
 };

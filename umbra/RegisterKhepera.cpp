@@ -1,5 +1,7 @@
 #include "RegisterKhepera.h"
 
+#include <cstring>
+
 namespace {
 
 // Holds the block locked for the life of one command's access.
@@ -122,14 +124,14 @@ bool CRegisterKhepera::SetLed(std::int32_t led, std::int32_t action) {
 bool CRegisterKhepera::ReadProximity(std::int32_t* values) {
   if (Registers == nullptr) return false;
   CBlockLock lock(*Registers);
-  for (int i = 0; i < CRegisterBlock::kSensors; ++i) values[i] = Registers->Proximity[i];
+  std::memmove(values, Registers->Proximity, sizeof Registers->Proximity);
   return true;
 }
 
 bool CRegisterKhepera::ReadAmbient(std::int32_t* values) {
   if (Registers == nullptr) return false;
   CBlockLock lock(*Registers);
-  for (int i = 0; i < CRegisterBlock::kSensors; ++i) values[i] = Registers->Ambient[i];
+  std::memmove(values, Registers->Ambient, sizeof Registers->Ambient);
   return true;
 }
 

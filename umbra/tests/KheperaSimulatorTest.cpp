@@ -66,6 +66,64 @@ TEST_F(UmbraSimulator, SensorRecordsBecomeRegistersInSensorOrder) {
   }
 }
 
+TEST_F(UmbraSimulator, RegistersReadAsTheSensorModelAtItsEdges) {
+  // Around the proximity's clamps and the ambient's int range, and values
+  // that are not numbers, in every sensor slot: eight at a time.
+  const double big = 2147483648.0 / 1024.0, low = -2147483649.0 / 1024.0;
+  const double distances[] = {0.0,
+                              -0.0,
+                              1.0e-200,
+                              std::nan(""),
+                              INFINITY,
+                              -INFINITY,
+                              0.2210,
+                              0.2212,
+                              std::sqrt(50.0 / 1073.0),
+                              1.0,
+                              std::nextafter(1.0, 2.0),
+                              std::nextafter(1.0, 0.0),
+                              -0.5,
+                              1.0e300,
+                              0.7,
+                              1000000.0};
+  const double lights[] = {std::nan(""),
+                           INFINITY,
+                           -INFINITY,
+                           big,
+                           std::nextafter(big, 0.0),
+                           -big,
+                           low,
+                           std::nextafter(low, 0.0),
+                           std::nextafter(low, -INFINITY),
+                           1.0e300,
+                           -1.0e300,
+                           0.9999,
+                           -0.3,
+                           -0.0,
+                           0.0009,
+                           -0.0009};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      Robot.SetDistance(i, distances[round * 8 + i]);
+      Robot.SetLight(i, lights[round * 8 + i]);
+    }
+    Sim->UpdateSensorRegisters();
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(round * 8 + i);
+      EXPECT_EQ(R().Proximity[i], motion::ProximityReading(distances[round * 8 + i]));
+      EXPECT_EQ(R().Ambient[i], motion::AmbientReading(lights[round * 8 + i]));
+    }
+  }
+  // The edges as the model gives them.
+  EXPECT_EQ(motion::ProximityReading(std::nan("")), 1023);
+  EXPECT_EQ(motion::ProximityReading(-INFINITY), 0);
+  EXPECT_EQ(motion::AmbientReading(big), INT32_MAX);
+  EXPECT_EQ(motion::AmbientReading(std::nextafter(big, 0.0)), INT32_MAX);
+  EXPECT_EQ(motion::AmbientReading(std::nextafter(low, 0.0)), INT32_MIN);
+  EXPECT_EQ(motion::AmbientReading(-INFINITY), INT32_MIN);
+  EXPECT_EQ(motion::AmbientReading(std::nan("")), 0);
+}
+
 TEST_F(UmbraSimulator, WheelSpeedsChosenByMode) {
   struct Case {
     const char* name;
