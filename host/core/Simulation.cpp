@@ -58,6 +58,26 @@ inline bool CircleCutsBeforeEnd(CVec2 o, CVec2 d, CVec2 c, double r) {
   return (-b - std::sqrt(disc)) / a < 1.0;
 }
 
+// to[k] = h.Apply(from[k]) for k < n, the same products and sums in the same
+// order (SSE2: both of a vector's coordinates at once; for the eight rim
+// points and directions, fewer instructions than the plain loop, though not
+// for the fan's rays, whose loop the compiler unrolls better).
+inline void TurnAll(const CRotation& h, const CVec2* from, CVec2* to, std::size_t n) {
+#if defined(__SSE2__)
+  static_assert(sizeof(CVec2) == 2 * sizeof(double));
+  const __m128d first = _mm_set_pd(-h.Sin, h.Cos), second = _mm_set_pd(h.Cos, h.Sin);
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < n; ++k) {
+    const __m128d v = _mm_loadu_pd(&from[k].X);
+    const __m128d turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(v, v), first),
+                                      _mm_mul_pd(_mm_unpackhi_pd(v, v), second));
+    _mm_storeu_pd(&to[k].X, turned);
+  }
+#else
+  for (std::size_t k = 0; k < n; ++k) to[k] = h.Apply(from[k]);
+#endif
+}
+
 // Length of a move without overflow for huge components.
 double MoveLength(CVec2 d) {
   const double l = Length(d);
@@ -303,11 +323,8 @@ CSimulation::CTurned& CSimulation::Turned(const CRobot& r) {
   t.Valid = true;
   t.RaysValid = false;
   t.Heading = h;
-#pragma GCC unroll 8
-  for (int i = 0; i < kSensorCount; ++i) {
-    t.Rim[i] = h.Apply(Sensors.Rim[i]);
-    t.Direction[i] = h.Apply(Sensors.Direction[i]);
-  }
+  TurnAll(h, Sensors.Rim.data(), t.Rim.data(), kSensorCount);
+  TurnAll(h, Sensors.Direction.data(), t.Direction.data(), kSensorCount);
   return t;
 }
 
@@ -506,120 +523,123 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
   std::array<EObstacleKind, kKept> kindOfRay;
   double* const rayBest = kRays > 0 ? bestOfRay.data() : RayBest.data();
   EObstacleKind* const rayKind = kRays > 0 ? kindOfRay.data() : RayKind.data();
+  // Every sensor reads nothing, unless it has something to look at: with
+  // obstacles near, any sensor; without, those that show a robot.
+#pragma GCC unroll 8
   for (int i = 0; i < kSensorCount; ++i) {
+    r.Sensors[i].distance = kNoObstacle;
+    r.Seen[i] = EObstacleKind::None;
+    r.Sensors[i].light = 0.0;
+  }
+  const std::uint32_t everySensor = (1u << kSensorCount) - 1u;
+  for (std::uint32_t busy = Near.empty() ? seeRobots : everySensor; busy != 0; busy &= busy - 1) {
+    const int i = std::countr_zero(busy);
     const CVec2 origin = r.Center + turned.Rim[i];
     double best = kNoHit;
     EObstacleKind kind = EObstacleKind::None;
-    if (!Near.empty() || (seeRobots >> i & 1u)) {
-      const CVec2* dirs = turned.Rays.data() + static_cast<std::size_t>(i) * n;
-      // What this sensor may see, with the parts its rays share.
-      if (Seeing.size() < Near.size()) Seeing.resize(Near.size());
-      CSeeing* const seeing = Seeing.data();
-      std::size_t seen = 0;
-      for (std::uint32_t id : Near) {
-        const CPrimitive& p = items[id];
-        if (p.IsCircle) {
-          // Circles this sensor cannot see within its range are left out: a
-          // ray from a point farther than range + radius (and a millionth
-          // more, far beyond rounding) from a circle's centre meets it, if at
-          // all, beyond the range, which changes no reading.
-          if (!WithinReach(origin, p.A, range + p.Radius)) continue;
-          const CVec2 m = origin - p.A;
-          seeing[seen++].Set(id, m, Dot(m, m) - p.Radius * p.Radius,
-                             Dot(m, m) <= p.Radius * p.Radius);
-        } else {
-          const CVec2 w = p.A - origin;
-          const double tn = Cross(w, SegmentEdge[id]);
-          // Written either way, counted only when kept: which it is varies
-          // from sensor to sensor.
-          seeing[seen].Set(id, w, tn, false);
-          seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
-        }
+    const CVec2* dirs = turned.Rays.data() + static_cast<std::size_t>(i) * n;
+    // What this sensor may see, with the parts its rays share.
+    if (Seeing.size() < Near.size()) Seeing.resize(Near.size());
+    CSeeing* const seeing = Seeing.data();
+    std::size_t seen = 0;
+    for (std::uint32_t id : Near) {
+      const CPrimitive& p = items[id];
+      if (p.IsCircle) {
+        // Circles this sensor cannot see within its range are left out: a
+        // ray from a point farther than range + radius (and a millionth
+        // more, far beyond rounding) from a circle's centre meets it, if at
+        // all, beyond the range, which changes no reading.
+        if (!WithinReach(origin, p.A, range + p.Radius)) continue;
+        const CVec2 m = origin - p.A;
+        seeing[seen++].Set(id, m, Dot(m, m) - p.Radius * p.Radius,
+                           Dot(m, m) <= p.Radius * p.Radius);
+      } else {
+        const CVec2 w = p.A - origin;
+        const double tn = Cross(w, SegmentEdge[id]);
+        // Written either way, counted only when kept: which it is varies
+        // from sensor to sensor.
+        seeing[seen].Set(id, w, tn, false);
+        seen += std::fabs(tn) > lineReach * SegmentLength[id] ? 0 : 1;
       }
-      const std::span<const CSensorRobot> robots(SensorRobots.data() + i * nearCount, robotsOf[i]);
-      // Nothing to look at reads nothing.
-      if (seen != 0 || !robots.empty()) {
-        // The nearest point inside the cone of what the sensor gathered: an
-        // obstacle between the rays is seen as well as one on them. Its
-        // candidates come after the rays', so they win only when nearer.
-        double coneBest = kNoHit;
-        EObstacleKind coneKind = EObstacleKind::None;
-        if (Sensors.Cone) {
-          const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
-          const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
-          for (const CSeeing& s : std::span(seeing, seen)) {
-            const CPrimitive& p = items[s.Id];
-            const double d =
-                p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - r.Center, p.Radius)
-                           : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
-            if (d < coneBest) coneBest = d, coneKind = p.Kind;
-          }
-          // ConeToCircle, with the robot's |centre - rim point|^2 (its
-          // coordinates' differences squared: the same bits either way round).
-          for (const CSensorRobot& s : robots) {
-            const CVec2 m = s.Center - r.Center;
-            if (sides.First * Cross(cone.First, m) < 0.0 || sides.Last * Cross(cone.Last, m) < 0.0)
-              continue;
-            const double d = std::sqrt(s.Apart);
-            const double gap = d <= radius ? 0.0 : d - radius;
-            if (gap < coneBest) coneBest = gap, coneKind = EObstacleKind::Robot;
-          }
-        }
-        // The rays' nearest hits, ray by ray, each taking what it meets in the
-        // order of the lists, so that ties go as when ray k is tested against
-        // everything before ray k + 1. A segment's hit above the range, above
-        // the cone's nearest or above the ray's nearest so far can be neither
-        // the reading nor its kind, and is left out without dividing.
-        const double limit = std::min(range, coneBest);
-#pragma GCC unroll 4
-        for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
+    }
+    const std::span<const CSensorRobot> robots(SensorRobots.data() + i * nearCount, robotsOf[i]);
+    // Nothing to look at reads nothing.
+    if (seen != 0 || !robots.empty()) {
+      // The nearest point inside the cone of what the sensor gathered: an
+      // obstacle between the rays is seen as well as one on them. Its
+      // candidates come after the rays', so they win only when nearer.
+      double coneBest = kNoHit;
+      EObstacleKind coneKind = EObstacleKind::None;
+      if (Sensors.Cone) {
+        const CSensorCone cone{r.Center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
+        const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
         for (const CSeeing& s : std::span(seeing, seen)) {
           const CPrimitive& p = items[s.Id];
-          if (!p.IsCircle) {
-            const CVec2 e = SegmentEdge[s.Id];
-#pragma GCC unroll 4
-            for (int k = 0; k < n; ++k) {
-              const double t =
-                  RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
-              if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
-            }
-          } else {
-#pragma GCC unroll 4
-            for (int k = 0; k < n; ++k) {
-              const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
-              if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
-            }
-          }
+          const double d =
+              p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - r.Center, p.Radius)
+                         : ConeToSegment(cone, sides, p.A, p.B, p.A - r.Center, p.B - r.Center);
+          if (d < coneBest) coneBest = d, coneKind = p.Kind;
         }
-        // RayToCircle for each ray and robot, the robot's offset and |m|^2
-        // (its list entry's) shared by all rays: each ray still takes the
-        // robots in order.
-        const double radius2 = radius * radius;
+        // ConeToCircle, with the robot's |centre - rim point|^2 (its
+        // coordinates' differences squared: the same bits either way round).
         for (const CSensorRobot& s : robots) {
-          const CVec2 m = origin - s.Center;
-          const double mm = s.Apart;
-          const bool inside = mm <= radius2;
-          const double outside = mm - radius2;
+          const CVec2 m = s.Center - r.Center;
+          if (sides.First * Cross(cone.First, m) < 0.0 || sides.Last * Cross(cone.Last, m) < 0.0)
+            continue;
+          const double d = std::sqrt(s.Apart);
+          const double gap = d <= radius ? 0.0 : d - radius;
+          if (gap < coneBest) coneBest = gap, coneKind = EObstacleKind::Robot;
+        }
+      }
+      // The rays' nearest hits, ray by ray, each taking what it meets in the
+      // order of the lists, so that ties go as when ray k is tested against
+      // everything before ray k + 1. A segment's hit above the range, above
+      // the cone's nearest or above the ray's nearest so far can be neither
+      // the reading nor its kind, and is left out without dividing.
+      const double limit = std::min(range, coneBest);
+#pragma GCC unroll 4
+      for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
+      for (const CSeeing& s : std::span(seeing, seen)) {
+        const CPrimitive& p = items[s.Id];
+        if (!p.IsCircle) {
+          const CVec2 e = SegmentEdge[s.Id];
 #pragma GCC unroll 4
           for (int k = 0; k < n; ++k) {
-            const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
-            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+            const double t = RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
+            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+          }
+        } else {
+#pragma GCC unroll 4
+          for (int k = 0; k < n; ++k) {
+            const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
+            if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
           }
         }
-#pragma GCC unroll 4
-        for (int k = 0; k < n; ++k)
-          if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
-        if (coneBest < best) best = coneBest, kind = coneKind;
       }
+      // RayToCircle for each ray and robot, the robot's offset and |m|^2
+      // (its list entry's) shared by all rays: each ray still takes the
+      // robots in order.
+      const double radius2 = radius * radius;
+      for (const CSensorRobot& s : robots) {
+        const CVec2 m = origin - s.Center;
+        const double mm = s.Apart;
+        const bool inside = mm <= radius2;
+        const double outside = mm - radius2;
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k) {
+          const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
+          if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+        }
+      }
+#pragma GCC unroll 4
+      for (int k = 0; k < n; ++k)
+        if (rayBest[k] < best) best = rayBest[k], kind = rayKind[k];
+      if (coneBest < best) best = coneBest, kind = coneKind;
     }
     if (best <= range) {
       r.Sensors[i].distance = best;
       r.Seen[i] = kind;
-    } else {
-      r.Sensors[i].distance = kNoObstacle;
-      r.Seen[i] = EObstacleKind::None;
     }
-    r.Sensors[i].light = 0.0;
   }
   for (const CLight& light : WorldData.Lights) {
     if (Occluded(r, light.Position)) continue;
@@ -779,18 +799,37 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   r.Events = 0;
   r.Delta = delta;
   BodyRecord& b = r.Body;
-  const double next[6] = {b.x + delta[0],    b.y + delta[1],    b.z + delta[2],
-                          b.rotX + delta[3], b.rotY + delta[4], b.rotZ + delta[5]};
-  bool finite = true, zero = true, wasZero = true;
   const double now[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
+  double next[6];
+  bool finite = true, zero = true, wasZero = true;
+#if defined(__SSE2__)
+  // Two values at a time, without branches: the same sums; finite is
+  // |v| < infinity, false for infinities and not-a-number alike.
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  const __m128d nothing = _mm_setzero_pd();
+  int finiteBits = 3, zeroBits = 3, wasZeroBits = 3;
+#pragma GCC unroll 3
+  for (int k = 0; k < 6; k += 2) {
+    const __m128d from = _mm_loadu_pd(&now[k]), by = _mm_loadu_pd(&delta[k]);
+    const __m128d to = _mm_add_pd(from, by);
+    _mm_storeu_pd(&next[k], to);
+    finiteBits &= _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(by, magnitude), infinity)) &
+                  _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(to, magnitude), infinity));
+    zeroBits &= _mm_movemask_pd(_mm_cmpeq_pd(to, nothing));
+    wasZeroBits &= _mm_movemask_pd(_mm_cmpeq_pd(from, nothing));
+  }
+  finite = finiteBits == 3, zero = zeroBits == 3, wasZero = wasZeroBits == 3;
+#else
   // Without branches: all six are looked at either way.
-#pragma GCC unroll 8
   for (int k = 0; k < 6; ++k) {
+    next[k] = now[k] + delta[k];
     finite &= std::isfinite(delta[k]);
     finite &= std::isfinite(next[k]);
     zero &= next[k] == 0.0;
     wasZero &= now[k] == 0.0;
   }
+#endif
   if (!finite) {
     r.Events |= kEventNonFinite;
     ++r.NonFinite;
