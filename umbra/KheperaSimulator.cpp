@@ -88,21 +88,29 @@ void CKheperaSimulator::UpdateSensorRegisters() {
   const __m128d ceiling = _mm_set1_pd(motion::kProximityCeiling);
   const __m128d lightScale = _mm_set1_pd(motion::kAmbientScale);
   const __m128d top = _mm_set1_pd(2147483648.0);
-#pragma GCC unroll 4
-  for (int i = 0; i < CRegisterBlock::kSensors; i += 2) {
+  // Sensors i and i + 1 in the two low lanes.
+  auto proximity = [&](int i) {
     const __m128d d = _mm_set_pd(Sensors[i + 1].distance, Sensors[i].distance);
     const __m128d p = _mm_sub_pd(_mm_div_pd(scale, _mm_mul_pd(d, d)), scale);
-    const __m128d clamped = _mm_max_pd(_mm_min_pd(p, ceiling), _mm_setzero_pd());
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Registers.Proximity[i]),
-                     _mm_cvttpd_epi32(clamped));
+    return _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(p, ceiling), _mm_setzero_pd()));
+  };
+  auto ambient = [&](int i) {
     const __m128d a = _mm_mul_pd(_mm_set_pd(Sensors[i + 1].light, Sensors[i].light), lightScale);
     // The two 64-bit answers' low halves as the two 32-bit lanes.
     const __m128i high =
         _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(a, top)), _MM_SHUFFLE(3, 3, 2, 0));
     const __m128i nan =
         _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(a, a)), _MM_SHUFFLE(3, 3, 2, 0));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Registers.Ambient[i]),
-                     _mm_andnot_si128(nan, _mm_xor_si128(_mm_cvttpd_epi32(a), high)));
+    return _mm_andnot_si128(nan, _mm_xor_si128(_mm_cvttpd_epi32(a), high));
+  };
+  // Four registers a store, so that reading them four at a time (the
+  // command set's copy) takes them straight from the stores.
+  static_assert(CRegisterBlock::kSensors == 8);
+  for (int i = 0; i < CRegisterBlock::kSensors; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Registers.Proximity[i]),
+                     _mm_unpacklo_epi64(proximity(i), proximity(i + 2)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Registers.Ambient[i]),
+                     _mm_unpacklo_epi64(ambient(i), ambient(i + 2)));
   }
 #else
   for (int i = 0; i < CRegisterBlock::kSensors; ++i) {

@@ -124,14 +124,14 @@ bool CRegisterKhepera::SetLed(std::int32_t led, std::int32_t action) {
 bool CRegisterKhepera::ReadProximity(std::int32_t* values) {
   if (Registers == nullptr) return false;
   CBlockLock lock(*Registers);
-  std::memmove(values, Registers->Proximity, sizeof Registers->Proximity);
+  std::memcpy(values, Registers->Proximity, sizeof Registers->Proximity);
   return true;
 }
 
 bool CRegisterKhepera::ReadAmbient(std::int32_t* values) {
   if (Registers == nullptr) return false;
   CBlockLock lock(*Registers);
-  std::memmove(values, Registers->Ambient, sizeof Registers->Ambient);
+  std::memcpy(values, Registers->Ambient, sizeof Registers->Ambient);
   return true;
 }
 

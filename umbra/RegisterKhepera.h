@@ -40,7 +40,7 @@ class CRegisterKhepera {
                         std::int32_t* s5, std::int32_t* s6);
   // LEDs 0 and 1; any other number is refused with false.
   bool SetLed(std::int32_t led, std::int32_t action);
-  // values: 8 slots, register i into slot i.
+  // values: 8 slots of the caller's own (not in the block), register i into slot i.
   bool ReadProximity(std::int32_t* values);
   bool ReadAmbient(std::int32_t* values);
   bool SetPwm(std::int32_t left, std::int32_t right);
