@@ -424,7 +424,6 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
       g.Budget[k] = (gap - reach) * (1.0 - 1.0e-9) - 2.0 * gapSlack;
     }
   }
-  NearMasks.clear();
   const double robotReach = radius + range + radius;
   const CRotation h = r.Heading;
   // The other robots within sensing reach, written in place (the lists have
@@ -445,13 +444,6 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
   } else {
     ForOthersNear(r, robotReach, take);
   }
-  for (std::size_t j = 0; j < NearCount; ++j) {
-    const CVec2 c = NearRobots[j];
-    // Its offset in the body frame (the heading's inverse rotation).
-    const CVec2 d = c - r.Center;
-    const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
-    NearMasks.push_back(Fans.Use ? Fans.Mask(local) : 0xffu);
-  }
   NearOf = &r;
   CTurned& turned = Turned(r);
   // Each sensor's list of the nearby robots it may show: those its fan's
@@ -470,9 +462,13 @@ void CSimulation::RefreshSensorsWith(CRobot& r) {
       rimX[i] = r.Center.X + turned.Rim[i].X, rimZ[i] = r.Center.Z + turned.Rim[i].Z;
     const double limit = (range + radius) * (1.0 + 1.0e-6);
     for (std::size_t j = 0; j < nearCount; ++j) {
-      std::uint32_t bits = NearMasks[j];
-      if (bits == 0) continue;
       const CVec2 c = NearRobots[j];
+      // The sensors its fan's mask lets through, from its offset in the body
+      // frame (the heading's inverse rotation).
+      const CVec2 d = c - r.Center;
+      const CVec2 local{h.Cos * d.X - h.Sin * d.Z, h.Sin * d.X + h.Cos * d.Z};
+      std::uint32_t bits = Fans.Use ? Fans.Mask(local) : 0xffu;
+      if (bits == 0) continue;
       std::uint32_t within = 0;
       // WithinReach for each rim point, |rim point - centre|^2 kept.
       alignas(16) std::array<double, kSensorCount> apart;

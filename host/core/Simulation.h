@@ -245,7 +245,6 @@ class CSimulation {
   std::vector<CVec2> NearRobots;
   std::vector<std::uint32_t> NearIds;
   std::size_t NearCount = 0;
-  std::vector<std::uint32_t> NearMasks;  // the sensors each may reach
   // What one sensor may see of them: a segment with w = a - rim point and
   // N = Cross(w, b - a), a circle with W = rim point - centre, N = |W|^2 -
   // radius^2 and whether the rim point lies inside it.
