@@ -10,6 +10,8 @@
 #include <limits>
 #include <numbers>
 
+#include "LineRaster.h"
+
 namespace {
 
 QPointF P(CVec2 v) { return {v.X, v.Z}; }
@@ -415,9 +417,74 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
   PaintRuns(painter, paths, runs, RunKept(paths, runs, view), view);
 }
 
+namespace {
+
+// The pixels a painter draws on when it draws into an RGB32 image, moved at
+// most, within one rectangle: where CLineRaster can stroke in its place.
+bool RasterTarget(QPainter& painter, QImage*& image, QPointF& offset, QRect& clip) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  image = static_cast<QImage*>(device);
+  const QTransform t = painter.deviceTransform();
+  if (image->format() != QImage::Format_RGB32 || t.type() > QTransform::TxTranslate) return false;
+  offset = QPointF(t.dx(), t.dy());
+  clip = image->rect();
+  if (painter.hasClipping()) {
+    const QRegion region = painter.clipRegion();
+    if (region.rectCount() > 1) return false;
+    clip &= region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::vector<QPointF>> RunLines(const std::vector<CRobotPath>& paths,
+                                           const std::vector<CRunStroke>& runs,
+                                           const std::vector<std::vector<std::uint32_t>>& kept,
+                                           const QTransform& view) {
+  std::vector<std::vector<QPointF>> lines(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<CVec2>& points = paths[runs[i].Robot].Runs[runs[i].Run];
+    std::vector<QPointF>& line = lines[i];
+    if (points.size() == 1) line.push_back(view.map(P(points.front())));  // a dot
+    line.reserve(kept[i].size());
+    for (std::uint32_t k : kept[i]) line.push_back(view.map(P(points[k])));
+  }
+  return lines;
+}
+
 void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
                const std::vector<CRunStroke>& runs,
                const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view) {
+  PaintRuns(painter, paths, runs, kept, view, RunLines(paths, runs, kept, view));
+}
+
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs,
+               const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view,
+               const std::vector<std::vector<QPointF>>& lines) {
+  QImage* image = nullptr;
+  QPointF offset;
+  QRect clip;
+  if (RasterTarget(painter, image, offset, clip)) {
+    // Each run stroked in the pieces StrokeKept draws it in (where a path
+    // goes over the same ground again, the pieces lay it again, as there).
+    CLineRaster raster(*image, clip, offset);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const CRunStroke& s = runs[i];
+      const std::vector<QPointF>& line = lines[i];
+      const double width = s.Run + 1 == paths[s.Robot].Runs.size() ? 2.0 : 1.5;
+      const std::size_t piece = s.Colour.alpha() == 255 ? kOpaquePiece : kTranslucentPiece;
+      for (std::size_t first = 0; first < line.size(); first += piece - 1) {
+        const std::size_t count = std::min(line.size() - first, piece);
+        raster.Stroke(line.data() + first, count, width, s.Colour);
+        if (first + count >= line.size()) break;
+      }
+    }
+    return;
+  }
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
@@ -479,9 +546,22 @@ void PaintVisits(QPainter& painter, const CVisitMap& visits, const QTransform& v
   // Image row r, column c is the cell at x0 + c * width, z0 + r * depth: the
   // view turns it as it turns the world.
   painter.save();
+  // Under a clip (a band of the picture) only the rows of cells it can show,
+  // made ready for drawing: not the whole shade again for every band.
+  int first = 0, last = visits.Rows() - 1;
+  if (painter.hasClipping() && visits.CellDepth() > 0.0) {
+    const QRectF seen = view.inverted().mapRect(painter.clipBoundingRect());
+    first = std::max(
+        first, static_cast<int>(std::floor((seen.top() - visits.Z0()) / visits.CellDepth())) - 1);
+    last = std::min(
+        last, static_cast<int>(std::floor((seen.bottom() - visits.Z0()) / visits.CellDepth())) + 1);
+  }
   painter.setTransform(view, true);
-  painter.drawImage(QRectF(visits.X0(), visits.Z0(), visits.Columns() * visits.CellWidth(),
-                           visits.Rows() * visits.CellDepth()),
-                    shade);
+  if (first <= last)
+    painter.drawImage(
+        QRectF(visits.X0(), visits.Z0() + first * visits.CellDepth(),
+               visits.Columns() * visits.CellWidth(), (last - first + 1) * visits.CellDepth()),
+        shade.copy(0, first, shade.width(), last - first + 1)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
   painter.restore();
 }

@@ -61,6 +61,16 @@ std::vector<std::vector<std::uint32_t>> RunKept(const std::vector<CRobotPath>& p
 void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
                const std::vector<CRunStroke>& runs,
                const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view);
+// The kept points of each run in the view (a run of one point: that point),
+// worked out once for a picture drawn in bands.
+std::vector<std::vector<QPointF>> RunLines(const std::vector<CRobotPath>& paths,
+                                           const std::vector<CRunStroke>& runs,
+                                           const std::vector<std::vector<std::uint32_t>>& kept,
+                                           const QTransform& view);
+void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
+               const std::vector<CRunStroke>& runs,
+               const std::vector<std::vector<std::uint32_t>>& kept, const QTransform& view,
+               const std::vector<std::vector<QPointF>>& lines);
 
 // The visit map as a faint shade, darker where the robots spent more ticks
 // (on a logarithmic scale, so that places visited once still show).

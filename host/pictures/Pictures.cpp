@@ -240,7 +240,8 @@ namespace {
 void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayout& layout,
                        const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
                        const std::vector<std::vector<std::uint32_t>>& kept,
-                       const CWorldParts& parts, const CVisitMap& visits, const QImage& shade,
+                       const std::vector<std::vector<QPointF>>& lines, const CWorldParts& parts,
+                       const CVisitMap& visits, const QImage& shade,
                        const std::vector<CRobotMark>& robots, const std::string& title,
                        const QRectF& band) {
   const QRectF header(10, 0, kArenaWidth - 20, kArenaHeader);
@@ -257,7 +258,7 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
     painter.setClipRect(band, Qt::IntersectClip);
     PaintWorld(painter, world, view, &parts);
     PaintVisits(painter, visits, view, shade);
-    PaintRuns(painter, paths, shown, kept, view);
+    PaintRuns(painter, paths, shown, kept, view, lines);
     for (const CRobotMark& r : robots)
       PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
     painter.restore();
@@ -278,6 +279,7 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   const CArenaLayout layout = LayOutArenaPicture(world);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
   const std::vector<std::vector<std::uint32_t>> kept = RunKept(paths, shown, layout.View);
+  const std::vector<std::vector<QPointF>> lines = RunLines(paths, shown, kept, layout.View);
   const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
   const std::vector<CWorldParts> parts = WorldPartsInBands(world, layout.View, kArenaBand, bands);
   const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
@@ -292,7 +294,7 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
     band.fill(QColor(225, 225, 220));
     QPainter painter(&band);
     painter.translate(0, -top);
-    PaintArenaPicture(painter, world, layout, paths, shown, kept,
+    PaintArenaPicture(painter, world, layout, paths, shown, kept, lines,
                       parts[static_cast<std::size_t>(top / kArenaBand)], visits, shade, robots,
                       title, QRectF(0, top, kArenaWidth, kArenaBand));
     painter.end();

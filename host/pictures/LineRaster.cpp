@@ -1,0 +1,148 @@
+#include "LineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+CLineRaster::CLineRaster(QImage& image, const QRect& clip, QPointF offset)
+    : Image(image), Clip(clip & image.rect()), Offset(offset) {
+  Usable = image.format() == QImage::Format_RGB32 && !Clip.isEmpty();
+  if (!Usable) return;
+  Cover.assign(static_cast<std::size_t>(Clip.width()) * static_cast<std::size_t>(Clip.height()), 0);
+  Low.assign(static_cast<std::size_t>(Clip.height()), Clip.width());
+  High.assign(static_cast<std::size_t>(Clip.height()), -1);
+}
+
+void CLineRaster::Stroke(const QPointF* points, std::size_t count, double width,
+                         const QColor& colour) {
+  if (!Usable || count == 0 || !(width > 0.0) || colour.alpha() == 0) return;
+  if (width != Width) SetWidth(width);
+  // A piece that lies wholly beyond the clip (by more than the line's
+  // reach) covers nothing in it.
+  double top = points[0].y(), bottom = top, left = points[0].x(), right = left;
+  for (std::size_t k = 1; k < count; ++k) {
+    top = std::min(top, points[k].y()), bottom = std::max(bottom, points[k].y());
+    left = std::min(left, points[k].x()), right = std::max(right, points[k].x());
+  }
+  const double reach = Half + 1.0;
+  if (bottom + Offset.y() + reach < Clip.top() || top + Offset.y() - reach > Clip.bottom() + 1 ||
+      right + Offset.x() + reach < Clip.left() || left + Offset.x() - reach > Clip.right() + 1)
+    return;
+  if (count == 1) Segment(points[0] + Offset, points[0] + Offset);
+  for (std::size_t k = 0; k + 1 < count; ++k) Segment(points[k] + Offset, points[k + 1] + Offset);
+  if (Covered) Lay(colour);
+}
+
+void CLineRaster::SetWidth(double width) {
+  Width = width;
+  Half = width / 2.0;
+  // The shade of a pixel whose centre lies sqrt(d2) from the line, in steps
+  // of d2 up to the line's reach (the last step: not covered). Each step's
+  // shade is that of its middle, within half a level of the exact one for
+  // lines from a pixel wide.
+  const double reach = Half + 0.5;
+  const double most = std::min(1.0, 2.0 * Half) * 255.0;
+  PerStep = static_cast<double>(kSteps) / (reach * reach);
+  for (std::size_t k = 0; k < kSteps; ++k) {
+    const double d2 = (static_cast<double>(k) + 0.5) / PerStep;
+    const double shade = std::clamp((reach - std::sqrt(d2)) * 255.0, 0.0, most);
+    Shades[k] = static_cast<std::uint8_t>(shade + 0.5);
+  }
+  Shades[kSteps] = 0;
+}
+
+void CLineRaster::Segment(QPointF a, QPointF b) {
+  if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
+      !std::isfinite(b.y()))
+    return;
+  // A pixel whose centre lies `reach` or farther from the segment is not
+  // covered; a nearer one by how far its centre lies inside the edge (at
+  // most the width, for lines under a pixel), as Shades says.
+  const double reach = Half + 0.5;
+  const double perStep = PerStep, last = static_cast<double>(kSteps);
+  const double ex = b.x() - a.x(), ey = b.y() - a.y();
+  const double length2 = ex * ex + ey * ey;
+  const double along = length2 > 0.0 ? 1.0 / length2 : 0.0;  // t per unit of (p - a) . e
+  const double perRow = ey != 0.0 ? 1.0 / ey : 0.0;
+  const int left = Clip.left(), right = Clip.right(), top = Clip.top();
+  // Rows whose centre line comes within reach of the segment.
+  const int yFirst =
+      std::max(top, static_cast<int>(std::floor(std::min(a.y(), b.y()) - reach - 0.5)));
+  const int yLast =
+      std::min(Clip.bottom(), static_cast<int>(std::ceil(std::max(a.y(), b.y()) + reach - 0.5)));
+  for (int y = yFirst; y <= yLast; ++y) {
+    const double yc = y + 0.5;
+    // The part of the segment within reach of this row, and the columns
+    // around it that may be.
+    double t0 = 0.0, t1 = 1.0;
+    if (ey != 0.0) {
+      t0 = (yc - reach - a.y()) * perRow;
+      t1 = (yc + reach - a.y()) * perRow;
+      if (t0 > t1) std::swap(t0, t1);
+      t0 = std::max(t0, 0.0);
+      t1 = std::min(t1, 1.0);
+      if (t0 > t1) continue;
+    } else if (std::fabs(a.y() - yc) >= reach) {
+      continue;
+    }
+    const double x0 = a.x() + t0 * ex, x1 = a.x() + t1 * ex;
+    const double lo = std::min(x0, x1) - reach, hi = std::max(x0, x1) + reach;
+    const int xFirst = std::max(left, static_cast<int>(std::floor(lo - 0.5)));
+    const int xLast = std::min(right, static_cast<int>(std::ceil(hi - 0.5)));
+    if (xFirst > xLast) continue;
+    const std::size_t row = static_cast<std::size_t>(y - top);
+    std::uint8_t* cover = Cover.data() + row * static_cast<std::size_t>(Clip.width()) - left;
+    const double py = yc - a.y();
+    // Along the row: (p - a) . e grows by ex a column.
+    const double px0 = xFirst + 0.5 - a.x();
+    double dot = px0 * ex + py * ey;
+    double px = px0;
+    // Without branches: every pixel of the row's stretch takes the larger
+    // of its shade and the one it has.
+    for (int x = xFirst; x <= xLast; ++x, px += 1.0, dot += ex) {
+      const double t = std::clamp(dot * along, 0.0, 1.0);
+      const double dx = px - t * ex, dy = py - t * ey;
+      const double step = std::min((dx * dx + dy * dy) * perStep, last);
+      cover[x] = std::max(cover[x], Shades[static_cast<int>(step)]);
+    }
+    Low[row] = std::min(Low[row], xFirst - left);
+    High[row] = std::max(High[row], xLast - left);
+    Covered = true;
+  }
+}
+
+void CLineRaster::Lay(const QColor& colour) {
+  const unsigned alpha = static_cast<unsigned>(colour.alpha());
+  const unsigned red = static_cast<unsigned>(colour.red()),
+                 green = static_cast<unsigned>(colour.green()),
+                 blue = static_cast<unsigned>(colour.blue());
+  const std::size_t width = static_cast<std::size_t>(Clip.width());
+  for (std::size_t row = 0; row < Low.size(); ++row) {
+    if (Low[row] > High[row]) continue;
+    std::uint8_t* cover = Cover.data() + row * width;
+    QRgb* pixels =
+        reinterpret_cast<QRgb*>(Image.scanLine(Clip.top() + static_cast<int>(row))) + Clip.left();
+    // Eight pixels not covered are passed over at once; the others are laid
+    // over without branches (not covered, a pixel stays as it is).
+    const int end = High[row] + 1;
+    for (int x = Low[row]; x < end; ++x) {
+      std::uint64_t eight;
+      if (x + 8 <= end && (std::memcpy(&eight, cover + x, 8), eight == 0)) {
+        x += 7;
+        continue;
+      }
+      const unsigned c = cover[x];
+      cover[x] = 0;
+      // Source over, at the colour's alpha times the coverage.
+      const unsigned a = (alpha * c + 127) / 255, keep = 255 - a;
+      const QRgb p = pixels[x];
+      pixels[x] =
+          qRgb(static_cast<int>((red * a + static_cast<unsigned>(qRed(p)) * keep + 127) / 255),
+               static_cast<int>((green * a + static_cast<unsigned>(qGreen(p)) * keep + 127) / 255),
+               static_cast<int>((blue * a + static_cast<unsigned>(qBlue(p)) * keep + 127) / 255));
+    }
+    Low[row] = static_cast<int>(width);
+    High[row] = -1;
+  }
+  Covered = false;
+}
