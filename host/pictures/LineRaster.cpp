@@ -64,6 +64,7 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
   const double length2 = ex * ex + ey * ey;
   const double along = length2 > 0.0 ? 1.0 / length2 : 0.0;  // t per unit of (p - a) . e
   const double perRow = ey != 0.0 ? 1.0 / ey : 0.0;
+  const double across = ey != 0.0 ? reach * std::sqrt(length2) / std::fabs(ey) : 0.0;
   const int left = Clip.left(), right = Clip.right(), top = Clip.top();
   // Rows whose centre line comes within reach of the segment.
   const int yFirst =
@@ -86,7 +87,14 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
       continue;
     }
     const double x0 = a.x() + t0 * ex, x1 = a.x() + t1 * ex;
-    const double lo = std::min(x0, x1) - reach, hi = std::max(x0, x1) + reach;
+    double lo = std::min(x0, x1) - reach, hi = std::max(x0, x1) + reach;
+    if (ey != 0.0) {
+      // The line's own band of half-width `reach` holds every point within
+      // reach of the segment: on this row, `across` either side of where the
+      // line crosses it.
+      const double at = a.x() + (yc - a.y()) * ex * perRow;
+      lo = std::max(lo, at - across), hi = std::min(hi, at + across);
+    }
     const int xFirst = std::max(left, static_cast<int>(std::floor(lo - 0.5)));
     const int xLast = std::min(right, static_cast<int>(std::ceil(hi - 0.5)));
     if (xFirst > xLast) continue;
