@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GuiApplication.h"
+#include "LineRaster.h"
+
+namespace {
+
+const QColor kPaper(250, 250, 245);
+
+QImage Paper(int width = 120, int height = 90, QImage::Format format = QImage::Format_RGB32) {
+  QImage image(width, height, format);
+  image.fill(kPaper);
+  return image;
+}
+
+// How far from the paper a pixel was taken, as the sum of its channels' changes.
+int Ink(QRgb p) {
+  return std::abs(qRed(p) - kPaper.red()) + std::abs(qGreen(p) - kPaper.green()) +
+         std::abs(qBlue(p) - kPaper.blue());
+}
+
+double Distance(QPointF p, QPointF a, QPointF b) {
+  const QPointF e = b - a;
+  const double length2 = QPointF::dotProduct(e, e);
+  const double t =
+      length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, e) / length2, 0.0, 1.0) : 0.0;
+  const QPointF d = p - (a + t * e);
+  return std::hypot(d.x(), d.y());
+}
+
+double Distance(QPointF p, const std::vector<QPointF>& line) {
+  if (line.size() == 1) return Distance(p, line[0], line[0]);
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k + 1 < line.size(); ++k)
+    nearest = std::min(nearest, Distance(p, line[k], line[k + 1]));
+  return nearest;
+}
+
+// The same lines as Qt's antialiased stroke with round joins and caps draws
+// them: nothing inked beyond the line's reach, each pixel within a third of
+// full ink of Qt's, and the same ink in all (to a few percent), for lines of
+// every slope, sharp turns and a line over itself (where two stretches cross,
+// a pixel partly under each takes the larger share rather than their union:
+// up to about half of full ink lighter there).
+TEST(LineRaster, LooksAsQtsStrokeOfTheLine) {
+  EnsureGuiApplication();
+  const struct {
+    const char* Name;
+    std::vector<QPointF> Points;
+    double Worst;  // the largest difference allowed, as a share of full ink
+  } cases[] = {
+      {"level", {{10.3, 40.5}, {110.2, 40.5}}, 1.0 / 3.0},
+      {"upright", {{60.4, 5.2}, {60.4, 85.1}}, 1.0 / 3.0},
+      {"shallow", {{5.5, 20.25}, {115.0, 48.7}}, 1.0 / 3.0},
+      {"diagonal", {{8.1, 8.3}, {85.7, 85.2}}, 1.0 / 3.0},
+      {"steep", {{40.2, 3.0}, {58.9, 87.4}}, 1.0 / 3.0},
+      {"sharp turn", {{10.0, 80.0}, {60.0, 10.0}, {110.0, 80.0}}, 1.0 / 3.0},
+      {"zigzag", {{10, 45}, {20, 30}, {30, 60}, {40, 30}, {50, 60}, {60, 30}, {70, 45}}, 1.0 / 3.0},
+      {"over itself", {{10.5, 20.5}, {100.5, 70.5}, {100.5, 20.5}, {10.5, 70.5}}, 0.6},
+  };
+  for (double width : {1.5, 2.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", width " + std::to_string(width));
+      const QColor colour(30, 90, 200);
+      QImage ours = Paper(), qts = Paper();
+      CLineRaster(ours, ours.rect()).Stroke(c.Points.data(), c.Points.size(), width, colour);
+      {
+        QPainter painter(&qts);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(colour, width);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawPolyline(c.Points.data(), static_cast<int>(c.Points.size()));
+      }
+      long inkOurs = 0, inkQts = 0;
+      int worst = 0;
+      for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+          const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+          inkOurs += Ink(a), inkQts += Ink(b);
+          worst = std::max(worst, std::abs(Ink(a) - Ink(b)));
+          // Nothing beyond the line's reach is touched.
+          if (Distance({x + 0.5, y + 0.5}, c.Points) >= width / 2.0 + 0.5) {
+            ASSERT_EQ(a, kPaper.rgb()) << "at " << x << ", " << y;
+          }
+        }
+      const int full = Ink(colour.rgb());
+      EXPECT_LE(worst, c.Worst * full);
+      EXPECT_NEAR(static_cast<double>(inkOurs), static_cast<double>(inkQts), 0.04 * inkQts);
+    }
+  }
+}
+
+// One point is a dot as wide as the line, in full colour at its middle (a
+// general stroker draws nothing for a line of no length).
+TEST(LineRaster, OnePointIsADot) {
+  QImage image = Paper();
+  const QPointF dot(60.5, 45.5);
+  CLineRaster(image, image.rect()).Stroke(&dot, 1, 3.0, Qt::black);
+  EXPECT_EQ(image.pixel(60, 45), qRgb(0, 0, 0));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double d = std::hypot(x + 0.5 - dot.x(), y + 0.5 - dot.y());
+      if (d <= 1.0) {
+        EXPECT_EQ(image.pixel(x, y), qRgb(0, 0, 0)) << x << ", " << y;
+      } else if (d >= 2.0) {
+        EXPECT_EQ(image.pixel(x, y), kPaper.rgb()) << x << ", " << y;
+      }
+    }
+}
+
+// A translucent line is laid once where it crosses itself or turns back:
+// the crossing shows as the line does elsewhere. Pixels on the line's
+// middle are covered whole, in the colour at its alpha over the paper.
+TEST(LineRaster, ATranslucentLineIsLaidOnceWhereItCrossesItself) {
+  QImage image = Paper();
+  const QColor colour(200, 40, 40, 128);
+  const std::vector<QPointF> cross = {{10.5, 10.5}, {80.5, 80.5}, {80.5, 10.5}, {10.5, 80.5}};
+  CLineRaster(image, image.rect()).Stroke(cross.data(), cross.size(), 2.0, colour);
+  const QRgb once = image.pixel(20, 20);  // on the first stretch only
+  EXPECT_EQ(image.pixel(45, 45), once);   // where the two diagonals cross
+  const int expected = (200 * 128 + kPaper.red() * 127 + 127) / 255;
+  EXPECT_EQ(qRed(once), expected);
+}
+
+// Only the clip's pixels change; points are moved by the offset; a segment
+// with a point that is not a number is left out; an image of another format
+// is left as it is.
+TEST(LineRaster, KeepsToItsClipOffsetAndFormat) {
+  const std::vector<QPointF> line = {{0.0, 30.0}, {120.0, 30.0}};
+  QImage image = Paper();
+  const QRect clip(40, 0, 30, 90);
+  CLineRaster(image, clip, QPointF(0.0, 10.5)).Stroke(line.data(), line.size(), 2.0, Qt::black);
+  for (int x = 0; x < image.width(); ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(image.pixel(x, 30), kPaper.rgb());  // the line was moved down
+    EXPECT_EQ(image.pixel(x, 40) != kPaper.rgb(), clip.contains(x, 40));
+  }
+
+  QImage broken = Paper();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<QPointF> gap = {{10.5, 20.5}, {nan, 40.0}, {60.5, 20.5}, {110.5, 20.5}};
+  CLineRaster(broken, broken.rect()).Stroke(gap.data(), gap.size(), 2.0, Qt::black);
+  EXPECT_EQ(broken.pixel(30, 20), kPaper.rgb());  // the stretches through the bad point
+  EXPECT_NE(broken.pixel(85, 20), kPaper.rgb());  // the stretch after it
+
+  QImage other = Paper(120, 90, QImage::Format_ARGB32);
+  const QImage before = other;
+  CLineRaster(other, other.rect()).Stroke(line.data(), line.size(), 2.0, Qt::black);
+  EXPECT_EQ(other, before);
+}
+
+}  // namespace
