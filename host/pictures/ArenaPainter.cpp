@@ -44,6 +44,23 @@ bool Straight(const std::vector<QPointF>& stretch, QPointF next) {
   return true;
 }
 
+// A view's map of points, worked out inline for the views of pictures (a
+// scale and a move) with the same products and sums as QTransform::map.
+class CViewMap {
+ public:
+  explicit CViewMap(const QTransform& view)
+      : View(view), Scaled(view.type() <= QTransform::TxScale), Sx(view.m11()), Sy(view.m22()),
+        Dx(view.dx()), Dy(view.dy()) {}
+  QPointF operator()(CVec2 v) const {
+    return Scaled ? QPointF(Sx * v.X + Dx, Sy * v.Z + Dy) : View.map(P(v));
+  }
+
+ private:
+  const QTransform& View;
+  const bool Scaled;
+  const double Sx, Sy, Dx, Dy;
+};
+
 // Which of a path's points are drawn: the first, the last, and each one
 // that the straight line from the last point kept to the next would pass
 // farther than kPathTolerance from, it or one left out since (or that ends
@@ -53,10 +70,11 @@ std::vector<std::uint32_t> KeptPoints(const std::vector<CVec2>& points, const QT
   if (points.size() < 2) return kept;
   std::vector<QPointF> stretch;  // the last point kept, then those that may be left out
   stretch.reserve(kLongestStretch + 1);
-  stretch.push_back(view.map(P(points.front())));
+  const CViewMap map(view);
+  stretch.push_back(map(points.front()));
   kept.push_back(0);
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const QPointF p = view.map(P(points[i]));
+    const QPointF p = map(points[i]);
     // The point before p may go when the line from the last kept point to p
     // passes close enough to it and to the others left out since.
     if (stretch.size() > 1 && (stretch.size() > kLongestStretch || !Straight(stretch, p))) {
