@@ -2,15 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+namespace {
+
+// floor(v) and ceil(v) for v first brought within a pixel of [low, high]
+// (so that any finite value converts), without calls.
+int FloorWithin(double v, int low, int high) {
+  v = std::clamp(v, low - 1.0, high + 1.0);
+  const int i = static_cast<int>(v);
+  return i - (v < i ? 1 : 0);
+}
+
+int CeilWithin(double v, int low, int high) {
+  v = std::clamp(v, low - 1.0, high + 1.0);
+  const int i = static_cast<int>(v);
+  return i + (v > i ? 1 : 0);
+}
+
+}  // namespace
 
 CLineRaster::CLineRaster(QImage& image, const QRect& clip, QPointF offset)
     : Image(image), Clip(clip & image.rect()), Offset(offset) {
-  Usable = image.format() == QImage::Format_RGB32 && !Clip.isEmpty();
+  // Pixels are found by their index in the image's rows, which lie one
+  // after the other (a 32-bit image's rows have no padding).
+  Usable = image.format() == QImage::Format_RGB32 && !Clip.isEmpty() &&
+           image.bytesPerLine() == static_cast<qsizetype>(image.width()) * 4;
   if (!Usable) return;
-  Cover.assign(static_cast<std::size_t>(Clip.width()) * static_cast<std::size_t>(Clip.height()), 0);
-  Low.assign(static_cast<std::size_t>(Clip.height()), Clip.width());
-  High.assign(static_cast<std::size_t>(Clip.height()), -1);
+  Cover.assign(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()),
+               0);
 }
 
 void CLineRaster::Stroke(const QPointF* points, std::size_t count, double width,
@@ -30,7 +49,7 @@ void CLineRaster::Stroke(const QPointF* points, std::size_t count, double width,
     return;
   if (count == 1) Segment(points[0] + Offset, points[0] + Offset);
   for (std::size_t k = 0; k + 1 < count; ++k) Segment(points[k] + Offset, points[k + 1] + Offset);
-  if (Covered) Lay(colour);
+  Lay(colour);
 }
 
 void CLineRaster::SetWidth(double width) {
@@ -68,9 +87,9 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
   const int left = Clip.left(), right = Clip.right(), top = Clip.top();
   // Rows whose centre line comes within reach of the segment.
   const int yFirst =
-      std::max(top, static_cast<int>(std::floor(std::min(a.y(), b.y()) - reach - 0.5)));
+      std::max(top, FloorWithin(std::min(a.y(), b.y()) - reach - 0.5, top, Clip.bottom()));
   const int yLast =
-      std::min(Clip.bottom(), static_cast<int>(std::ceil(std::max(a.y(), b.y()) + reach - 0.5)));
+      std::min(Clip.bottom(), CeilWithin(std::max(a.y(), b.y()) + reach - 0.5, top, Clip.bottom()));
   for (int y = yFirst; y <= yLast; ++y) {
     const double yc = y + 0.5;
     // The part of the segment within reach of this row, and the columns
@@ -95,27 +114,35 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
       const double at = a.x() + (yc - a.y()) * ex * perRow;
       lo = std::max(lo, at - across), hi = std::min(hi, at + across);
     }
-    const int xFirst = std::max(left, static_cast<int>(std::floor(lo - 0.5)));
-    const int xLast = std::min(right, static_cast<int>(std::ceil(hi - 0.5)));
+    const int xFirst = std::max(left, FloorWithin(lo - 0.5, left, right));
+    const int xLast = std::min(right, CeilWithin(hi - 0.5, left, right));
     if (xFirst > xLast) continue;
-    const std::size_t row = static_cast<std::size_t>(y - top);
-    std::uint8_t* cover = Cover.data() + row * static_cast<std::size_t>(Clip.width()) - left;
+    const std::size_t base = static_cast<std::size_t>(y) * static_cast<std::size_t>(Image.width());
+    std::uint8_t* const cover = Cover.data() + base;
+    // Room for every pixel of the stretch to be listed.
+    const std::size_t listed = Listed;
+    if (Touched.size() < listed + static_cast<std::size_t>(xLast - xFirst + 1))
+      Touched.resize(listed + static_cast<std::size_t>(xLast - xFirst + 1) + 1024);
+    std::uint32_t* const touched = Touched.data();
+    std::size_t n = listed;
     const double py = yc - a.y();
     // Along the row: (p - a) . e grows by ex a column.
     const double px0 = xFirst + 0.5 - a.x();
     double dot = px0 * ex + py * ey;
     double px = px0;
     // Without branches: every pixel of the row's stretch takes the larger
-    // of its shade and the one it has.
+    // of its shade and the one it has; one covered for the first time is
+    // listed.
     for (int x = xFirst; x <= xLast; ++x, px += 1.0, dot += ex) {
       const double t = std::clamp(dot * along, 0.0, 1.0);
       const double dx = px - t * ex, dy = py - t * ey;
       const double step = std::min((dx * dx + dy * dy) * perStep, last);
-      cover[x] = std::max(cover[x], Shades[static_cast<int>(step)]);
+      const std::uint8_t had = cover[x], shade = Shades[static_cast<int>(step)];
+      touched[n] = static_cast<std::uint32_t>(base + static_cast<std::size_t>(x));
+      n += static_cast<std::size_t>(had == 0 && shade != 0);
+      cover[x] = std::max(had, shade);
     }
-    Low[row] = std::min(Low[row], xFirst - left);
-    High[row] = std::max(High[row], xLast - left);
-    Covered = true;
+    Listed = n;
   }
 }
 
@@ -124,33 +151,18 @@ void CLineRaster::Lay(const QColor& colour) {
   const unsigned red = static_cast<unsigned>(colour.red()),
                  green = static_cast<unsigned>(colour.green()),
                  blue = static_cast<unsigned>(colour.blue());
-  const std::size_t width = static_cast<std::size_t>(Clip.width());
-  for (std::size_t row = 0; row < Low.size(); ++row) {
-    if (Low[row] > High[row]) continue;
-    std::uint8_t* cover = Cover.data() + row * width;
-    QRgb* pixels =
-        reinterpret_cast<QRgb*>(Image.scanLine(Clip.top() + static_cast<int>(row))) + Clip.left();
-    // Eight pixels not covered are passed over at once; the others are laid
-    // over without branches (not covered, a pixel stays as it is).
-    const int end = High[row] + 1;
-    for (int x = Low[row]; x < end; ++x) {
-      std::uint64_t eight;
-      if (x + 8 <= end && (std::memcpy(&eight, cover + x, 8), eight == 0)) {
-        x += 7;
-        continue;
-      }
-      const unsigned c = cover[x];
-      cover[x] = 0;
-      // Source over, at the colour's alpha times the coverage.
-      const unsigned a = (alpha * c + 127) / 255, keep = 255 - a;
-      const QRgb p = pixels[x];
-      pixels[x] =
-          qRgb(static_cast<int>((red * a + static_cast<unsigned>(qRed(p)) * keep + 127) / 255),
-               static_cast<int>((green * a + static_cast<unsigned>(qGreen(p)) * keep + 127) / 255),
-               static_cast<int>((blue * a + static_cast<unsigned>(qBlue(p)) * keep + 127) / 255));
-    }
-    Low[row] = static_cast<int>(width);
-    High[row] = -1;
+  QRgb* const pixels = reinterpret_cast<QRgb*>(Image.bits());
+  for (std::size_t k = 0; k < Listed; ++k) {
+    const std::uint32_t i = Touched[k];
+    const unsigned c = Cover[i];
+    Cover[i] = 0;
+    // Source over, at the colour's alpha times the coverage.
+    const unsigned a = (alpha * c + 127) / 255, keep = 255 - a;
+    const QRgb p = pixels[i];
+    pixels[i] =
+        qRgb(static_cast<int>((red * a + static_cast<unsigned>(qRed(p)) * keep + 127) / 255),
+             static_cast<int>((green * a + static_cast<unsigned>(qGreen(p)) * keep + 127) / 255),
+             static_cast<int>((blue * a + static_cast<unsigned>(qBlue(p)) * keep + 127) / 255));
   }
-  Covered = false;
+  Listed = 0;
 }

@@ -42,7 +42,7 @@ class CLineRaster {
   double Width = -1.0, Half = 0.0;  // the line's width, and half of it
   double PerStep = 0.0;             // Shades' steps per unit of the square distance
   std::uint8_t Shades[kSteps + 1] = {};
-  std::vector<std::uint8_t> Cover;  // a pixel of the clip: how much of it is covered, 0-255
-  std::vector<int> Low, High;       // a row of the clip: the first and last column covered
-  bool Covered = false;             // some pixel is
+  std::vector<std::uint8_t> Cover;     // a pixel: how much of it the line covers, 0-255
+  std::vector<std::uint32_t> Touched;  // the pixels covered, by their index, in Listed first
+  std::size_t Listed = 0;
 };
