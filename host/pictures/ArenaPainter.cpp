@@ -448,10 +448,11 @@ bool RasterTarget(QPainter& painter, QImage*& image, QPointF& offset, QRect& cli
   offset = QPointF(t.dx(), t.dy());
   clip = image->rect();
   if (painter.hasClipping()) {
+    // A clip in whole pixels, as the painter's clip rectangles in a band are.
     const QRegion region = painter.clipRegion();
-    if (region.rectCount() > 1) return false;
+    if (region.rectCount() > 1 || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+      return false;
     clip &= region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-    if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
   }
   return true;
 }
