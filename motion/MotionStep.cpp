@@ -22,31 +22,7 @@ CLocalMotion LocalStep(double sl, double sr, CTickFactor tick) {
   return m;
 }
 
-namespace {
-
-// Whether the upright form below gives the matrix form's bits.
-bool Upright(const CLocalMotion& local, CBodyAngles angles) {
-  const Vector3& v = local.Displacement;
-  return angles.X == 0.0 && angles.Z == 0.0 && std::isfinite(angles.Y) && std::isfinite(v[0]) &&
-         std::isfinite(v[2]);
-}
-
-// An upright body, the usual case: with zero x and z angles, (Ry Rx) Rz
-// holds Ry's entries where they are not zero and +0.0 where they are (each
-// product with a zero entry of Rx or Rz is a signed zero, and adding one to
-// a sum that started at +0.0 changes at most that zero's sign). With the
-// move's y component +0.0 and finite x and z, the product with the move
-// then comes down, bit for bit, to these sums; c and s are the cosine and
-// sine of the y angle in radians.
-PoseChange UprightMove(const CLocalMotion& local, double c, double s) {
-  const Vector3& v = local.Displacement;
-  return {(0.0 + c * v[0]) + (0.0 + s) * v[2],
-          0.0,
-          (0.0 + -s * v[0]) + c * v[2],
-          0.0,
-          local.TurnY,
-          0.0};
-}
+namespace detail {
 
 PoseChange TiltedMove(const CLocalMotion& local, CBodyAngles angles) {
   const Matrix3 toWorld = BodyToWorld(angles.X, angles.Y, angles.Z);
@@ -55,35 +31,21 @@ PoseChange TiltedMove(const CLocalMotion& local, CBodyAngles angles) {
   return {move[0], move[1], move[2], 0.0, local.TurnY, 0.0};
 }
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-}  // namespace
+}  // namespace detail
 
 PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
   const CLocalMotion local = LocalStep(sl, sr, tick);
-  if (!Upright(local, angles)) return TiltedMove(local, angles);
+  if (!detail::Upright(local, angles)) return detail::TiltedMove(local, angles);
   const double radians = angles.Y * kDegreesToRadians;
-  return UprightMove(local, std::cos(radians), std::sin(radians));
+  return detail::UprightMove(local, std::cos(radians), std::sin(radians));
 }
 
-PoseChange CMoveBodyCache::Move(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
-  if (!HasLocal || !SameBits(sl, Left) || !SameBits(sr, Right) ||
-      !SameBits(tick.Factor, Tick.Factor) || !SameBits(tick.Seconds, Tick.Seconds)) {
-    Local = LocalStep(sl, sr, tick);
-    Left = sl, Right = sr, Tick = tick;
-    HasLocal = true;
-  }
-  if (!Upright(Local, angles)) return TiltedMove(Local, angles);
-  if (!HasHeading || !SameBits(angles.Y, Heading)) {
-    const double radians = angles.Y * kDegreesToRadians;
-    Cos = std::cos(radians);
-    Sin = std::sin(radians);
-    Heading = angles.Y;
-    HasHeading = true;
-  }
-  return UprightMove(Local, Cos, Sin);
+void CMoveBodyCache::Turn(double heading) {
+  const double radians = heading * kDegreesToRadians;
+  Cos = std::cos(radians);
+  Sin = std::sin(radians);
+  Heading = heading;
+  HasHeading = true;
 }
 
 double NormaliseSpeed(int speed, int maxSpeed) {

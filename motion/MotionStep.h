@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 #include "Geometry.h"
 
@@ -55,9 +58,15 @@ PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles);
 // robot driving straight on then works out no sine or cosine at all.
 class CMoveBodyCache {
  public:
+  // Inline, so that its six values go straight to where the caller keeps
+  // them: a copy of a returned record, read two values at a time, waits
+  // until the separate stores it spans are written.
   PoseChange Move(double sl, double sr, CTickFactor tick, CBodyAngles angles);
 
  private:
+  // The heading's cosine and sine worked out and kept.
+  void Turn(double heading);
+
   bool HasLocal = false;
   double Left = 0.0;
   double Right = 0.0;
@@ -68,6 +77,54 @@ class CMoveBodyCache {
   double Cos = 1.0;
   double Sin = 0.0;
 };
+
+namespace detail {
+
+// Whether the upright form below gives the matrix form's bits.
+inline bool Upright(const CLocalMotion& local, CBodyAngles angles) {
+  const Vector3& v = local.Displacement;
+  return angles.X == 0.0 && angles.Z == 0.0 && std::isfinite(angles.Y) && std::isfinite(v[0]) &&
+         std::isfinite(v[2]);
+}
+
+// An upright body, the usual case: with zero x and z angles, (Ry Rx) Rz
+// holds Ry's entries where they are not zero and +0.0 where they are (each
+// product with a zero entry of Rx or Rz is a signed zero, and adding one to
+// a sum that started at +0.0 changes at most that zero's sign). With the
+// move's y component +0.0 and finite x and z, the product with the move
+// then comes down, bit for bit, to these sums; c and s are the cosine and
+// sine of the y angle in radians.
+inline PoseChange UprightMove(const CLocalMotion& local, double c, double s) {
+  const Vector3& v = local.Displacement;
+  return {(0.0 + c * v[0]) + (0.0 + s) * v[2],
+          0.0,
+          (0.0 + -s * v[0]) + c * v[2],
+          0.0,
+          local.TurnY,
+          0.0};
+}
+
+// The matrix form, for a tilted body.
+PoseChange TiltedMove(const CLocalMotion& local, CBodyAngles angles);
+
+inline bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+}  // namespace detail
+
+inline PoseChange CMoveBodyCache::Move(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
+  using detail::SameBits;
+  if (!HasLocal || !SameBits(sl, Left) || !SameBits(sr, Right) ||
+      !SameBits(tick.Factor, Tick.Factor) || !SameBits(tick.Seconds, Tick.Seconds)) {
+    Local = LocalStep(sl, sr, tick);
+    Left = sl, Right = sr, Tick = tick;
+    HasLocal = true;
+  }
+  if (!detail::Upright(Local, angles)) return detail::TiltedMove(Local, angles);
+  if (!HasHeading || !SameBits(angles.Y, Heading)) Turn(angles.Y);
+  return detail::UprightMove(Local, Cos, Sin);
+}
 
 // A Khepera speed in robot units as a normalised wheel speed: (speed x 0.5) / max.
 double NormaliseSpeed(int speed, int maxSpeed);

@@ -39,15 +39,6 @@ bool CRegisterKhepera::SetPositionTarget(std::int32_t left, std::int32_t right) 
   return true;
 }
 
-bool CRegisterKhepera::SetSpeed(std::int32_t left, std::int32_t right) {
-  if (Registers == nullptr) return false;
-  CBlockLock lock(*Registers);
-  Registers->Speed[0] = left;
-  Registers->Speed[1] = right;
-  Registers->Mode = MODE_SPEED;
-  return true;
-}
-
 bool CRegisterKhepera::ReadSpeed(std::int32_t* left, std::int32_t* right) {
   if (Registers == nullptr) return false;
   CBlockLock lock(*Registers);
@@ -118,13 +109,6 @@ bool CRegisterKhepera::SetLed(std::int32_t led, std::int32_t action) {
   CBlockLock lock(*Registers);
   Registers->Led[led] = action;
   Registers->Mode = MODE_LED;
-  return true;
-}
-
-bool CRegisterKhepera::ReadProximity(std::int32_t* values) {
-  if (Registers == nullptr) return false;
-  CBlockLock lock(*Registers);
-  std::memcpy(values, Registers->Proximity, sizeof Registers->Proximity);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "RegisterBlock.h"
 
@@ -27,7 +28,16 @@ class CRegisterKhepera {
   bool ConfigureSpeedController(std::int32_t value1, std::int32_t value2, std::int32_t value3);
   bool ReadVersion(float* x, float* y);
   bool SetPositionTarget(std::int32_t left, std::int32_t right);
-  bool SetSpeed(std::int32_t left, std::int32_t right);
+  // Inline, as ReadProximity: the behaviour's two commands of every step.
+  bool SetSpeed(std::int32_t left, std::int32_t right) {
+    if (Registers == nullptr) return false;
+    Registers->Lock();
+    Registers->Speed[0] = left;
+    Registers->Speed[1] = right;
+    Registers->Mode = MODE_SPEED;
+    Registers->Unlock();
+    return true;
+  }
   bool ReadSpeed(std::int32_t* left, std::int32_t* right);
   bool ConfigurePositionController(std::int32_t value1, std::int32_t value2, std::int32_t value3);
   bool SetPositionCounter(std::int32_t left, std::int32_t right);
@@ -41,7 +51,13 @@ class CRegisterKhepera {
   // LEDs 0 and 1; any other number is refused with false.
   bool SetLed(std::int32_t led, std::int32_t action);
   // values: 8 slots of the caller's own (not in the block), register i into slot i.
-  bool ReadProximity(std::int32_t* values);
+  bool ReadProximity(std::int32_t* values) {
+    if (Registers == nullptr) return false;
+    Registers->Lock();
+    std::memcpy(values, Registers->Proximity, sizeof Registers->Proximity);
+    Registers->Unlock();
+    return true;
+  }
   bool ReadAmbient(std::int32_t* values);
   bool SetPwm(std::int32_t left, std::int32_t right);
   bool SendTurretMessage(std::int32_t turret, const char* message, char* reply,

@@ -841,6 +841,7 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
     return;
   }
   const CVec2 local{delta[0], delta[2]};
+  double x = b.x, z = b.z;
   if (local.X != 0.0 || local.Z != 0.0) {
     const CVec2 d = r.StartRotation.Apply(local);
     const double length = MoveLength(d);
@@ -849,19 +850,26 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
       const double f = std::max(0.0, t - kSkin / length);
       r.Events |= kEventBump;
       ++r.Bumps;
-      b.x = b.x + f * delta[0];
-      b.z = b.z + f * delta[2];
+      x = b.x + f * delta[0];
+      z = b.z + f * delta[2];
       r.Travelled += f * length;
     } else {
-      b.x = next[0];
-      b.z = next[2];
+      x = next[0];
+      z = next[2];
       r.Travelled += length;
     }
   }
-  b.y = next[1];
-  b.rotX = next[3];
-  b.rotY = next[4];
-  b.rotZ = next[5];
+#if defined(__SSE2__)
+  // Two values a store: the lent copy, made right after, reads them two at a
+  // time, and a read of two separate stores waits until both are written.
+  static_assert(sizeof(BodyRecord) == 6 * sizeof(double));
+  double* const pose = &b.x;
+  _mm_storeu_pd(pose, _mm_set_pd(next[1], x));
+  _mm_storeu_pd(pose + 2, _mm_set_pd(next[3], z));
+  _mm_storeu_pd(pose + 4, _mm_set_pd(next[5], next[4]));
+#else
+  b = {x, next[1], z, next[3], next[4], next[5]};
+#endif
   UpdateFrame(r);
 }
 
@@ -878,8 +886,17 @@ void StepAndRead(void* context) {
   CStepCall& c = *static_cast<CStepCall*>(context);
   TrivaneInterface* p = c.Plugin;
   p->Step(c.Ms);
-  c.Out = {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(),
-           p->GetTurnX(), p->GetTurnY(), p->GetTurnZ()};
+  const double moveX = p->GetMoveX(), moveY = p->GetMoveY(), moveZ = p->GetMoveZ();
+  const double turnX = p->GetTurnX(), turnY = p->GetTurnY(), turnZ = p->GetTurnZ();
+#if defined(__SSE2__)
+  // Two values a store, as ApplyMove reads them: a read of two separate
+  // stores waits until both are written.
+  _mm_storeu_pd(&c.Out[0], _mm_set_pd(moveY, moveX));
+  _mm_storeu_pd(&c.Out[2], _mm_set_pd(turnX, moveZ));
+  _mm_storeu_pd(&c.Out[4], _mm_set_pd(turnZ, turnY));
+#else
+  c.Out = {moveX, moveY, moveZ, turnX, turnY, turnZ};
+#endif
 }
 
 }  // namespace
