@@ -147,22 +147,24 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
 }
 
 void CLineRaster::Lay(const QColor& colour) {
-  const unsigned alpha = static_cast<unsigned>(colour.alpha());
-  const unsigned red = static_cast<unsigned>(colour.red()),
-                 green = static_cast<unsigned>(colour.green()),
-                 blue = static_cast<unsigned>(colour.blue());
+  const std::uint32_t alpha = static_cast<std::uint32_t>(colour.alpha());
+  const QRgb source = colour.rgb();
+  const std::uint32_t sourceRb = source & 0xff00ffu, sourceG = source & 0x00ff00u;
   QRgb* const pixels = reinterpret_cast<QRgb*>(Image.bits());
   for (std::size_t k = 0; k < Listed; ++k) {
     const std::uint32_t i = Touched[k];
-    const unsigned c = Cover[i];
+    const std::uint32_t c = Cover[i];
     Cover[i] = 0;
-    // Source over, at the colour's alpha times the coverage.
-    const unsigned a = (alpha * c + 127) / 255, keep = 255 - a;
+    // Source over at the colour's alpha times the coverage, red and blue
+    // side by side in one word: each channel (s a + d (255 - a)) / 255,
+    // rounded.
+    const std::uint32_t a = alpha == 255 ? c : (alpha * c + 127) / 255, keep = 255 - a;
     const QRgb p = pixels[i];
-    pixels[i] =
-        qRgb(static_cast<int>((red * a + static_cast<unsigned>(qRed(p)) * keep + 127) / 255),
-             static_cast<int>((green * a + static_cast<unsigned>(qGreen(p)) * keep + 127) / 255),
-             static_cast<int>((blue * a + static_cast<unsigned>(qBlue(p)) * keep + 127) / 255));
+    std::uint32_t rb = sourceRb * a + (p & 0xff00ffu) * keep + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    std::uint32_t g = sourceG * a + (p & 0x00ff00u) * keep + 0x008000u;
+    g = ((g + ((g >> 8) & 0x00ff00u)) >> 8) & 0x00ff00u;
+    pixels[i] = 0xff000000u | rb | g;
   }
   Listed = 0;
 }
