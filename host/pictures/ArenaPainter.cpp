@@ -49,8 +49,12 @@ bool Straight(const std::vector<QPointF>& stretch, QPointF next) {
 class CViewMap {
  public:
   explicit CViewMap(const QTransform& view)
-      : View(view), Scaled(view.type() <= QTransform::TxScale), Sx(view.m11()), Sy(view.m22()),
-        Dx(view.dx()), Dy(view.dy()) {}
+      : View(view),
+        Scaled(view.type() <= QTransform::TxScale),
+        Sx(view.m11()),
+        Sy(view.m22()),
+        Dx(view.dx()),
+        Dy(view.dy()) {}
   QPointF operator()(CVec2 v) const {
     return Scaled ? QPointF(Sx * v.X + Dx, Sy * v.Z + Dy) : View.map(P(v));
   }
@@ -85,6 +89,26 @@ std::vector<std::uint32_t> KeptPoints(const std::vector<CVec2>& points, const QT
   }
   kept.push_back(static_cast<std::uint32_t>(points.size() - 1));
   return kept;
+}
+
+// The pixels a painter draws on when it draws into an RGB32 image, moved at
+// most, within one rectangle: where CLineRaster can stroke in its place.
+bool RasterTarget(QPainter& painter, QImage*& image, QPointF& offset, QRect& clip) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  image = static_cast<QImage*>(device);
+  const QTransform t = painter.deviceTransform();
+  if (image->format() != QImage::Format_RGB32 || t.type() > QTransform::TxTranslate) return false;
+  offset = QPointF(t.dx(), t.dy());
+  clip = image->rect();
+  if (painter.hasClipping()) {
+    // A clip in whole pixels, as the painter's clip rectangles in a band are.
+    const QRegion region = painter.clipRegion();
+    if (region.rectCount() > 1 || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+      return false;
+    clip &= region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  }
+  return true;
 }
 
 // Which sides of `r` point p lies beyond (one bit a side): a segment whose
@@ -257,6 +281,15 @@ std::vector<CWorldParts> WorldPartsInBands(const CWorld& w, const QTransform& vi
   return bands;
 }
 
+namespace {
+
+// A light's glow at its centre.
+QColor GlowColour(const CLight& l) {
+  return QColor(255, 230, 90, static_cast<int>(std::min(1.0, l.Intensity) * 150));
+}
+
+}  // namespace
+
 void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view,
                 const CWorldParts* only) {
   painter.save();
@@ -269,23 +302,40 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view,
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(250, 250, 245));
   painter.drawPolygon(view.map(QPolygonF(arena)));
-  // Light stays inside the arena's walls.
-  painter.save();
-  if (w.Arena.Walled) {
-    QPainterPath inside;
-    inside.addPolygon(view.map(QPolygonF(arena)));
-    painter.setClipPath(inside, Qt::IntersectClip);
+  // Light stays inside the arena's walls. Drawn straight into a picture's
+  // band, a glow is laid pixel by pixel within the walls (the pixels whose
+  // centres lie inside them, as a clip to their outline takes them).
+  QImage* image = nullptr;
+  QPointF offset;
+  QRect clip;
+  if (RasterTarget(painter, image, offset, clip)) {
+    if (w.Arena.Walled) {
+      const QRectF walls = view.mapRect(arena).translated(offset);
+      clip &= QRect(QPoint(static_cast<int>(std::ceil(walls.left() - 0.5)),
+                           static_cast<int>(std::ceil(walls.top() - 0.5))),
+                    QPoint(static_cast<int>(std::ceil(walls.right() - 0.5)) - 1,
+                           static_cast<int>(std::ceil(walls.bottom() - 0.5)) - 1));
+    }
+    for (const CLight& l : w.Lights)
+      LayGlow(*image, clip, view.map(P(l.Position)) + offset, l.Reach * scale, GlowColour(l));
+  } else {
+    painter.save();
+    if (w.Arena.Walled) {
+      QPainterPath inside;
+      inside.addPolygon(view.map(QPolygonF(arena)));
+      painter.setClipPath(inside, Qt::IntersectClip);
+    }
+    for (const CLight& l : w.Lights) {
+      const QPointF c = view.map(P(l.Position));
+      const double r = l.Reach * scale;
+      QRadialGradient glow(c, r);
+      glow.setColorAt(0.0, GlowColour(l));
+      glow.setColorAt(1.0, QColor(255, 230, 90, 0));
+      painter.setBrush(glow);
+      painter.drawEllipse(c, r, r);
+    }
+    painter.restore();
   }
-  for (const CLight& l : w.Lights) {
-    const QPointF c = view.map(P(l.Position));
-    const double r = l.Reach * scale;
-    QRadialGradient glow(c, r);
-    glow.setColorAt(0.0, QColor(255, 230, 90, static_cast<int>(std::min(1.0, l.Intensity) * 150)));
-    glow.setColorAt(1.0, QColor(255, 230, 90, 0));
-    painter.setBrush(glow);
-    painter.drawEllipse(c, r, r);
-  }
-  painter.restore();
   if (w.Arena.Walled) {
     painter.setPen(wallPen);
     painter.setBrush(Qt::NoBrush);
@@ -434,30 +484,6 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
                const std::vector<CRunStroke>& runs, const QTransform& view) {
   PaintRuns(painter, paths, runs, RunKept(paths, runs, view), view);
 }
-
-namespace {
-
-// The pixels a painter draws on when it draws into an RGB32 image, moved at
-// most, within one rectangle: where CLineRaster can stroke in its place.
-bool RasterTarget(QPainter& painter, QImage*& image, QPointF& offset, QRect& clip) {
-  QPaintDevice* device = painter.device();
-  if (!device || device->devType() != QInternal::Image) return false;
-  image = static_cast<QImage*>(device);
-  const QTransform t = painter.deviceTransform();
-  if (image->format() != QImage::Format_RGB32 || t.type() > QTransform::TxTranslate) return false;
-  offset = QPointF(t.dx(), t.dy());
-  clip = image->rect();
-  if (painter.hasClipping()) {
-    // A clip in whole pixels, as the painter's clip rectangles in a band are.
-    const QRegion region = painter.clipRegion();
-    if (region.rectCount() > 1 || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-      return false;
-    clip &= region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::vector<QPointF>> RunLines(const std::vector<CRobotPath>& paths,
                                            const std::vector<CRunStroke>& runs,

@@ -168,3 +168,61 @@ void CLineRaster::Lay(const QColor& colour) {
   }
   Listed = 0;
 }
+
+namespace {
+
+// (s a + d (255 - a)) / 255 rounded, for each channel of two opaque pixels:
+// red and blue side by side in one word.
+QRgb Over(std::uint32_t sourceRb, std::uint32_t sourceG, std::uint32_t a, QRgb p) {
+  const std::uint32_t keep = 255 - a;
+  std::uint32_t rb = sourceRb * a + (p & 0xff00ffu) * keep + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+  std::uint32_t g = sourceG * a + (p & 0x00ff00u) * keep + 0x008000u;
+  g = ((g + ((g >> 8) & 0x00ff00u)) >> 8) & 0x00ff00u;
+  return 0xff000000u | rb | g;
+}
+
+}  // namespace
+
+bool LayGlow(QImage& image, const QRect& clip, QPointF centre, double radius,
+             const QColor& colour) {
+  if (image.format() != QImage::Format_RGB32) return false;
+  const QRect area = clip & image.rect();
+  if (area.isEmpty() || !(radius > 0.0) || !std::isfinite(centre.x()) ||
+      !std::isfinite(centre.y()) || !std::isfinite(radius))
+    return true;
+  // The alpha at a pixel whose centre lies sqrt(d2) from the glow's, in
+  // steps of d2 up to the radius: each step's that of its middle.
+  constexpr int kSteps = 4096;
+  std::uint8_t alphas[kSteps];
+  const double most = colour.alpha(), radius2 = radius * radius;
+  for (int k = 0; k < kSteps; ++k) {
+    const double t = std::sqrt((k + 0.5) / kSteps);
+    alphas[k] = static_cast<std::uint8_t>(std::clamp(most * (1.0 - t), 0.0, 255.0) + 0.5);
+  }
+  const double perStep = kSteps / radius2;
+  const QRgb source = colour.rgb();
+  const std::uint32_t sourceRb = source & 0xff00ffu, sourceG = source & 0x00ff00u;
+  const int top =
+      std::max(area.top(), FloorWithin(centre.y() - radius - 0.5, area.top(), area.bottom()));
+  const int bottom =
+      std::min(area.bottom(), CeilWithin(centre.y() + radius - 0.5, area.top(), area.bottom()));
+  for (int y = top; y <= bottom; ++y) {
+    const double dy = y + 0.5 - centre.y();
+    const double room = radius2 - dy * dy;
+    if (room <= 0.0) continue;
+    // The columns whose centres lie within the radius on this row.
+    const double half = std::sqrt(room);
+    const int first =
+        std::max(area.left(), CeilWithin(centre.x() - half - 0.5, area.left(), area.right()));
+    const int last =
+        std::min(area.right(), FloorWithin(centre.x() + half - 0.5, area.left(), area.right()));
+    QRgb* const row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = first; x <= last; ++x) {
+      const double dx = x + 0.5 - centre.x();
+      const int step = std::min(kSteps - 1, static_cast<int>((dx * dx + dy * dy) * perStep));
+      row[x] = Over(sourceRb, sourceG, alphas[step], row[x]);
+    }
+  }
+  return true;
+}

@@ -46,3 +46,9 @@ class CLineRaster {
   std::vector<std::uint32_t> Touched;  // the pixels covered, by their index, in Listed first
   std::size_t Listed = 0;
 };
+
+// A glow of `colour` fading from its alpha at `centre` to nothing at
+// `radius` (in the image's pixels), as a radial gradient between the two
+// draws it, laid over the pixels of `clip` whose centres lie within the
+// radius. False, with nothing drawn, for an image other than Format_RGB32.
+bool LayGlow(QImage& image, const QRect& clip, QPointF centre, double radius, const QColor& colour);

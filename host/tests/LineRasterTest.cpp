@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRadialGradient>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -156,6 +157,57 @@ TEST(LineRaster, KeepsToItsClipOffsetAndFormat) {
   QImage other = Paper(120, 90, QImage::Format_ARGB32);
   const QImage before = other;
   CLineRaster(other, other.rect()).Stroke(line.data(), line.size(), 2.0, Qt::black);
+  EXPECT_EQ(other, before);
+}
+
+// A glow looks as Qt's radial gradient from the colour to nothing draws it
+// (within two levels a channel), touches nothing beyond its radius or its
+// clip, and leaves an image of another format as it is.
+TEST(LineRaster, AGlowIsQtsRadialGradient) {
+  EnsureGuiApplication();
+  const QColor colour(255, 230, 90, 150);
+  const struct {
+    QPointF Centre;
+    double Radius;
+  } cases[] = {{{60.5, 45.5}, 30.0}, {{10.25, 80.75}, 70.3}, {{200.0, 45.0}, 100.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Radius);
+    QImage ours = Paper(), qts = Paper();
+    EXPECT_TRUE(LayGlow(ours, ours.rect(), c.Centre, c.Radius, colour));
+    {
+      QPainter painter(&qts);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      QRadialGradient glow(c.Centre, c.Radius);
+      glow.setColorAt(0.0, colour);
+      glow.setColorAt(1.0, QColor(255, 230, 90, 0));
+      painter.setBrush(glow);
+      painter.drawEllipse(c.Centre, c.Radius, c.Radius);
+    }
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y)
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+        if (std::hypot(x + 0.5 - c.Centre.x(), y + 0.5 - c.Centre.y()) >= c.Radius) {
+          ASSERT_EQ(a, kPaper.rgb()) << x << ", " << y;
+        }
+      }
+    EXPECT_LE(worst, 2);
+  }
+
+  QImage clipped = Paper();
+  const QRect clip(50, 40, 20, 10);
+  LayGlow(clipped, clip, {60.5, 45.5}, 30.0, colour);
+  for (int y = 0; y < clipped.height(); ++y)
+    for (int x = 0; x < clipped.width(); ++x) {
+      ASSERT_EQ(clipped.pixel(x, y) != kPaper.rgb(), clip.contains(x, y)) << x << ", " << y;
+    }
+
+  QImage other = Paper(120, 90, QImage::Format_ARGB32);
+  const QImage before = other;
+  EXPECT_FALSE(LayGlow(other, other.rect(), {60.5, 45.5}, 30.0, colour));
   EXPECT_EQ(other, before);
 }
 
