@@ -78,18 +78,21 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
   // covered; a nearer one by how far its centre lies inside the edge (at
   // most the width, for lines under a pixel), as Shades says.
   const double reach = Half + 0.5;
+  const int left = Clip.left(), right = Clip.right(), top = Clip.top();
+  // Rows whose centre line comes within reach of the segment (none, for
+  // most segments of a piece that only passes the clip).
+  const int yFirst =
+      std::max(top, FloorWithin(std::min(a.y(), b.y()) - reach - 0.5, top, Clip.bottom()));
+  const int yLast =
+      std::min(Clip.bottom(), CeilWithin(std::max(a.y(), b.y()) + reach - 0.5, top, Clip.bottom()));
+  if (yFirst > yLast) return;
   const double perStep = PerStep, last = static_cast<double>(kSteps);
   const double ex = b.x() - a.x(), ey = b.y() - a.y();
   const double length2 = ex * ex + ey * ey;
   const double along = length2 > 0.0 ? 1.0 / length2 : 0.0;  // t per unit of (p - a) . e
   const double perRow = ey != 0.0 ? 1.0 / ey : 0.0;
   const double across = ey != 0.0 ? reach * std::sqrt(length2) / std::fabs(ey) : 0.0;
-  const int left = Clip.left(), right = Clip.right(), top = Clip.top();
-  // Rows whose centre line comes within reach of the segment.
-  const int yFirst =
-      std::max(top, FloorWithin(std::min(a.y(), b.y()) - reach - 0.5, top, Clip.bottom()));
-  const int yLast =
-      std::min(Clip.bottom(), CeilWithin(std::max(a.y(), b.y()) + reach - 0.5, top, Clip.bottom()));
+  const std::size_t width = static_cast<std::size_t>(Image.width());
   for (int y = yFirst; y <= yLast; ++y) {
     const double yc = y + 0.5;
     // The part of the segment within reach of this row, and the columns
@@ -117,7 +120,7 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
     const int xFirst = std::max(left, FloorWithin(lo - 0.5, left, right));
     const int xLast = std::min(right, CeilWithin(hi - 0.5, left, right));
     if (xFirst > xLast) continue;
-    const std::size_t base = static_cast<std::size_t>(y) * static_cast<std::size_t>(Image.width());
+    const std::size_t base = static_cast<std::size_t>(y) * width;
     std::uint8_t* const cover = Cover.data() + base;
     // Room for every pixel of the stretch to be listed.
     const std::size_t listed = Listed;
