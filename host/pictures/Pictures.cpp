@@ -182,10 +182,14 @@ void PaintArenaAxes(QPainter& painter, const CArenaLayout& l, const QRectF& band
     painter.drawText(caption, Qt::AlignCenter,
                      "x (world units, growing to the left)    seen from above as in the window: "
                      "+z up, +x left");
-  painter.translate(12.0, a.center().y());
-  painter.rotate(-90.0);
-  painter.drawText(QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter,
-                   "z (world units, growing upwards)");
+  // Up the left side, centred on the area: only in the bands its width meets.
+  const QString up = "z (world units, growing upwards)";
+  const double length = painter.fontMetrics().horizontalAdvance(up);
+  if (Shows(QRectF(4.0, a.center().y() - length * 0.5, 18.0, length), band)) {
+    painter.translate(12.0, a.center().y());
+    painter.rotate(-90.0);
+    painter.drawText(QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter, up);
+  }
   painter.restore();
 }
 
@@ -269,8 +273,12 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
     PaintWorld(painter, world, view, &parts);
     PaintVisits(painter, visits, view, shade);
     PaintRuns(painter, paths, shown, kept, view, lines);
-    for (const CRobotMark& r : robots)
-      PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
+    const double radius = world.Robot.Radius * std::sqrt(std::fabs(view.determinant()));
+    for (const CRobotMark& r : robots) {
+      const QPointF c = view.map(QPointF(r.Center.X, r.Center.Z));
+      if (Shows(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), band))
+        PaintRobot(painter, r.Center, r.Heading, world.Robot.Radius, view, QColor(200, 60, 40));
+    }
     painter.restore();
   }
   PaintArenaAxes(painter, layout, band);
