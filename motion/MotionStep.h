@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "Geometry.h"
@@ -58,10 +59,11 @@ PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles);
 // robot driving straight on then works out no sine or cosine at all.
 class CMoveBodyCache {
  public:
-  // Inline, so that its six values go straight to where the caller keeps
-  // them: a copy of a returned record, read two values at a time, waits
-  // until the separate stores it spans are written.
   PoseChange Move(double sl, double sr, CTickFactor tick, CBodyAngles angles);
+  // Move's six values written to out[0] ... out[5]. Inline, so that they go
+  // straight there: a copy of a returned record, read two values at a time,
+  // waits until the separate stores it spans are written.
+  void MoveInto(double sl, double sr, CTickFactor tick, CBodyAngles angles, double* out);
 
  private:
   // The heading's cosine and sine worked out and kept.
@@ -113,7 +115,8 @@ inline bool SameBits(double a, double b) {
 
 }  // namespace detail
 
-inline PoseChange CMoveBodyCache::Move(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
+inline void CMoveBodyCache::MoveInto(double sl, double sr, CTickFactor tick, CBodyAngles angles,
+                                     double* out) {
   using detail::SameBits;
   if (!HasLocal || !SameBits(sl, Left) || !SameBits(sr, Right) ||
       !SameBits(tick.Factor, Tick.Factor) || !SameBits(tick.Seconds, Tick.Seconds)) {
@@ -121,9 +124,23 @@ inline PoseChange CMoveBodyCache::Move(double sl, double sr, CTickFactor tick, C
     Left = sl, Right = sr, Tick = tick;
     HasLocal = true;
   }
-  if (!detail::Upright(Local, angles)) return detail::TiltedMove(Local, angles);
-  if (!HasHeading || !SameBits(angles.Y, Heading)) Turn(angles.Y);
-  return detail::UprightMove(Local, Cos, Sin);
+  // Each way's values stored apart: joined into one record first, they
+  // would go through memory.
+  if (detail::Upright(Local, angles)) {
+    if (!HasHeading || !SameBits(angles.Y, Heading)) Turn(angles.Y);
+    const PoseChange change = detail::UprightMove(Local, Cos, Sin);
+#pragma GCC unroll 6
+    for (std::size_t k = 0; k < change.size(); ++k) out[k] = change[k];
+    return;
+  }
+  const PoseChange change = detail::TiltedMove(Local, angles);
+  for (std::size_t k = 0; k < change.size(); ++k) out[k] = change[k];
+}
+
+inline PoseChange CMoveBodyCache::Move(double sl, double sr, CTickFactor tick, CBodyAngles angles) {
+  PoseChange change;
+  MoveInto(sl, sr, tick, angles, change.data());
+  return change;
 }
 
 // A Khepera speed in robot units as a normalised wheel speed: (speed x 0.5) / max.

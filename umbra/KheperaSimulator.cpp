@@ -162,8 +162,6 @@ void CKheperaSimulator::MoveRobot(std::int32_t left, std::int32_t right) {
     std::fill(std::begin(PoseDelta), std::end(PoseDelta), 0.0);
     return;
   }
-  const motion::PoseChange d =
-      Motion.Move(NormalisedSpeed[0], NormalisedSpeed[1], {motion::kSpeedHalving, TickLength},
-                  {Body->rotX, Body->rotY, Body->rotZ});
-  std::copy(d.begin(), d.end(), PoseDelta);
+  Motion.MoveInto(NormalisedSpeed[0], NormalisedSpeed[1], {motion::kSpeedHalving, TickLength},
+                  {Body->rotX, Body->rotY, Body->rotZ}, PoseDelta);
 }
