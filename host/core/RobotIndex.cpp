@@ -126,7 +126,7 @@ void CRobotIndex::Add(CVec2 center) {
   Place(id);
 }
 
-void CRobotIndex::Move(std::uint32_t id, CVec2 center) {
+void CRobotIndex::Move(std::uint32_t id, const CVec2& center) {
   Centers[id] = center;
   if (NeighboursValid) {
     // More than a quarter of the skin (or not a number): the lists are made again.
