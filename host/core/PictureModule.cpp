@@ -35,7 +35,12 @@ const CPictureCalls* Calls(const std::string& path, std::string& error) {
 CPictureModuleAhead::CPictureModuleAhead() {
   if (Supplied) return;
   // Signals go to the caller's thread, as they would without this one.
-  Thread = ThreadWithoutSignals([] { std::call_once(LoadOnce, Load); });
+  // Qt's application is started there too (its platform, its fonts): the
+  // first picture then only draws.
+  Thread = ThreadWithoutSignals([] {
+    std::call_once(LoadOnce, Load);
+    if (Loaded && Loaded->Start) Loaded->Start();
+  });
 }
 
 CPictureModuleAhead::~CPictureModuleAhead() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -21,21 +22,7 @@ void FilterNotes(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-}  // namespace
-
-void QuietQtNotes() {
-  const QtMessageHandler previous = qInstallMessageHandler(FilterNotes);
-  if (previous != FilterNotes) PassOn = previous;
-}
-
-const char* UnseenPlatform() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const bool unseen = platform && (std::strcmp(platform, "offscreen") == 0 ||
-                                   std::strcmp(platform, "minimal") == 0);
-  return unseen ? platform : nullptr;
-}
-
-void EnsureGuiApplication() {
+void StartGuiApplication() {
   if (QCoreApplication::instance()) return;
   // Pictures are painted into images: a display is never needed, and one that
   // DISPLAY names but is not there would abort the run.
@@ -56,6 +43,28 @@ void EnsureGuiApplication() {
   // image-format plug-in to read its metadata.
   QCoreApplication::setLibraryPaths({});
   qInstallMessageHandler(previous);
+}
+
+}  // namespace
+
+void QuietQtNotes() {
+  const QtMessageHandler previous = qInstallMessageHandler(FilterNotes);
+  if (previous != FilterNotes) PassOn = previous;
+}
+
+const char* UnseenPlatform() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool unseen = platform && (std::strcmp(platform, "offscreen") == 0 ||
+                                   std::strcmp(platform, "minimal") == 0);
+  return unseen ? platform : nullptr;
+}
+
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  // Once, whichever thread comes first (the pictures' loader while a run
+  // ticks, or the first picture); the others wait for it.
+  static std::once_flag once;
+  std::call_once(once, StartGuiApplication);
 }
 
 void ReadFontConfiguration() {

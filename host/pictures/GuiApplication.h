@@ -2,7 +2,8 @@
 // pictures alone, it runs on the offscreen platform and never opens a display.
 #pragma once
 
-// Makes sure a Q(Gui)Application exists; creates an offscreen QGuiApplication if not.
+// Makes sure a Q(Gui)Application exists; creates an offscreen QGuiApplication
+// if not. Safe on any thread: one makes it, the others wait.
 void EnsureGuiApplication();
 
 // The platform's name when windows would be drawn where nobody sees them

@@ -15,8 +15,8 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
   return SaveArenaPicture(world, paths, visits, robots, title, path, error);
 }
 
-const CPictureCalls kCalls{&SaveArena, &SaveFitnessPlot, &SaveSetFitnessPlot,
-                           &SaveFinalBestBoxPlot};
+const CPictureCalls kCalls{&SaveArena, &SaveFitnessPlot, &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
+                           &EnsureGuiApplication};
 
 }  // namespace
 

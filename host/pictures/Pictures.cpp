@@ -206,14 +206,10 @@ std::vector<std::pair<double, double>> AxisTicks(double lo, double hi, const CAx
 // Rows of the arena picture drawn at once.
 constexpr int kArenaBand = 64;
 
-// What the arena picture's bands are drawn from.
-struct CArenaParts {
-  CArenaLayout Layout;
-  std::vector<CRunStroke> Shown;
+// The points of the runs the arena picture draws (RunKept, RunLines).
+struct CArenaLines {
   std::vector<std::vector<std::uint32_t>> Kept;
   std::vector<std::vector<QPointF>> Lines;
-  std::vector<CWorldParts> Parts;
-  QImage Shade;
 };
 
 }  // namespace
@@ -291,36 +287,32 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const CVisitMap& visits, const std::vector<CRobotMark>& robots,
                       const std::string& title, const std::string& path, std::string& error) {
-  // What needs no Qt application (which points of the paths are drawn and
-  // where, the world's parts of each band, the visit shade) is worked out
-  // on another thread while the application starts.
-  const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
-  const auto prepare = [&] {
-    CArenaParts p;
-    p.Layout = LayOutArenaPicture(world);
-    p.Shown = LastRuns(paths, kArenaRuns);
-    p.Kept = RunKept(paths, p.Shown, p.Layout.View);
-    p.Lines = RunLines(paths, p.Shown, p.Kept, p.Layout.View);
-    p.Parts = WorldPartsInBands(world, p.Layout.View, kArenaBand, bands);
-    if (!visits.Empty()) p.Shade = VisitShadeImage(visits);
-    return p;
+  // Which points of the paths are drawn, and where, is worked out on
+  // another thread while this one starts Qt's application (when the
+  // pictures' loader has not already) and works out the rest.
+  const CArenaLayout layout = LayOutArenaPicture(world);
+  const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
+  const auto runLines = [&] {
+    CArenaLines l;
+    l.Kept = RunKept(paths, shown, layout.View);
+    l.Lines = RunLines(paths, shown, l.Kept, layout.View);
+    return l;
   };
-  std::future<CArenaParts> ahead;
+  std::future<CArenaLines> ahead;
   try {
-    ahead = std::async(std::launch::async, prepare);
+    ahead = std::async(std::launch::async, runLines);
   } catch (const std::system_error&) {
     // no thread to be had: worked out here, below
   }
   EnsureGuiApplication();
   CPngRows png;
   if (!png.Open(path, kArenaWidth, kArenaHeight, error)) return false;
-  const CArenaParts prepared = ahead.valid() ? ahead.get() : prepare();
-  const CArenaLayout& layout = prepared.Layout;
-  const std::vector<CRunStroke>& shown = prepared.Shown;
-  const std::vector<std::vector<std::uint32_t>>& kept = prepared.Kept;
-  const std::vector<std::vector<QPointF>>& lines = prepared.Lines;
-  const std::vector<CWorldParts>& parts = prepared.Parts;
-  const QImage& shade = prepared.Shade;
+  const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
+  const std::vector<CWorldParts> parts = WorldPartsInBands(world, layout.View, kArenaBand, bands);
+  const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
+  const CArenaLines drawn = ahead.valid() ? ahead.get() : runLines();
+  const std::vector<std::vector<std::uint32_t>>& kept = drawn.Kept;
+  const std::vector<std::vector<QPointF>>& lines = drawn.Lines;
   // Drawn band by band into two images in turn: while one band is drawn,
   // the band before it is compressed into the file on another thread. Two
   // bands of the picture in memory instead of the whole of it.
