@@ -60,9 +60,10 @@ const char* UnseenPlatform() {
 }
 
 void EnsureGuiApplication() {
-  if (QCoreApplication::instance()) return;
   // Once, whichever thread comes first (the pictures' loader while a run
-  // ticks, or the first picture); the others wait for it.
+  // ticks, or the first picture); the others wait until it is made whole:
+  // the application is there (QCoreApplication::instance) before its
+  // platform and fonts are.
   static std::once_flag once;
   std::call_once(once, StartGuiApplication);
 }
