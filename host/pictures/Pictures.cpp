@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
@@ -206,6 +209,80 @@ std::vector<std::pair<double, double>> AxisTicks(double lo, double hi, const CAx
 // Rows of the arena picture drawn at once.
 constexpr int kArenaBand = 64;
 
+// Writes a picture's bands into its file on a thread of its own, one band
+// at a time: a band is handed over once the one before is in the file, and
+// stays untouched until the next is handed over. Without a thread to be had,
+// each band is written when it is handed over.
+class CBandWriter {
+ public:
+  explicit CBandWriter(CPngRows& png) : Png(png) {
+    try {
+      Thread = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // written by the caller
+    }
+  }
+  CBandWriter(const CBandWriter&) = delete;
+  CBandWriter& operator=(const CBandWriter&) = delete;
+  ~CBandWriter() { Finish(); }
+
+  // The first `rows` rows of `band`, after the band handed over before.
+  void Write(const QImage& band, int rows) {
+    if (!Thread.joinable()) {
+      WriteRows(band, rows);
+      return;
+    }
+    {
+      std::unique_lock lock(Lock);
+      Changed.wait(lock, [&] { return !Pending; });
+      Band = &band;
+      Rows = rows;
+      Pending = true;
+    }
+    Changed.notify_all();
+  }
+
+  // Waits until the last band is in the file.
+  void Finish() {
+    if (!Thread.joinable()) return;
+    {
+      std::unique_lock lock(Lock);
+      Changed.wait(lock, [&] { return !Pending; });
+      Done = true;
+    }
+    Changed.notify_all();
+    Thread.join();
+  }
+
+ private:
+  void WriteRows(const QImage& band, int rows) {
+    for (int y = 0; y < rows; ++y)
+      Png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
+  }
+
+  void Work() {
+    std::unique_lock lock(Lock);
+    for (;;) {
+      Changed.wait(lock, [&] { return Pending || Done; });
+      if (!Pending) return;
+      lock.unlock();
+      WriteRows(*Band, Rows);
+      lock.lock();
+      Pending = false;
+      Changed.notify_all();
+    }
+  }
+
+  CPngRows& Png;
+  std::thread Thread;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  const QImage* Band = nullptr;
+  int Rows = 0;
+  bool Pending = false;  // a band handed over and not yet written
+  bool Done = false;     // no band comes after those handed over
+};
+
 // The points of the runs the arena picture draws (RunKept, RunLines).
 struct CArenaLines {
   std::vector<std::vector<std::uint32_t>> Kept;
@@ -318,7 +395,7 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   // bands of the picture in memory instead of the whole of it.
   QImage images[2] = {QImage(kArenaWidth, kArenaBand, QImage::Format_RGB32),
                       QImage(kArenaWidth, kArenaBand, QImage::Format_RGB32)};
-  std::future<void> written;
+  CBandWriter writer(png);
   for (int top = 0, i = 0; top < kArenaHeight; top += kArenaBand, i ^= 1) {
     QImage& band = images[i];
     band.fill(QColor(225, 225, 220));
@@ -330,19 +407,9 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
     painter.end();
     // Once the band before is in the file, this one goes to the file while
     // the next is drawn into the other image.
-    if (written.valid()) written.get();
-    const int rows = std::min(kArenaBand, kArenaHeight - top);
-    const auto write = [&png, &band, rows] {
-      for (int y = 0; y < rows; ++y)
-        png.AddRow(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)));
-    };
-    try {
-      written = std::async(std::launch::async, write);
-    } catch (const std::system_error&) {
-      write();  // no thread to be had: written here, before the next band
-    }
+    writer.Write(band, std::min(kArenaBand, kArenaHeight - top));
   }
-  if (written.valid()) written.get();
+  writer.Finish();
   return png.Finish(error);
 }
 
