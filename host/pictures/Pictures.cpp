@@ -283,10 +283,52 @@ class CBandWriter {
   bool Done = false;     // no band comes after those handed over
 };
 
-// The points of the runs the arena picture draws (RunKept, RunLines).
-struct CArenaLines {
-  std::vector<std::vector<std::uint32_t>> Kept;
-  std::vector<std::vector<QPointF>> Lines;
+// The points of the runs the arena picture draws (RunKept, RunLines),
+// worked out on another thread from when it is made, waited for when the
+// first band draws the runs (or worked out then, without a thread).
+class CArenaLines {
+ public:
+  CArenaLines(const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
+              const QTransform& view)
+      : Paths(paths), Shown(shown), View(view) {
+    try {
+      Ahead = std::async(std::launch::async, [this] { Make(); });
+    } catch (const std::system_error&) {
+      // worked out when wanted
+    }
+  }
+  CArenaLines(const CArenaLines&) = delete;
+  CArenaLines& operator=(const CArenaLines&) = delete;
+  ~CArenaLines() {
+    if (Ahead.valid()) Ahead.wait();
+  }
+
+  const std::vector<std::vector<std::uint32_t>>& Kept() { return Ready().first; }
+  const std::vector<std::vector<QPointF>>& Lines() { return Ready().second; }
+
+ private:
+  void Make() {
+    Points.first = RunKept(Paths, Shown, View);
+    Points.second = RunLines(Paths, Shown, Points.first, View);
+  }
+  const std::pair<std::vector<std::vector<std::uint32_t>>, std::vector<std::vector<QPointF>>>&
+  Ready() {
+    if (!Got) {
+      if (Ahead.valid())
+        Ahead.get();
+      else
+        Make();
+      Got = true;
+    }
+    return Points;
+  }
+
+  const std::vector<CRobotPath>& Paths;
+  const std::vector<CRunStroke>& Shown;
+  const QTransform View;
+  std::future<void> Ahead;
+  bool Got = false;
+  std::pair<std::vector<std::vector<std::uint32_t>>, std::vector<std::vector<QPointF>>> Points;
 };
 
 }  // namespace
@@ -326,11 +368,9 @@ namespace {
 // The arena picture, or the part of it in `band` (in the picture's pixels).
 void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayout& layout,
                        const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
-                       const std::vector<std::vector<std::uint32_t>>& kept,
-                       const std::vector<std::vector<QPointF>>& lines, const CWorldParts& parts,
-                       const CVisitMap& visits, const QImage& shade,
-                       const std::vector<CRobotMark>& robots, const std::string& title,
-                       const QRectF& band) {
+                       CArenaLines& lines, const CWorldParts& parts, const CVisitMap& visits,
+                       const QImage& shade, const std::vector<CRobotMark>& robots,
+                       const std::string& title, const QRectF& band) {
   const QRectF header(10, 0, kArenaWidth - 20, kArenaHeader);
   if (Shows(header, band)) {
     painter.setPen(Qt::black);
@@ -345,7 +385,7 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
     painter.setClipRect(band, Qt::IntersectClip);
     PaintWorld(painter, world, view, &parts);
     PaintVisits(painter, visits, view, shade);
-    PaintRuns(painter, paths, shown, kept, view, lines);
+    PaintRuns(painter, paths, shown, lines.Kept(), view, lines.Lines());
     const double radius = world.Robot.Radius * std::sqrt(std::fabs(view.determinant()));
     for (const CRobotMark& r : robots) {
       const QPointF c = view.map(QPointF(r.Center.X, r.Center.Z));
@@ -366,30 +406,17 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::string& title, const std::string& path, std::string& error) {
   // Which points of the paths are drawn, and where, is worked out on
   // another thread while this one starts Qt's application (when the
-  // pictures' loader has not already) and works out the rest.
+  // pictures' loader has not already), works out the rest and draws the
+  // first band up to its runs.
   const CArenaLayout layout = LayOutArenaPicture(world);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
-  const auto runLines = [&] {
-    CArenaLines l;
-    l.Kept = RunKept(paths, shown, layout.View);
-    l.Lines = RunLines(paths, shown, l.Kept, layout.View);
-    return l;
-  };
-  std::future<CArenaLines> ahead;
-  try {
-    ahead = std::async(std::launch::async, runLines);
-  } catch (const std::system_error&) {
-    // no thread to be had: worked out here, below
-  }
+  CArenaLines lines(paths, shown, layout.View);
   EnsureGuiApplication();
   CPngRows png;
   if (!png.Open(path, kArenaWidth, kArenaHeight, error)) return false;
   const int bands = (kArenaHeight + kArenaBand - 1) / kArenaBand;
   const std::vector<CWorldParts> parts = WorldPartsInBands(world, layout.View, kArenaBand, bands);
   const QImage shade = visits.Empty() ? QImage() : VisitShadeImage(visits);
-  const CArenaLines drawn = ahead.valid() ? ahead.get() : runLines();
-  const std::vector<std::vector<std::uint32_t>>& kept = drawn.Kept;
-  const std::vector<std::vector<QPointF>>& lines = drawn.Lines;
   // Drawn band by band into two images in turn: while one band is drawn,
   // the band before it is compressed into the file on another thread. Two
   // bands of the picture in memory instead of the whole of it.
@@ -401,7 +428,7 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
     band.fill(QColor(225, 225, 220));
     QPainter painter(&band);
     painter.translate(0, -top);
-    PaintArenaPicture(painter, world, layout, paths, shown, kept, lines,
+    PaintArenaPicture(painter, world, layout, paths, shown, lines,
                       parts[static_cast<std::size_t>(top / kArenaBand)], visits, shade, robots,
                       title, QRectF(0, top, kArenaWidth, kArenaBand));
     painter.end();
