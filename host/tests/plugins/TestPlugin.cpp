@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +76,10 @@ class CTestPlugin final : public TrivaneInterface {
     forward(0.01);
 #elif HOST_TEST_MODE == MODE_SLOW
     forward(0.01);
-    const std::clock_t until = std::clock() + CLOCKS_PER_SEC / 10;
-    while (std::clock() < until) {
+    // 100 ms of the wall clock (the process's processor time runs faster
+    // while the host's other threads work).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until) {
     }
 #elif HOST_TEST_MODE == MODE_CRASH || HOST_TEST_MODE == MODE_THROW || HOST_TEST_MODE == MODE_EXIT
     forward(0.01);
