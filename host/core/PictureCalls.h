@@ -33,9 +33,8 @@ struct CPictureCalls {
                          const std::string& path, std::string& error);
   bool (*SaveFinalBestBox)(const std::vector<CParameterSet>& sets, const std::string& title,
                            const std::string& path, std::string& error);
-  // Starts what every picture needs first (Qt's application; the fonts,
-  // for pictures drawn on the calling thread), so that a picture drawn
-  // later finds it started. Safe on any thread.
+  // Starts what every picture needs first (Qt's application), so that a
+  // picture drawn later finds it started; safe on any thread, once.
   void (*Start)();
 };
 

@@ -5,10 +5,6 @@
 // picture with a message that names the file.
 #pragma once
 
-#include <condition_variable>
-#include <exception>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 #include "PictureCalls.h"
@@ -17,11 +13,8 @@
 void SupplyPictureCalls(const CPictureCalls* calls);
 
 // Loads the module on a thread of its own while the caller goes on (a run's
-// ticks), starts Qt's application there and readies its fonts, so that the
-// first picture finds them so; that picture waits if it is not done. While
-// it lives, the pictures its maker's thread draws are drawn on that thread,
-// where Qt's fonts (whose caches each thread keeps for itself) are ready;
-// the caller waits for each. Nothing when calls were supplied. Joined when
+// ticks), so that the first picture finds it loaded; that picture waits for
+// the load if it is not done. Nothing when calls were supplied. Joined when
 // destroyed.
 class CPictureModuleAhead {
  public:
@@ -30,18 +23,7 @@ class CPictureModuleAhead {
   CPictureModuleAhead(const CPictureModuleAhead&) = delete;
   CPictureModuleAhead& operator=(const CPictureModuleAhead&) = delete;
 
-  // Runs `draw` on the pictures' thread and waits for it (its exception,
-  // if any, thrown here).
-  void Draw(const std::function<void()>& draw);
-
  private:
-  void Work();
-
-  std::mutex Lock;
-  std::condition_variable Changed;
-  const std::function<void()>* Job = nullptr;
-  std::exception_ptr Failure;
-  bool Stop = false;
   std::thread Thread;
 };
 

@@ -3,10 +3,6 @@
 // and supply the table themselves.
 #include "PictureExport.h"
 
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-
 #include "BatchPlots.h"
 #include "GuiApplication.h"
 #include "Pictures.h"
@@ -19,23 +15,8 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
   return SaveArenaPicture(world, paths, visits, robots, title, path, error);
 }
 
-// Qt's application, and the pictures' fonts made ready on this thread (Qt
-// keeps a font's engine and its drawn glyphs for each thread): text drawn in
-// them on this thread later finds them loaded.
-void Start() {
-  EnsureGuiApplication();
-  QImage image(8, 8, QImage::Format_RGB32);
-  QPainter painter(&image);
-  const QString sample =
-      "0123456789 -.,:;()+% abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (int size : {9, 10, 11}) {
-    painter.setFont(QFont("DejaVu Sans", size));
-    painter.drawText(QPointF(0, 8), sample);
-  }
-}
-
 const CPictureCalls kCalls{&SaveArena, &SaveFitnessPlot, &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
-                           &Start};
+                           &EnsureGuiApplication};
 
 }  // namespace
 
