@@ -91,6 +91,11 @@ std::vector<std::uint32_t> KeptPoints(const std::vector<CVec2>& points, const QT
   return kept;
 }
 
+// The pen's width for a run: the robot's newest run the widest.
+double RunWidth(const std::vector<CRobotPath>& paths, const CRunStroke& s) {
+  return s.Run + 1 == paths[s.Robot].Runs.size() ? 2.0 : 1.5;
+}
+
 // The pixels a painter draws on when it draws into an RGB32 image, moved at
 // most, within one rectangle: where CLineRaster can stroke in its place.
 bool RasterTarget(QPainter& painter, QImage*& image, QPointF& offset, QRect& clip) {
@@ -283,9 +288,9 @@ std::vector<CWorldParts> WorldPartsInBands(const CWorld& w, const QTransform& vi
 
 namespace {
 
-// A light's glow at its centre.
-QColor GlowColour(const CLight& l) {
-  return QColor(255, 230, 90, static_cast<int>(std::min(1.0, l.Intensity) * 150));
+// A light's glow at its centre (its edge: the same colour, clear).
+QColor GlowColour(const CLight& l, bool edge = false) {
+  return QColor(255, 230, 90, edge ? 0 : static_cast<int>(std::min(1.0, l.Intensity) * 150));
 }
 
 }  // namespace
@@ -330,7 +335,7 @@ void PaintWorld(QPainter& painter, const CWorld& w, const QTransform& view,
       const double r = l.Reach * scale;
       QRadialGradient glow(c, r);
       glow.setColorAt(0.0, GlowColour(l));
-      glow.setColorAt(1.0, QColor(255, 230, 90, 0));
+      glow.setColorAt(1.0, GlowColour(l, true));
       painter.setBrush(glow);
       painter.drawEllipse(c, r, r);
     }
@@ -490,12 +495,13 @@ std::vector<std::vector<QPointF>> RunLines(const std::vector<CRobotPath>& paths,
                                            const std::vector<std::vector<std::uint32_t>>& kept,
                                            const QTransform& view) {
   std::vector<std::vector<QPointF>> lines(runs.size());
+  const CViewMap map(view);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::vector<CVec2>& points = paths[runs[i].Robot].Runs[runs[i].Run];
     std::vector<QPointF>& line = lines[i];
-    if (points.size() == 1) line.push_back(view.map(P(points.front())));  // a dot
+    if (points.size() == 1) line.push_back(map(points.front()));  // a dot
     line.reserve(kept[i].size());
-    for (std::uint32_t k : kept[i]) line.push_back(view.map(P(points[k])));
+    for (std::uint32_t k : kept[i]) line.push_back(map(points[k]));
   }
   return lines;
 }
@@ -520,7 +526,7 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
     for (std::size_t i = 0; i < runs.size(); ++i) {
       const CRunStroke& s = runs[i];
       const std::vector<QPointF>& line = lines[i];
-      const double width = s.Run + 1 == paths[s.Robot].Runs.size() ? 2.0 : 1.5;
+      const double width = RunWidth(paths, s);
       const std::size_t piece = s.Colour.alpha() == 255 ? kOpaquePiece : kTranslucentPiece;
       for (std::size_t first = 0; first < line.size(); first += piece - 1) {
         const std::size_t count = std::min(line.size() - first, piece);
@@ -536,8 +542,7 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const CRunStroke& s = runs[i];
     const std::vector<CVec2>& points = paths[s.Robot].Runs[s.Run];
-    const bool newest = s.Run + 1 == paths[s.Robot].Runs.size();
-    QPen pen(s.Colour, newest ? 2.0 : 1.5);
+    QPen pen(s.Colour, RunWidth(paths, s));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);

@@ -19,6 +19,17 @@ int CeilWithin(double v, int low, int high) {
   return i + (v > i ? 1 : 0);
 }
 
+// (s a + d (255 - a)) / 255 rounded, for each channel of two opaque pixels:
+// red and blue side by side in one word.
+QRgb Over(std::uint32_t sourceRb, std::uint32_t sourceG, std::uint32_t a, QRgb p) {
+  const std::uint32_t keep = 255 - a;
+  std::uint32_t rb = sourceRb * a + (p & 0xff00ffu) * keep + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+  std::uint32_t g = sourceG * a + (p & 0x00ff00u) * keep + 0x008000u;
+  g = ((g + ((g >> 8) & 0x00ff00u)) >> 8) & 0x00ff00u;
+  return 0xff000000u | rb | g;
+}
+
 }  // namespace
 
 CLineRaster::CLineRaster(QImage& image, const QRect& clip, QPointF offset)
@@ -158,34 +169,12 @@ void CLineRaster::Lay(const QColor& colour) {
     const std::uint32_t i = Touched[k];
     const std::uint32_t c = Cover[i];
     Cover[i] = 0;
-    // Source over at the colour's alpha times the coverage, red and blue
-    // side by side in one word: each channel (s a + d (255 - a)) / 255,
-    // rounded.
-    const std::uint32_t a = alpha == 255 ? c : (alpha * c + 127) / 255, keep = 255 - a;
-    const QRgb p = pixels[i];
-    std::uint32_t rb = sourceRb * a + (p & 0xff00ffu) * keep + 0x800080u;
-    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
-    std::uint32_t g = sourceG * a + (p & 0x00ff00u) * keep + 0x008000u;
-    g = ((g + ((g >> 8) & 0x00ff00u)) >> 8) & 0x00ff00u;
-    pixels[i] = 0xff000000u | rb | g;
+    // Source over at the colour's alpha times the coverage.
+    const std::uint32_t a = alpha == 255 ? c : (alpha * c + 127) / 255;
+    pixels[i] = Over(sourceRb, sourceG, a, pixels[i]);
   }
   Listed = 0;
 }
-
-namespace {
-
-// (s a + d (255 - a)) / 255 rounded, for each channel of two opaque pixels:
-// red and blue side by side in one word.
-QRgb Over(std::uint32_t sourceRb, std::uint32_t sourceG, std::uint32_t a, QRgb p) {
-  const std::uint32_t keep = 255 - a;
-  std::uint32_t rb = sourceRb * a + (p & 0xff00ffu) * keep + 0x800080u;
-  rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
-  std::uint32_t g = sourceG * a + (p & 0x00ff00u) * keep + 0x008000u;
-  g = ((g + ((g >> 8) & 0x00ff00u)) >> 8) & 0x00ff00u;
-  return 0xff000000u | rb | g;
-}
-
-}  // namespace
 
 bool LayGlow(QImage& image, const QRect& clip, QPointF centre, double radius,
              const QColor& colour) {
