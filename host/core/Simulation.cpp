@@ -243,15 +243,7 @@ void CSimulation::SetFrame(CRobot& r) {
   // needs no new sine and cosine.
   const double heading = r.Start.Heading + r.Body.rotY;
   if (std::bit_cast<std::uint64_t>(heading) != std::bit_cast<std::uint64_t>(r.HeadingDegrees)) {
-#if defined(__GLIBC__)
-    // CRotation::FromDegrees(heading), whose cosine and sine the compiler
-    // takes from this one call, written by the call straight into place:
-    // copied out of its results, they were read two at a time from its two
-    // separate stores, a stalled load.
-    ::sincos(heading * 0.017453292519943295, &r.Heading.Sin, &r.Heading.Cos);
-#else
-    r.Heading = CRotation::FromDegrees(heading);
-#endif
+    r.Heading.SetDegrees(heading);
     r.HeadingDegrees = heading;
   }
   r.Center = r.Start.Position + r.StartRotation.Apply({r.Body.x, r.Body.z});

@@ -23,8 +23,22 @@ struct CRotation {
   double Sin = 0.0;
 
   static CRotation FromDegrees(double degrees) {
+    CRotation r;
+    r.SetDegrees(degrees);
+    return r;
+  }
+  // This rotation made FromDegrees(degrees). With glibc the one sincos call
+  // the compiler makes of cos and sin writes straight into place: copied out
+  // of its results, they would be read two at a time from its two separate
+  // stores, a stalled load on a hot path.
+  void SetDegrees(double degrees) {
     const double radians = degrees * 0.017453292519943295;
-    return {std::cos(radians), std::sin(radians)};
+#if defined(__GLIBC__)
+    ::sincos(radians, &Sin, &Cos);
+#else
+    Cos = std::cos(radians);
+    Sin = std::sin(radians);
+#endif
   }
   CVec2 Apply(CVec2 v) const { return {Cos * v.X + Sin * v.Z, -Sin * v.X + Cos * v.Z}; }
 };
