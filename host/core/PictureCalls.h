@@ -33,9 +33,12 @@ struct CPictureCalls {
                          const std::string& path, std::string& error);
   bool (*SaveFinalBestBox)(const std::vector<CParameterSet>& sets, const std::string& title,
                            const std::string& path, std::string& error);
-  // Starts what every picture needs first (Qt's application), so that a
-  // picture drawn later finds it started; safe on any thread, once.
+  // Starts what every picture needs first (Qt's application, the
+  // pictures' own thread with its fonts ready), so that a picture drawn
+  // later finds it started; safe on any thread. Each call is ended by one
+  // call of Stop, once the pictures are drawn.
   void (*Start)();
+  void (*Stop)();
 };
 
 // The module's one export: `extern "C" const CPictureCalls* TrivanePictureCalls()`.

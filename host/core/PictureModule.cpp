@@ -35,8 +35,8 @@ const CPictureCalls* Calls(const std::string& path, std::string& error) {
 CPictureModuleAhead::CPictureModuleAhead() {
   if (Supplied) return;
   // Signals go to the caller's thread, as they would without this one.
-  // Qt's application is started there too (its platform, its fonts): the
-  // first picture then only draws.
+  // Qt's application is started there too (its platform, its fonts), and
+  // the pictures' own thread: the first picture then only draws.
   Thread = ThreadWithoutSignals([] {
     std::call_once(LoadOnce, Load);
     if (Loaded && Loaded->Start) Loaded->Start();
@@ -44,7 +44,10 @@ CPictureModuleAhead::CPictureModuleAhead() {
 }
 
 CPictureModuleAhead::~CPictureModuleAhead() {
-  if (Thread.joinable()) Thread.join();
+  if (!Thread.joinable()) return;
+  Thread.join();
+  // What the module started is ended with the pictures drawn.
+  if (Loaded && Loaded->Start && Loaded->Stop) Loaded->Stop();
 }
 
 void SupplyPictureCalls(const CPictureCalls* calls) { Supplied = calls; }

@@ -14,8 +14,9 @@ void SupplyPictureCalls(const CPictureCalls* calls);
 
 // Loads the module on a thread of its own while the caller goes on (a run's
 // ticks), so that the first picture finds it loaded; that picture waits for
-// the load if it is not done. Nothing when calls were supplied. Joined when
-// destroyed.
+// the load if it is not done; the module's start (Qt's application, the
+// pictures' own thread) is begun there too and ended when this is destroyed,
+// after the pictures. Nothing when calls were supplied.
 class CPictureModuleAhead {
  public:
   CPictureModuleAhead();

@@ -5,6 +5,7 @@
 
 #include "BatchPlots.h"
 #include "GuiApplication.h"
+#include "PictureThread.h"
 #include "Pictures.h"
 
 namespace {
@@ -15,8 +16,9 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
   return SaveArenaPicture(world, paths, visits, robots, title, path, error);
 }
 
-const CPictureCalls kCalls{&SaveArena, &SaveFitnessPlot, &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
-                           &EnsureGuiApplication};
+const CPictureCalls kCalls{&SaveArena,          &SaveFitnessPlot,
+                           &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
+                           &StartPictureThread, &StopPictureThread};
 
 }  // namespace
 

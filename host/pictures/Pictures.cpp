@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <QFont>
@@ -14,14 +15,17 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
+#include "PictureThread.h"
 #include "PngRows.h"
 
 namespace {
@@ -76,6 +80,7 @@ constexpr int kArenaWidth = 900, kArenaHeader = 30, kArenaLeft = 62, kArenaRight
 constexpr int kArenaAxis = 44, kArenaFooter = 50;
 constexpr int kArenaSide = kArenaWidth - kArenaLeft - kArenaRight;
 constexpr int kArenaHeight = kArenaHeader + kArenaSide + kArenaAxis + kArenaFooter;
+const QColor kArenaGround(225, 225, 220), kAxisColour(60, 60, 60);
 
 // A round length for the scale bar: the longest 1, 2 or 5 times a power of
 // ten that fits in `fits` world units.
@@ -99,17 +104,10 @@ void PaintScaleBar(QPainter& painter, const QRectF& row, double scale) {
       QString::fromStdString(TickLabel(length, decimals)) + (length == 1.0 ? " unit" : " units"));
 }
 
-// What the marks and colours mean, the orientation, and a scale bar.
-void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& view,
-                      const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
-                      bool visits) {
+// The legend's first row: what the marks and colours mean.
+QString LegendWords(const std::vector<CRobotPath>& paths, bool visits) {
   std::size_t runs = 0;
   for (const CRobotPath& p : paths) runs += p.Runs.size();
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setFont(QFont("DejaVu Sans", 9));
-  const QRectF first(area.left(), area.top(), area.width(), area.height() * 0.5);
-  const QRectF second(area.left(), area.center().y(), area.width(), area.height() * 0.5);
   QString text = paths.size() > 1 ? QString(
                                         "last %1 runs of each robot, one colour per robot "
                                         "(older paler)")
@@ -122,10 +120,17 @@ void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& v
   if (visits)
     text += "; grey: where the robot" + QString(paths.size() > 1 ? "s have" : " has") +
             " been, darker where more often";
-  painter.setPen(Qt::black);
-  painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, text);
-  // Swatches of the colours: the runs' numbers, or the robots'.
-  double x = second.left();
+  return text;
+}
+
+// The legend's second row, in `row`: swatches of the colours (the runs'
+// numbers, or the robots'), the marks, and a scale bar.
+void PaintLegendKey(QPainter& painter, const QRectF& row, const QTransform& view,
+                    const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(QFont("DejaVu Sans", 9));
+  double x = row.left();
   std::vector<std::pair<QString, QColor>> swatches;
   if (paths.size() > 1) {
     for (std::size_t i = 0; i < paths.size() && i < 8; ++i)
@@ -137,63 +142,72 @@ void PaintArenaLegend(QPainter& painter, const QRectF& area, const QTransform& v
   const QFontMetricsF metrics(painter.font());
   for (const auto& [label, colour] : swatches) {
     painter.setPen(QPen(colour, 3));
-    painter.drawLine(QPointF(x, second.center().y()), QPointF(x + 16, second.center().y()));
+    painter.drawLine(QPointF(x, row.center().y()), QPointF(x + 16, row.center().y()));
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(x + 20, second.top(), 200, second.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.drawText(QRectF(x + 20, row.top(), 200, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     label);
     x += 20 + metrics.horizontalAdvance(label) + 12;
   }
-  painter.drawText(QRectF(x + 8, second.top(), area.right() - 200 - x, second.height()),
+  painter.drawText(QRectF(x + 8, row.top(), row.right() - 200 - x, row.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, "+ start    \u25cf robot at the end");
-  PaintScaleBar(painter, second, std::sqrt(std::fabs(view.determinant())));
+  PaintScaleBar(painter, row, std::sqrt(std::fabs(view.determinant())));
   painter.restore();
 }
 
-// Whether a part in rectangle r (with a few pixels for its pens and its
-// glyphs' edges) can show in `band`: text is clipped to its rectangle, so
-// a part that misses the band draws nothing in it and is left out.
+// Whether a part in rectangle r (with a few pixels for its pens) can show
+// in `band`: a part that misses the band draws nothing in it and is left
+// out.
 bool Shows(const QRectF& r, const QRectF& band) {
   return r.adjusted(-4, -4, 4, 4).intersects(band);
 }
 
-// Ticks and labels in world units along the arena's bottom (x) and left (z)
-// edges, and the orientation said in words; the labels that can show in
-// `band`.
-void PaintArenaAxes(QPainter& painter, const CArenaLayout& l, const QRectF& band) {
+// The arena's frame and the ticks along its bottom (x) and left (z) edges.
+void PaintArenaAxes(QPainter& painter, const CArenaLayout& l) {
   painter.save();
-  painter.setFont(QFont("DejaVu Sans", 9));
-  painter.setPen(QPen(QColor(60, 60, 60), 1));
+  painter.setPen(QPen(kAxisColour, 1));
   const QRectF& a = l.Area;
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(a);
-  for (const auto& [value, px] : l.XTicks) {
+  for (const auto& [value, px] : l.XTicks)
     painter.drawLine(QPointF(px, a.bottom()), QPointF(px, a.bottom() + 5));
-    const QRectF label(px - 30, a.bottom() + 5, 60, 16);
-    if (Shows(label, band))
-      painter.drawText(label, Qt::AlignCenter,
-                       QString::fromStdString(TickLabel(value, l.Decimals)));
-  }
-  for (const auto& [value, py] : l.ZTicks) {
+  for (const auto& [value, py] : l.ZTicks)
     painter.drawLine(QPointF(a.left() - 5, py), QPointF(a.left(), py));
-    const QRectF label(a.left() - 50, py - 8, 43, 16);
-    if (Shows(label, band))
-      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
-                       QString::fromStdString(TickLabel(value, l.Decimals)));
-  }
-  const QRectF caption(a.left(), a.bottom() + 22, a.width(), 18);
-  if (Shows(caption, band))
-    painter.drawText(caption, Qt::AlignCenter,
-                     "x (world units, growing to the left)    seen from above as in the window: "
-                     "+z up, +x left");
-  // Up the left side, centred on the area: only in the bands its width meets.
-  const QString up = "z (world units, growing upwards)";
-  const double length = painter.fontMetrics().horizontalAdvance(up);
-  if (Shows(QRectF(4.0, a.center().y() - length * 0.5, 18.0, length), band)) {
-    painter.translate(12.0, a.center().y());
-    painter.rotate(-90.0);
-    painter.drawText(QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter, up);
-  }
   painter.restore();
+}
+
+// A line of text on the picture's plain ground: `Words` in `Rect` (turned
+// by `Turn`), in DejaVu Sans of `Size` points.
+struct CTextPart {
+  int Size;
+  QColor Pen;
+  QRectF Rect;
+  int Flags;
+  QString Words;
+  QTransform Turn = QTransform();
+  bool Smooth = false;  // drawn with the painter's antialiasing
+  bool Key = false;     // the legend's key (PaintLegendKey in Rect), not words
+};
+
+// The ticks' labels in world units and the orientation said in words.
+void AddAxisText(std::vector<CTextPart>& parts, const CArenaLayout& l) {
+  const QRectF& a = l.Area;
+  for (const auto& [value, px] : l.XTicks)
+    parts.push_back({9, kAxisColour, QRectF(px - 30, a.bottom() + 5, 60, 16), Qt::AlignCenter,
+                     QString::fromStdString(TickLabel(value, l.Decimals))});
+  for (const auto& [value, py] : l.ZTicks)
+    parts.push_back({9, kAxisColour, QRectF(a.left() - 50, py - 8, 43, 16),
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     QString::fromStdString(TickLabel(value, l.Decimals))});
+  parts.push_back({9, kAxisColour, QRectF(a.left(), a.bottom() + 22, a.width(), 18),
+                   Qt::AlignCenter,
+                   "x (world units, growing to the left)    seen from above as in the window: "
+                   "+z up, +x left"});
+  // Up the left side, centred on the area.
+  QTransform up;
+  up.translate(12.0, a.center().y());
+  up.rotate(-90.0);
+  parts.push_back({9, kAxisColour, QRectF(-a.height() * 0.5, -8, a.height(), 18), Qt::AlignCenter,
+                   "z (world units, growing upwards)", up});
 }
 
 // The world values of the ticks between two pixel ends of an axis, with
@@ -331,6 +345,167 @@ class CArenaLines {
   std::pair<std::vector<std::vector<std::uint32_t>>, std::vector<std::vector<QPointF>>> Points;
 };
 
+// The parts of the arena picture that hold text (the title, the axes'
+// labels, the legend), drawn on the picture's plain ground into an image of
+// their own on the pictures' thread, where the fonts are ready (on the
+// caller's thread when there is none), top to bottom; kept as the pixels
+// they change and laid into each band as it is drawn, once the parts that
+// reach into it are done. Text lies on the plain ground only, so these are
+// the pixels drawing it straight into the band gives.
+class CArenaText {
+ public:
+  CArenaText(const CArenaLayout& layout, const std::string& title,
+             const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
+             bool visits)
+      : Layout(layout), Paths(paths), Shown(shown) {
+    Parts.push_back({11, Qt::black, QRectF(10, 0, kArenaWidth - 20, kArenaHeader),
+                     Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(title)});
+    AddAxisText(Parts, layout);
+    // The legend in two rows: the words, then the key.
+    const QRectF footer(10, kArenaHeight - kArenaFooter, kArenaWidth - 20, kArenaFooter - 4);
+    const QRectF first(footer.left(), footer.top(), footer.width(), footer.height() * 0.5);
+    Parts.push_back({9, Qt::black, first, Qt::AlignLeft | Qt::AlignVCenter,
+                     LegendWords(paths, visits), QTransform(), true});
+    const QRectF second(footer.left(), footer.center().y(), footer.width(), footer.height() * 0.5);
+    Parts.push_back({9, Qt::black, second, 0, QString(), QTransform(), true, true});
+    std::stable_sort(Parts.begin(), Parts.end(), [](const CTextPart& a, const CTextPart& b) {
+      return Reach(a).top() < Reach(b).top();
+    });
+    Ink.reserve(Parts.size());  // never moved while the bands read it
+    Job.emplace([this] { Make(); });
+  }
+
+  // The text's pixels in the band whose first row is `top`.
+  void Lay(QImage& band, int top) {
+    const int bottom = top + band.height();
+    std::size_t needed = 0;
+    while (needed < Parts.size() && Reach(Parts[needed]).top() < bottom) ++needed;
+    if (!Job->Posted()) Job->Wait();
+    {
+      std::unique_lock lock(Lock);
+      Changed.wait(lock, [&] { return Ready >= needed; });
+    }
+    const std::uint32_t first = static_cast<std::uint32_t>(top) * kArenaWidth;
+    const std::uint32_t end = static_cast<std::uint32_t>(bottom) * kArenaWidth;
+    // Part after part, as they were drawn: where parts meet, the later's.
+    for (std::size_t i = 0; i < needed; ++i) {
+      const std::vector<CInk>& part = Ink[i];
+      auto k = std::lower_bound(part.begin(), part.end(), first,
+                                [](const CInk& i, std::uint32_t at) { return i.Index < at; });
+      for (; k != part.end() && k->Index < end; ++k) {
+        const std::uint32_t at = k->Index - first;
+        reinterpret_cast<QRgb*>(
+            band.scanLine(static_cast<int>(at / kArenaWidth)))[at % kArenaWidth] = k->Colour;
+      }
+    }
+  }
+
+  // Once the last band is laid: the drawing's failure, if it failed.
+  void Finish() { Job->Wait(); }
+
+ private:
+  struct CInk {
+    std::uint32_t Index;  // y * kArenaWidth + x
+    QRgb Colour;
+  };
+
+  // Memory of the system's own, unmapped when done (null when not had).
+  struct CMapped {
+    explicit CMapped(std::size_t bytes) : Bytes(bytes) {
+      void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      Data = p == MAP_FAILED ? nullptr : p;
+    }
+    ~CMapped() {
+      if (Data) ::munmap(Data, Bytes);
+    }
+    CMapped(const CMapped&) = delete;
+    CMapped& operator=(const CMapped&) = delete;
+    std::size_t Bytes;
+    void* Data = nullptr;
+  };
+
+  // Where a part may draw, in the picture's pixels.
+  static QRectF Reach(const CTextPart& t) { return t.Turn.mapRect(t.Rect).adjusted(-4, -4, 4, 4); }
+
+  void Make() {
+    // However it ends, the bands waiting for parts go on.
+    struct CAllReady {
+      CArenaText& Text;
+      ~CAllReady() { Text.Publish(Text.Parts.size()); }
+    } allReady{*this};
+    for (std::size_t i = 0; i < Parts.size(); ++i) {
+      const CTextPart& t = Parts[i];
+      if (t.Key) {
+        Draw(Reach(t).toAlignedRect(),
+             [&](QPainter& p) { PaintLegendKey(p, t.Rect, Layout.View, Paths, Shown); });
+      } else {
+        const QFont font("DejaVu Sans", t.Size);
+        // The text's own extent, with room for its glyphs' edges.
+        const QRectF extent = QFontMetricsF(font).boundingRect(t.Rect, t.Flags, t.Words);
+        Draw(t.Turn.mapRect(extent).adjusted(-3, -3, 3, 3).toAlignedRect(), [&](QPainter& p) {
+          p.setRenderHint(QPainter::Antialiasing, t.Smooth);
+          p.setFont(font);
+          p.setPen(t.Pen);
+          p.setTransform(t.Turn, true);
+          p.drawText(t.Rect, t.Flags, t.Words);
+        });
+      }
+      Publish(i + 1);
+    }
+  }
+
+  void Publish(std::size_t ready) {
+    {
+      std::lock_guard guard(Lock);
+      Ready = std::max(Ready, ready);
+    }
+    Changed.notify_all();
+  }
+
+  // What `paint` draws within `bounds` (in the picture's pixels) on the
+  // plain ground, kept as the pixels it changed.
+  void Draw(QRect bounds, const std::function<void(QPainter&)>& paint) {
+    std::vector<CInk>& ink = Ink.emplace_back();
+    bounds &= QRect(0, 0, kArenaWidth, kArenaHeight);
+    if (bounds.isEmpty()) return;
+    const std::size_t size =
+        static_cast<std::size_t>(bounds.width()) * static_cast<std::size_t>(bounds.height());
+    // Mapped for this part alone and given back at once: the picture's peak
+    // is not raised by a buffer it no longer needs.
+    const CMapped memory(size * 4);
+    QImage image = memory.Data ? QImage(static_cast<uchar*>(memory.Data), bounds.width(),
+                                        bounds.height(), bounds.width() * 4, QImage::Format_RGB32)
+                               : QImage(bounds.size(), QImage::Format_RGB32);
+    if (image.isNull()) return;
+    image.fill(kArenaGround);
+    QPainter painter(&image);
+    painter.translate(-bounds.left(), -bounds.top());
+    paint(painter);
+    painter.end();
+    const QRgb ground = kArenaGround.rgb();
+    const QRgb* pixels = reinterpret_cast<const QRgb*>(image.constBits());
+    ink.reserve(static_cast<std::size_t>(
+        std::count_if(pixels, pixels + size, [ground](QRgb c) { return c != ground; })));
+    for (int y = 0; y < bounds.height(); ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      const std::uint32_t at =
+          static_cast<std::uint32_t>(bounds.top() + y) * kArenaWidth + bounds.left();
+      for (int x = 0; x < bounds.width(); ++x)
+        if (row[x] != ground) ink.push_back({at + static_cast<std::uint32_t>(x), row[x]});
+    }
+  }
+
+  const CArenaLayout& Layout;
+  const std::vector<CRobotPath>& Paths;
+  const std::vector<CRunStroke>& Shown;
+  std::vector<CTextPart> Parts;        // top to bottom
+  std::vector<std::vector<CInk>> Ink;  // each part's pixels, by their index
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::size_t Ready = 0;           // the parts done
+  std::optional<CPictureJob> Job;  // last: made once all the above is there, and waited for first
+};
+
 }  // namespace
 
 CArenaLayout LayOutArenaPicture(const CWorld& world) {
@@ -370,13 +545,7 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
                        const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
                        CArenaLines& lines, const CWorldParts& parts, const CVisitMap& visits,
                        const QImage& shade, const std::vector<CRobotMark>& robots,
-                       const std::string& title, const QRectF& band) {
-  const QRectF header(10, 0, kArenaWidth - 20, kArenaHeader);
-  if (Shows(header, band)) {
-    painter.setPen(Qt::black);
-    painter.setFont(QFont("DejaVu Sans", 11));
-    painter.drawText(header, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(title));
-  }
+                       const QRectF& band) {
   const QTransform& view = layout.View;
   if (Shows(layout.Area, band)) {
     painter.save();
@@ -394,9 +563,7 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
     }
     painter.restore();
   }
-  PaintArenaAxes(painter, layout, band);
-  const QRectF footer(10, kArenaHeight - kArenaFooter, kArenaWidth - 20, kArenaFooter - 4);
-  if (Shows(footer, band)) PaintArenaLegend(painter, footer, view, paths, shown, !visits.Empty());
+  PaintArenaAxes(painter, layout);
 }
 
 }  // namespace
@@ -410,6 +577,7 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   // first band up to its runs.
   const CArenaLayout layout = LayOutArenaPicture(world);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
+  CArenaText text(layout, title, paths, shown, !visits.Empty());
   CArenaLines lines(paths, shown, layout.View);
   EnsureGuiApplication();
   CPngRows png;
@@ -425,18 +593,20 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
   CBandWriter writer(png);
   for (int top = 0, i = 0; top < kArenaHeight; top += kArenaBand, i ^= 1) {
     QImage& band = images[i];
-    band.fill(QColor(225, 225, 220));
+    band.fill(kArenaGround);
     QPainter painter(&band);
     painter.translate(0, -top);
     PaintArenaPicture(painter, world, layout, paths, shown, lines,
                       parts[static_cast<std::size_t>(top / kArenaBand)], visits, shade, robots,
-                      title, QRectF(0, top, kArenaWidth, kArenaBand));
+                      QRectF(0, top, kArenaWidth, kArenaBand));
     painter.end();
+    text.Lay(band, top);
     // Once the band before is in the file, this one goes to the file while
     // the next is drawn into the other image.
     writer.Write(band, std::min(kArenaBand, kArenaHeight - top));
   }
   writer.Finish();
+  text.Finish();
   return png.Finish(error);
 }
 
