@@ -2,12 +2,16 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "ArenaPainter.h"
 #include "GuiApplication.h"
+#include "PictureThread.h"
 #include "Pictures.h"
 #include "WorldFile.h"
 
@@ -182,6 +186,72 @@ TEST(Pictures, TheArenaAxesAreInWorldUnitsTurnedAsInTheWindow) {
   const QPointF origin = l.View.map(QPointF(0.0, 0.0));
   EXPECT_NEAR(origin.x(), at(l.XTicks, 0.0), 1e-9);
   EXPECT_NEAR(origin.y(), at(l.ZTicks, 0.0), 1e-9);
+}
+
+TEST(Pictures, TheArenaTextIsTheTextDrawnStraightOnItsGroundOnEitherThread) {
+  // The text is drawn apart (on the pictures' own thread while it runs)
+  // and laid into the picture's bands: the same pixels as drawing it
+  // straight onto the picture's ground, whichever thread drew it.
+  const CWorld w = DefaultWorld();
+  CRobotPath path;
+  path.Runs = {{{0, 0}, {0, 2}, {2, 3}}};
+  const std::string title = "default world: 1234567 ticks, a title with every glyph, jqy_|";
+  auto saved = [&](const std::string& name) {
+    const std::string file = std::string(TRIVANE_BUILD_DIR) + "/" + name;
+    std::string error;
+    EXPECT_TRUE(SaveArenaPicture(w, {path}, {{{2, 3}, 30.0}}, title, file, error)) << error;
+    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage here = saved("host_arena_text_here.png");
+  StartPictureThread();
+  const QImage apart = saved("host_arena_text_apart.png");
+  StopPictureThread();
+  ASSERT_FALSE(here.isNull());
+  EXPECT_EQ(here, apart);
+  QImage header(900, 30, QImage::Format_RGB32);
+  header.fill(QColor(225, 225, 220));
+  QPainter painter(&header);
+  painter.setPen(Qt::black);
+  painter.setFont(QFont("DejaVu Sans", 11));
+  painter.drawText(QRectF(10, 0, 880, 30), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromStdString(title));
+  painter.end();
+  EXPECT_EQ(here.copy(0, 0, 900, 30), header);
+}
+
+TEST(PictureThread, AJobIsDoneOnceOnThePicturesThreadWhileItRunsElseByItsWaiter) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id doer;
+  int done = 0;
+  {
+    CPictureJob job([&] { doer = std::this_thread::get_id(), ++done; });
+    EXPECT_FALSE(job.Posted());
+    EXPECT_EQ(done, 0);  // not before it is waited for
+    job.Wait();
+    job.Wait();
+  }
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(doer, caller);
+  // Started twice, stopped twice: the thread lives until the second stop,
+  // and a job left waiting is done before it ends.
+  StartPictureThread();
+  StartPictureThread();
+  StopPictureThread();
+  {
+    CPictureJob job([&] { doer = std::this_thread::get_id(), ++done; });
+    EXPECT_TRUE(job.Posted());
+    job.Wait();
+  }
+  EXPECT_EQ(done, 2);
+  EXPECT_NE(doer, caller);
+  std::optional<CPictureJob> left;
+  left.emplace([&] { ++done; });
+  StopPictureThread();
+  EXPECT_EQ(done, 3);
+  left.reset();
+  StopPictureThread();  // one more than started: nothing
+  CPictureJob after([&] { ++done; });
+  EXPECT_FALSE(after.Posted());
 }
 
 struct CTickCase {
