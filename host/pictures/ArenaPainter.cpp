@@ -556,11 +556,20 @@ void PaintRuns(QPainter& painter, const std::vector<CRobotPath>& paths,
   painter.restore();
 }
 
+namespace {
+
+// The shade's alpha for a cell visited `count` times (not 0) when the most
+// visited was `most` times, given as log1p(most).
+int VisitAlpha(std::uint32_t count, double mostLog) {
+  const double share = std::log1p(static_cast<double>(count)) / mostLog;
+  return static_cast<int>(std::lround(35.0 + 145.0 * share));
+}
+
+}  // namespace
+
 QColor VisitShade(std::uint32_t count, std::uint32_t most) {
   if (count == 0 || most == 0) return QColor(0, 0, 0, 0);
-  const double share =
-      std::log1p(static_cast<double>(count)) / std::log1p(static_cast<double>(most));
-  return QColor(60, 70, 105, static_cast<int>(std::lround(35.0 + 145.0 * share)));
+  return QColor(60, 70, 105, VisitAlpha(count, std::log1p(static_cast<double>(most))));
 }
 
 QImage VisitShadeImage(const CVisitMap& visits) {
@@ -575,11 +584,13 @@ QImage VisitShadeImage(const CVisitMap& visits) {
     colours[alpha] =
         alpha == 0 ? VisitShade(0, 1).rgba() : qRgba(seen.red(), seen.green(), seen.blue(), alpha);
   shade.setColorTable(colours);
+  const double mostLog = std::log1p(static_cast<double>(visits.Most()));
   for (int r = 0; r < visits.Rows(); ++r) {
     uchar* row = shade.scanLine(r);
     for (int c = 0; c < visits.Columns(); ++c) {
-      const QColor colour = VisitShade(visits.Count(c, r), visits.Most());
-      row[c] = static_cast<uchar>(colour.alpha());
+      const std::uint32_t count = visits.Count(c, r);
+      row[c] =
+          static_cast<uchar>(count == 0 || visits.Most() == 0 ? 0 : VisitAlpha(count, mostLog));
     }
   }
   return shade;
