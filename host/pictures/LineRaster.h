@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,13 +37,25 @@ class CLineRaster {
   QRect Clip;
   QPointF Offset;
   bool Usable = false;
-  static constexpr std::size_t kSteps = 1024;
   double Width = -1.0, Half = 0.0;  // the line's width, and half of it
-  double PerStep = 0.0;             // Shades' steps per unit of the square distance
-  std::uint8_t Shades[kSteps + 1] = {};
-  std::vector<std::uint8_t> Cover;     // a pixel: how much of it the line covers, 0-255
-  std::vector<std::uint32_t> Touched;  // the pixels covered, by their index, in Listed first
+  float Reach = 0.0f, Most = 0.0f;  // how far a line's ink reaches; a pixel's most shade
+  // A pixel of the clip: how much of it the line covers, 0-255, by its
+  // index in the clip's rows (whole rows of the image, from Origin on); the
+  // fours of pixels covered (their first one's index, one a four) in
+  // Listed first.
+  std::vector<std::uint8_t> Cover;
+  std::size_t Stride = 0, Origin = 0;
+  std::vector<std::uint32_t> Touched;
   std::size_t Listed = 0;
+  // A segment's fours of pixels within reach: a four's index (as Touched
+  // lists it), which of its bytes lie in the clip (Mask), those bytes'
+  // shades once worked out (Own), where its first pixel's centre lies from
+  // the segment's first point.
+  struct CFour {
+    std::uint32_t Index, Mask, Own;
+    float Px, Py;
+  };
+  std::vector<CFour> Fours;
 };
 
 // A glow of `colour` fading from its alpha at `centre` to nothing at
