@@ -160,6 +160,77 @@ TEST(LineRaster, KeepsToItsClipOffsetAndFormat) {
   EXPECT_EQ(other, before);
 }
 
+// Within any clip (its edges at any column, as wide as the image or a
+// pixel, at the image's last column) the lines and the glow draw there what
+// they draw without one (to a level a channel: the line's pixels are worked
+// out four at a time from the clip's first column), and nothing beyond it;
+// a line from far outside the image draws what its part near the image does.
+TEST(LineRaster, AClipCutsTheDrawingAndNothingElse) {
+  const std::vector<QPointF> zigzag = {{-3.0, 20.2}, {23.7, 3.1},  {31.2, 28.6},
+                                       {5.3, 27.9},  {29.9, 14.5}, {31.6, -2.0}};
+  const QColor translucent(200, 40, 40, 150);
+  const auto draw = [&](QImage& image, const QRect& clip) {
+    CLineRaster raster(image, clip);
+    raster.Stroke(zigzag.data(), zigzag.size(), 2.0, Qt::black);
+    raster.Stroke(zigzag.data() + 1, 3, 1.5, translucent);
+    LayGlow(image, clip, {20.3, 17.8}, 11.0, QColor(255, 230, 90, 150));
+  };
+  QImage whole = Paper(30, 30);
+  draw(whole, whole.rect());
+  const QRect clips[] = {{0, 0, 30, 30}, {0, 0, 29, 30},  {1, 0, 29, 30},  {3, 5, 22, 9},
+                         {5, 2, 1, 25},  {6, 0, 2, 30},   {7, 3, 3, 20},   {26, 0, 4, 30},
+                         {29, 0, 1, 30}, {10, 27, 17, 3}, {-5, -5, 50, 50}};
+  for (const QRect& clip : clips) {
+    SCOPED_TRACE(std::to_string(clip.left()) + "," + std::to_string(clip.top()) + " " +
+                 std::to_string(clip.width()) + "x" + std::to_string(clip.height()));
+    QImage cut = Paper(30, 30);
+    draw(cut, clip);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const QRgb a = cut.pixel(x, y), b = clip.contains(x, y) ? whole.pixel(x, y) : kPaper.rgb();
+        ASSERT_LE(std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b))}),
+                  clip.contains(x, y) ? 1 : 0)
+            << x << ", " << y;
+      }
+  }
+
+  // Lines down the clip's last columns and the first (the image's rows
+  // run on from one to the next), in either order: both are laid in full.
+  const std::vector<QPointF> sides[] = {{{28.5, -2.0}, {28.5, 32.0}, {1.0, 32.0}, {1.0, -2.0}},
+                                        {{1.0, -2.0}, {1.0, 32.0}, {28.5, 32.0}, {28.5, -2.0}}};
+  for (const std::vector<QPointF>& line : sides)
+    for (int width : {29, 30}) {
+      QImage image = Paper(30, 30);
+      CLineRaster(image, QRect(0, 0, width, 30)).Stroke(line.data(), line.size(), 2.0, Qt::black);
+      for (int y = 0; y < 30; ++y) {
+        ASSERT_EQ(image.pixel(0, y), qRgb(0, 0, 0)) << width << ", " << y;
+        ASSERT_EQ(image.pixel(28, y), qRgb(0, 0, 0)) << width << ", " << y;
+      }
+    }
+
+  QImage near = Paper(), far = Paper();
+  const std::vector<QPointF> shortLine = {{-10.0, 40.3}, {130.0, 52.3}};
+  const std::vector<QPointF> longLine = {{-1e7 - 10.0, 40.3 - 1e7 * 12.0 / 140.0},
+                                         {1e7 + 130.0, 52.3 + 1e7 * 12.0 / 140.0}};
+  CLineRaster(near, near.rect()).Stroke(shortLine.data(), 2, 2.0, Qt::black);
+  CLineRaster(far, far.rect()).Stroke(longLine.data(), 2, 2.0, Qt::black);
+  int worst = 0;
+  for (int y = 0; y < near.height(); ++y)
+    for (int x = 0; x < near.width(); ++x)
+      worst = std::max(worst, std::abs(Ink(near.pixel(x, y)) - Ink(far.pixel(x, y))));
+  EXPECT_LE(worst, 3 * 2);  // a level or two a channel
+  EXPECT_NE(far.pixel(60, 45), kPaper.rgb());
+
+  // Ends so far apart that the segment's length overflows, or huge: nothing
+  // drawn beyond the image, nothing crashes.
+  QImage huge = Paper();
+  const double most = std::numeric_limits<double>::max();
+  const std::vector<QPointF> wild = {{-most, 10.0}, {most, 20.0}, {1e300, -1e300}, {50.5, 40.5}};
+  CLineRaster(huge, huge.rect()).Stroke(wild.data(), wild.size(), 3.0, Qt::black);
+  EXPECT_TRUE(LayGlow(huge, huge.rect(), {1e300, 1e300}, 1e300, Qt::black));
+}
+
 // A glow looks as Qt's radial gradient from the colour to nothing draws it
 // (within two levels a channel), touches nothing beyond its radius or its
 // clip, and leaves an image of another format as it is.
