@@ -73,23 +73,12 @@ struct CSegmentFrame {
   float Ex, Ey, Along, Reach, Most;
 };
 
-// How much of a pixel whose centre lies (px, py) from the segment's first
-// point the line covers: by how far the centre lies inside the line's edge,
-// in 255ths, at most `Most`; a value that is not a number gives none.
-LINE_RASTER_INLINE std::uint32_t ShadeAt(const CSegmentFrame& f, float px, float py) {
-  float t = (px * f.Ex + py * f.Ey) * f.Along;
-  t = t > 0.0f ? t : 0.0f;
-  t = t < 1.0f ? t : 1.0f;
-  const float dx = px - t * f.Ex, dy = py - t * f.Ey;
-  float s = (f.Reach - std::sqrt(dx * dx + dy * dy)) * 255.0f;
-  s = f.Most < s ? f.Most : s;
-  s = s > 0.0f ? s : 0.0f;
-  return static_cast<std::uint32_t>(s + 0.5f);
-}
-
 #if defined(__SSE2__)
 
-// ShadeAt for the four pixels from (px, py) along the row, a byte each.
+// How much of each of the four pixels from (px, py) along the row the
+// line covers, a byte each: by how far the pixel's centre (relative to the
+// segment's first point) lies inside the line's edge, in 255ths, at most
+// `Most`; a value that is not a number gives none.
 struct CShades4 {
   explicit CShades4(const CSegmentFrame& f)
       : Ex(_mm_set1_ps(f.Ex)),
@@ -149,6 +138,20 @@ __m128i Source4(QRgb source) {
 }
 
 #else
+
+// How much of a pixel whose centre lies (px, py) from the segment's first
+// point the line covers: by how far the centre lies inside the line's edge,
+// in 255ths, at most `Most`; a value that is not a number gives none.
+LINE_RASTER_INLINE std::uint32_t ShadeAt(const CSegmentFrame& f, float px, float py) {
+  float t = (px * f.Ex + py * f.Ey) * f.Along;
+  t = t > 0.0f ? t : 0.0f;
+  t = t < 1.0f ? t : 1.0f;
+  const float dx = px - t * f.Ex, dy = py - t * f.Ey;
+  float s = (f.Reach - std::sqrt(dx * dx + dy * dy)) * 255.0f;
+  s = f.Most < s ? f.Most : s;
+  s = s > 0.0f ? s : 0.0f;
+  return static_cast<std::uint32_t>(s + 0.5f);
+}
 
 struct CShades4 {
   explicit CShades4(const CSegmentFrame& f) : Frame(f) {}
