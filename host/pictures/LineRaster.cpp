@@ -280,46 +280,50 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
   const int yFirst = std::max(top, FloorWithin(std::min(a.y(), b.y()) - reach - 0.5, top, bottom));
   const int yLast = std::min(bottom, CeilWithin(std::max(a.y(), b.y()) + reach - 0.5, top, bottom));
   if (yFirst > yLast) return;
-  const double length2 = ex * ex + ey * ey;
-  const double perRow = ey != 0.0 ? 1.0 / ey : 0.0;
-  const double across = ey != 0.0 ? reach * std::sqrt(length2) / std::fabs(ey) : 0.0;
+  // Along the rows: where the line crosses a row's centre line, as t (tc)
+  // and as x (at); the part of the segment within reach of the row lies
+  // within `dt` of tc, and every point within reach of the segment within
+  // the line's own band, `across` either side of `at` (a segment all but
+  // level is taken as level: its rows' stretches are its whole width).
+  const bool level = std::fabs(ey) < 1e-9;
+  const double perRow = level ? 0.0 : 1.0 / ey;
+  const double dt = std::fabs(reach * perRow);
+  const double across = reach * std::sqrt(ex * ex + ey * ey) * std::fabs(perRow);
   CSegmentFrame frame{static_cast<float>(ex), static_cast<float>(ey), 0.0f, Reach, Most};
   const float length2f = frame.Ex * frame.Ex + frame.Ey * frame.Ey;
   frame.Along = length2f > 0.0f ? 1.0f / length2f : 0.0f;
   const CShades4 shadesOf(frame);
   const int columns = Clip.width();
+  const double end = columns + 1.0;
   std::size_t fours = 0;
   for (int y = yFirst; y <= yLast; ++y) {
     const double yc = y + 0.5;
-    // The part of the segment within reach of this row, and the columns
-    // around it that may be.
-    double t0 = 0.0, t1 = 1.0;
-    if (ey != 0.0) {
-      t0 = (yc - reach - a.y()) * perRow;
-      t1 = (yc + reach - a.y()) * perRow;
-      if (t0 > t1) std::swap(t0, t1);
-      t0 = std::max(t0, 0.0);
-      t1 = std::min(t1, 1.0);
+    // The columns around the part of the segment within reach of this row.
+    double lo, hi;
+    if (!level) {
+      const double tc = (yc - a.y()) * perRow;
+      const double t0 = std::max(tc - dt, 0.0), t1 = std::min(tc + dt, 1.0);
       if (t0 > t1) continue;
-    } else if (std::fabs(a.y() - yc) >= reach) {
-      continue;
+      const double x0 = a.x() + t0 * ex, x1 = a.x() + t1 * ex, at = a.x() + tc * ex;
+      lo = std::max(std::min(x0, x1) - reach, at - across);
+      hi = std::min(std::max(x0, x1) + reach, at + across);
+    } else {
+      if (std::fabs(a.y() - yc) >= reach) continue;
+      lo = std::min(a.x(), b.x()) - reach, hi = std::max(a.x(), b.x()) + reach;
     }
-    const double x0 = a.x() + t0 * ex, x1 = a.x() + t1 * ex;
-    double lo = std::min(x0, x1) - reach, hi = std::max(x0, x1) + reach;
-    if (ey != 0.0) {
-      // The line's own band of half-width `reach` holds every point within
-      // reach of the segment: on this row, `across` either side of where the
-      // line crosses it.
-      const double at = a.x() + (yc - a.y()) * ex * perRow;
-      lo = std::max(lo, at - across), hi = std::min(hi, at + across);
-    }
-    const int xFirst = std::max(left, FloorWithin(lo - 0.5, left, right));
-    const int xLast = std::min(right, CeilWithin(hi - 0.5, left, right));
-    if (xFirst > xLast) continue;
+    // The clip's columns whose centres lie from lo to hi, by truncating
+    // values kept from 0 to the clip's width and one (one column more where
+    // hi falls on a centre: it lies beyond reach; a value that is not a
+    // number gives the first).
+    double first = lo - 0.5 - left + 1.0, last = hi - 0.5 - left + 1.0;
+    first = first > 0.0 ? (first < end ? first : end) : 0.0;
+    last = last > 0.0 ? (last < end ? last : end) : 0.0;
+    const int from = std::max(0, static_cast<int>(first) - 1) & ~3;
+    const int to = std::min(columns - 1, static_cast<int>(last));
+    if (from > to) continue;
     // The row's stretch in fours of the clip's columns (so that a four is
     // always read as it was written); the pixels of a four beyond the
     // stretch lie beyond reach, those beyond the clip are given none.
-    const int from = (xFirst - left) & ~3, to = xLast - left;
     const std::size_t base = static_cast<std::size_t>(y - top) * Stride;
     const std::size_t most = static_cast<std::size_t>((to - from) / 4 + 1);
     if (Fours.size() < fours + most) Fours.resize(fours + most + 256);
@@ -328,12 +332,11 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
     for (int c = from; c <= to; c += 4) {
       CFour& f = Fours[fours++];
       f.Index = static_cast<std::uint32_t>(base + static_cast<std::size_t>(c));
-      f.Own = 0xffffffffu;
+      f.Mask = 0xffffffffu;
       if (c + 3 >= columns) {
-        f.Own >>= 8 * (c + 4 - columns);
+        f.Mask >>= 8 * (c + 4 - columns);
         f.Index |= kCut;
       }
-      f.Mask = f.Own;
       f.Px = px + static_cast<float>(c - from), f.Py = py;
     }
   }
@@ -343,7 +346,7 @@ void CLineRaster::Segment(QPointF a, QPointF b) {
   // the first time is listed.
   for (std::size_t k = 0; k < fours; ++k) {
     CFour& f = Fours[k];
-    f.Own &= shadesOf(f.Px, f.Py);
+    f.Own = shadesOf(f.Px, f.Py) & f.Mask;
   }
   if (Touched.size() < Listed + fours) Touched.resize(Listed + fours + 1024);
   std::uint32_t* const touched = Touched.data();
