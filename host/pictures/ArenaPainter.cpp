@@ -30,13 +30,12 @@ constexpr std::size_t kTranslucentPiece = 256;
 constexpr double kPathTolerance = 0.1;
 constexpr std::size_t kLongestStretch = 16;
 
-// Whether every point of `stretch` after the first lies within
-// kPathTolerance of the straight line from the first to `next`.
-bool Straight(const std::vector<QPointF>& stretch, QPointF next) {
-  const QPointF a = stretch.front(), d = next - a;
+// Whether every point of `left` (each less the point a stretch starts
+// from) lies within kPathTolerance of the straight line from that point to
+// the one `d` further on.
+bool Straight(const std::vector<QPointF>& left, QPointF d) {
   const double length = QPointF::dotProduct(d, d);
-  for (std::size_t j = 1; j < stretch.size(); ++j) {
-    const QPointF e = stretch[j] - a;
+  for (const QPointF& e : left) {
     const double t = length > 0.0 ? std::clamp(QPointF::dotProduct(e, d) / length, 0.0, 1.0) : 0.0;
     const QPointF off = e - t * d;
     if (QPointF::dotProduct(off, off) > kPathTolerance * kPathTolerance) return false;
@@ -72,20 +71,24 @@ class CViewMap {
 std::vector<std::uint32_t> KeptPoints(const std::vector<CVec2>& points, const QTransform& view) {
   std::vector<std::uint32_t> kept;
   if (points.size() < 2) return kept;
-  std::vector<QPointF> stretch;  // the last point kept, then those that may be left out
-  stretch.reserve(kLongestStretch + 1);
+  // The last point kept, and those that may be left out since, each less
+  // it (worked out once, not at every check).
   const CViewMap map(view);
-  stretch.push_back(map(points.front()));
+  QPointF from = map(points.front()), last = from;
+  std::vector<QPointF> left;
+  left.reserve(kLongestStretch);
   kept.push_back(0);
   for (std::size_t i = 1; i < points.size(); ++i) {
     const QPointF p = map(points[i]);
     // The point before p may go when the line from the last kept point to p
     // passes close enough to it and to the others left out since.
-    if (stretch.size() > 1 && (stretch.size() > kLongestStretch || !Straight(stretch, p))) {
+    if (!left.empty() && (left.size() >= kLongestStretch || !Straight(left, p - from))) {
       kept.push_back(static_cast<std::uint32_t>(i - 1));
-      stretch.erase(stretch.begin(), stretch.end() - 1);
+      left.clear();
+      from = last;
     }
-    stretch.push_back(p);
+    left.push_back(p - from);
+    last = p;
   }
   kept.push_back(static_cast<std::uint32_t>(points.size() - 1));
   return kept;

@@ -88,6 +88,11 @@ void StopPictureThread() {
   ending.join();
 }
 
+bool PictureThreadServing() {
+  std::lock_guard guard(Lock);
+  return Serving;
+}
+
 CPictureJob::CPictureJob(std::function<void()> work) : Task(std::move(work)) {
   Done = Task.get_future();
   Taken = Post(Task);

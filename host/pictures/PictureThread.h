@@ -13,6 +13,8 @@
 // StopPictureThread, and the thread lives while any is not ended.
 void StartPictureThread();
 void StopPictureThread();
+// Whether the thread is there to take work (it may end at any time after).
+bool PictureThreadServing();
 
 // Work for the pictures' thread when it is there, else for whoever waits
 // for it: the work is done once, and always done once Wait returns (or the

@@ -298,13 +298,19 @@ class CBandWriter {
 };
 
 // The points of the runs the arena picture draws (RunKept, RunLines),
-// worked out on another thread from when it is made, waited for when the
-// first band draws the runs (or worked out then, without a thread).
+// worked out on the pictures' thread (on one of their own when it is not
+// there: a thread made now may wait for a core while the picture draws)
+// from when this is made, waited for when the first band draws the runs
+// (or worked out then, without a thread).
 class CArenaLines {
  public:
   CArenaLines(const std::vector<CRobotPath>& paths, const std::vector<CRunStroke>& shown,
               const QTransform& view)
       : Paths(paths), Shown(shown), View(view) {
+    if (PictureThreadServing()) {
+      Job.emplace([this] { Make(); });
+      return;
+    }
     try {
       Ahead = std::async(std::launch::async, [this] { Make(); });
     } catch (const std::system_error&) {
@@ -328,7 +334,9 @@ class CArenaLines {
   const std::pair<std::vector<std::vector<std::uint32_t>>, std::vector<std::vector<QPointF>>>&
   Ready() {
     if (!Got) {
-      if (Ahead.valid())
+      if (Job)
+        Job->Wait();
+      else if (Ahead.valid())
         Ahead.get();
       else
         Make();
@@ -343,6 +351,7 @@ class CArenaLines {
   std::future<void> Ahead;
   bool Got = false;
   std::pair<std::vector<std::vector<std::uint32_t>>, std::vector<std::vector<QPointF>>> Points;
+  std::optional<CPictureJob> Job;  // last: waited for first
 };
 
 // The parts of the arena picture that hold text (the title, the axes'
@@ -571,14 +580,14 @@ void PaintArenaPicture(QPainter& painter, const CWorld& world, const CArenaLayou
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const CVisitMap& visits, const std::vector<CRobotMark>& robots,
                       const std::string& title, const std::string& path, std::string& error) {
-  // Which points of the paths are drawn, and where, is worked out on
-  // another thread while this one starts Qt's application (when the
-  // pictures' loader has not already), works out the rest and draws the
-  // first band up to its runs.
+  // Which points of the paths are drawn, and where, and the text, are
+  // worked out on other threads while this one starts Qt's application
+  // (when the pictures' loader has not already), works out the rest and
+  // draws the first band up to its runs.
   const CArenaLayout layout = LayOutArenaPicture(world);
   const std::vector<CRunStroke> shown = LastRuns(paths, kArenaRuns);
-  CArenaText text(layout, title, paths, shown, !visits.Empty());
   CArenaLines lines(paths, shown, layout.View);
+  CArenaText text(layout, title, paths, shown, !visits.Empty());
   EnsureGuiApplication();
   CPngRows png;
   if (!png.Open(path, kArenaWidth, kArenaHeight, error)) return false;
