@@ -1,7 +1,10 @@
 #include "PngRows.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +20,6 @@ void Put32(unsigned char* p, std::uint32_t v) {
 }  // namespace
 
 CPngRows::~CPngRows() {
-  if (Compressing) deflateEnd(&Stream);
   if (File) {
     std::fclose(File);
     Discard();
@@ -41,21 +43,11 @@ bool CPngRows::Open(const std::string& path, int width, int height, std::string&
   Regular = ::fstat(fileno(File), &st) == 0 && S_ISREG(st.st_mode);
   Width = width;
   Height = height;
-  // Each row after its filter type byte.
-  Row.assign(static_cast<std::size_t>(width) * 3 + 1, 0);
-  Out.resize(16 * 1024);
-  // Rows unfiltered, at the fastest level: drawn pictures (flat areas, lines,
-  // text) repeat exactly, which the compressor finds in the bytes as they
-  // are; filtered against their neighbours, the antialiased edges turn into
-  // noise. For the arena picture this is both the fastest choice and the
-  // smallest file (the usual per-row filter choice: twice the time, a file
-  // a fifth larger). A 16 KiB window and a smaller hash take half the
-  // compressor's memory (128 KiB) for a file about 3 % larger.
-  if (deflateInit2(&Stream, Z_BEST_SPEED, Z_DEFLATED, 14, 7, Z_DEFAULT_STRATEGY) != Z_OK) {
-    error = path + ": cannot write the picture: the compressor did not start";
-    return false;
-  }
-  Compressing = true;
+  // Rows unfiltered: drawn pictures (flat areas, lines, text) repeat
+  // exactly, in the row and from the row above, which the compressor looks
+  // for in the bytes as they are; filtered against their neighbours, the
+  // antialiased edges turn into noise.
+  Compressor = std::make_unique<CDeflate>(static_cast<std::size_t>(width) * 3 + 1);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   errno = 0;
   if (std::fwrite(kSignature, 1, 8, File) != 8) Reason = errno ? errno : EIO;
@@ -69,21 +61,39 @@ bool CPngRows::Open(const std::string& path, int width, int height, std::string&
 }
 
 void CPngRows::AddRow(const std::uint32_t* pixels) {
-  unsigned char* out = Row.data() + 1;  // after the type byte, 0: no filter
-  for (int x = 0; x < Width; ++x) {
-    const std::uint32_t p = pixels[x];
-    out[3 * x] = static_cast<unsigned char>(p >> 16);
-    out[3 * x + 1] = static_cast<unsigned char>(p >> 8);
-    out[3 * x + 2] = static_cast<unsigned char>(p);
-  }
-  Deflate(Row.data(), Row.size(), Z_NO_FLUSH);
+  // The filter type byte (0: none), then the pixels as RGB, in pieces the
+  // compressor takes at once.
+  constexpr int kPiece = static_cast<int>(CDeflate::kMaxRoom - 1) / 3;
+  int x = 0;
+  do {
+    const int n = std::min(Width - x, kPiece);
+    const std::size_t size = static_cast<std::size_t>(n) * 3 + (x == 0);
+    unsigned char* out = Compressor->Room(size);
+    if (x == 0) *out++ = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t p = pixels[x + i];
+      if constexpr (std::endian::native == std::endian::little) {
+        // 0xAARRGGBB to the bytes R, G, B and one more, which the next pixel
+        // overwrites (the compressor's room has bytes to spare after it).
+        const std::uint32_t rgb = __builtin_bswap32(p) >> 8;
+        std::memcpy(out + 3 * i, &rgb, 4);
+      } else {
+        out[3 * i] = static_cast<unsigned char>(p >> 16);
+        out[3 * i + 1] = static_cast<unsigned char>(p >> 8);
+        out[3 * i + 2] = static_cast<unsigned char>(p);
+      }
+    }
+    Compressor->Add(size);
+    x += n;
+  } while (x < Width);
+  if (Compressor->Output().size() >= 32 * 1024) Data();
   ++Rows;
 }
 
 bool CPngRows::Finish(std::string& error) {
-  Deflate(nullptr, 0, Z_FINISH);
-  deflateEnd(&Stream);
-  Compressing = false;
+  Compressor->Finish();
+  Data();
+  Compressor.reset();
   Chunk("IEND", nullptr, 0);
   errno = 0;
   if (std::fclose(File) != 0 && !Reason) Reason = errno ? errno : EIO;
@@ -95,22 +105,10 @@ bool CPngRows::Finish(std::string& error) {
   return false;
 }
 
-void CPngRows::Deflate(const unsigned char* data, std::size_t size, int flush) {
-  Stream.next_in = const_cast<unsigned char*>(data);
-  Stream.avail_in = static_cast<uInt>(size);
-  for (;;) {
-    Stream.next_out = Out.data();
-    Stream.avail_out = static_cast<uInt>(Out.size());
-    const int status = deflate(&Stream, flush);
-    const std::size_t made = Out.size() - Stream.avail_out;
-    if (made > 0) Chunk("IDAT", Out.data(), made);
-    if (status == Z_STREAM_ERROR) {
-      if (!Reason) Reason = EIO;
-      return;
-    }
-    // Done when the compressor kept nothing back (at the end: when it has ended).
-    if (flush == Z_FINISH ? status == Z_STREAM_END : Stream.avail_out != 0) return;
-  }
+void CPngRows::Data() {
+  std::vector<unsigned char>& data = Compressor->Output();
+  Chunk("IDAT", data.data(), data.size());
+  data.clear();
 }
 
 void CPngRows::Chunk(const char* type, const unsigned char* data, std::size_t size) {

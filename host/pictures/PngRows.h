@@ -3,12 +3,12 @@
 // compressed into the file at once.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "Deflate.h"
 
 class CPngRows {
  public:
@@ -28,7 +28,8 @@ class CPngRows {
 
  private:
   void Chunk(const char* type, const unsigned char* data, std::size_t size);
-  void Deflate(const unsigned char* data, std::size_t size, int flush);
+  // Writes the compressed data made so far as a chunk.
+  void Data();
   // Removes an unfinished file.
   void Discard() const;
 
@@ -37,7 +38,5 @@ class CPngRows {
   int Width = 0, Height = 0, Rows = 0;
   int Reason = 0;        // errno of the first failed write
   bool Regular = false;  // the file is a plain file (not a device)
-  z_stream Stream{};
-  bool Compressing = false;
-  std::vector<unsigned char> Row, Out;
+  std::unique_ptr<CDeflate> Compressor;
 };
