@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,6 +84,21 @@ inline std::size_t MatchLength(const unsigned char* a, const unsigned char* b, s
       return n + static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
   while (n < most && a[n] == b[n]) ++n;
   return n;
+}
+
+// How many of the first 16 bytes at `a` equal those at `b`, without branches.
+inline std::size_t First16(const unsigned char* a, const unsigned char* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+  return static_cast<std::size_t>(__builtin_ctz(~same));  // bit 16 and up of ~same are set
+#else
+  const std::uint64_t x = Load64(a) ^ Load64(b), y = Load64(a + 8) ^ Load64(b + 8);
+  return x   ? static_cast<std::size_t>(__builtin_ctzll(x)) / 8
+         : y ? 8 + static_cast<std::size_t>(__builtin_ctzll(y)) / 8
+             : 16;
+#endif
 }
 
 // The Adler-32 sum of `n` bytes continuing `adler`: 16 bytes a step where
@@ -264,54 +280,47 @@ void CDeflate::Encode(std::size_t limit) {
   while (p < limit) {
     const std::size_t most = std::min(kMaxMatch, End - p);
     const std::size_t back = std::min(p, kWindow);  // how far a match may look back
-    std::size_t best = 0, distance = 0;
-    if (back >= 3 && most >= 8) {
+    std::size_t best = 0, distance = 3;
+    if (back >= 3 && most >= 16) {
       // Three places to look: the same pixel again, the row above, the last
       // place of the same four bytes (an unusable one tries 3 again). Their
-      // first 8 bytes compared without branches; those matching all 8 go on.
-      const std::uint64_t here = Load64(w + p);
+      // first 16 bytes compared without branches; those matching all go on.
       const std::uint32_t at = static_cast<std::uint32_t>(Base + p) + 1;
-      std::uint32_t& head =
-          Head[(static_cast<std::uint32_t>(here) * 0x9e3779b1u) >> (32 - kHashBits)];
+      std::uint32_t& head = Head[(Load32(w + p) * 0x9e3779b1u) >> (32 - kHashBits)];
       const std::size_t seen = static_cast<std::uint32_t>(at - head);  // wraps: matches are checked
       head = at;
+      const std::size_t usable = seen - 4 < back - 3 ? ~std::size_t{0} : 0;  // 4 to back
       const std::size_t d[3] = {3, Stride && Stride <= back ? Stride : 3,
-                                seen <= back && seen > 3 ? seen : 3};
+                                (seen & usable) | (3 & ~usable)};
       std::size_t length[3];
-      for (int i = 0; i < 3; ++i) {
-        const std::uint64_t x = here ^ Load64(w + p - d[i]);
-        length[i] = x ? static_cast<std::size_t>(__builtin_ctzll(x)) / 8 : 8;
-      }
-      best = length[0], distance = 3;
+      for (int i = 0; i < 3; ++i) length[i] = First16(w + p, w + p - d[i]);
+      best = length[0];
       if (length[1] > best) best = length[1], distance = d[1];
       if (length[2] > best) best = length[2], distance = d[2];
-      if (best == 8) {
+      if (best == 16) {
         best = 0;
         for (int i = 0; i < 3 && best < most; ++i)
-          if (length[i] == 8) {
-            const std::size_t l = 8 + MatchLength(w + p + 8, w + p + 8 - d[i], most - 8);
+          if (length[i] == 16) {
+            const std::size_t l = 16 + MatchLength(w + p + 16, w + p + 16 - d[i], most - 16);
             if (l > best) best = l, distance = d[i];
           }
       }
     } else if (back >= 3) {
       // The last bytes: only the nearest two places.
       best = MatchLength(w + p, w + p - 3, most);
-      distance = 3;
       if (Stride && Stride <= back) {
         const std::size_t l = MatchLength(w + p, w + p - Stride, most);
         if (l > best) best = l, distance = Stride;
       }
     }
-    if (best >= kMinMatch) {
-      Tokens[Count] = static_cast<std::uint32_t>(distance << 8 | (best - kMinMatch));
-      ++LitFreq[257 + kLengthSymbol[best - kMinMatch]];
-      ++DistFreq[DistanceSymbol(distance - 1)];
-      p += best;
-    } else {
-      Tokens[Count] = w[p];
-      ++LitFreq[w[p]];
-      ++p;
-    }
+    // A match or a literal, chosen without a branch.
+    const bool match = best >= kMinMatch;
+    const std::uint32_t literal = w[p];
+    Tokens[Count] =
+        match ? static_cast<std::uint32_t>(distance << 8 | (best - kMinMatch)) : literal;
+    ++LitFreq[match ? 257 + kLengthSymbol[(best - kMinMatch) & 255] : literal];
+    ++DistFreq[match ? DistanceSymbol(distance - 1) : 30];
+    p += match ? best : 1;
     if (++Count == kTokens) {
       Pos = p;
       Flush(false);
@@ -331,8 +340,15 @@ void CDeflate::Written() {
   Next = nullptr;
 }
 
+void CDeflate::Store() {
+  std::uint64_t bits = Bits;
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  std::memcpy(Next, &bits, 8);
+}
+
 void CDeflate::Align() {
-  for (; BitCount > 0; BitCount -= 8, Bits >>= 8) *Next++ = static_cast<unsigned char>(Bits);
+  Store();
+  Next += (BitCount + 7) >> 3;
   BitCount = 0;
   Bits = 0;
 }
@@ -451,18 +467,26 @@ void CDeflate::Flush(bool last) {
         if (s >= 16) Put(runs[i][1], s == 16 ? 2 : s == 17 ? 3 : 7);
       }
     }
+    // By token below 512: a literal's code, or a length's with its extra bits.
+    std::uint32_t symbolCodes[512];
+    std::uint8_t symbolBits[512];
+    for (std::size_t s = 0; s < 256; ++s)
+      symbolCodes[s] = litCodes[s], symbolBits[s] = litLengths[s];
+    for (std::size_t l = 0; l < 256; ++l) {
+      const unsigned s = kLengthSymbol[l];
+      symbolCodes[256 + l] = litCodes[257 + s] | (l - kLengthBase[s]) << litLengths[257 + s];
+      symbolBits[256 + l] = static_cast<std::uint8_t>(litLengths[257 + s] + kLengthExtra[s]);
+    }
+    // Each token at once: its symbol's code, then a match's distance code.
     for (std::size_t i = 0; i < Count; ++i) {
       const std::uint32_t t = Tokens[i];
-      if (t < 256) {
-        Put(litCodes[t], litLengths[t]);
-        continue;
-      }
-      const std::uint32_t length = t & 255, distance = (t >> 8) - 1;
-      const unsigned ls = kLengthSymbol[length], ds = DistanceSymbol(distance);
-      Put(litCodes[257 + ls] | (length - kLengthBase[ls]) << litLengths[257 + ls],
-          litLengths[257 + ls] + kLengthExtra[ls]);
-      Put(distCodes[ds] | (distance - kDistanceBase[ds]) << distLengths[ds],
-          distLengths[ds] + kDistanceExtra[ds]);
+      const std::uint64_t match = t >= 256 ? ~std::uint64_t{0} : 0;
+      const std::uint32_t s = t < 256 ? t : 256 + (t & 255);
+      const std::uint32_t distance = (t >> 8) - (t >= 256);  // 0 after a literal
+      const unsigned ds = DistanceSymbol(distance);
+      const std::uint64_t code = distCodes[ds] | (distance - kDistanceBase[ds]) << distLengths[ds];
+      const int bits = (distLengths[ds] + kDistanceExtra[ds]) & static_cast<int>(match);
+      Put(symbolCodes[s] | (code & match) << symbolBits[s], symbolBits[s] + bits);
     }
     Put(litCodes[256], litLengths[256]);
   }

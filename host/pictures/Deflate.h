@@ -42,19 +42,17 @@ class CDeflate {
   // Room for `bytes` more of output at Next; Written() when they are there.
   void Reserve(std::size_t bytes);
   void Written();
-  // Appends `count` bits (at most 32 with those pending), first bit first.
-  void Put(std::uint32_t bits, int count) {
-    Bits |= static_cast<std::uint64_t>(bits) << BitCount;
+  // Appends `count` bits (at most 56), first bit first: all 8 bytes
+  // stored, as many moved on as are whole (Reserve leaves room for it).
+  void Put(std::uint64_t bits, int count) {
+    Bits |= bits << BitCount;
     BitCount += count;
-    if (BitCount >= 32) {
-      const std::uint32_t word = static_cast<std::uint32_t>(Bits);
-      for (int i = 0; i < 4; ++i) Next[i] = static_cast<unsigned char>(word >> 8 * i);
-      Next += 4;
-      Bits >>= 32;
-      BitCount -= 32;
-    }
+    Store();
+    Next += BitCount >> 3;
+    Bits >>= BitCount & ~7;
+    BitCount &= 7;
   }
-
+  void Store();
   void Align();
 
   std::size_t Stride;
@@ -65,10 +63,11 @@ class CDeflate {
   std::vector<std::uint32_t> Head;    // by hash of 4 bytes: offset + 1 where last seen
   std::vector<std::uint32_t> Tokens;  // the block: literal byte, or distance << 8 | length - 3
   std::size_t Count = 0;
-  std::uint32_t LitFreq[286] = {}, DistFreq[30] = {};
-  std::uint32_t Adler = 1;  // of the input so far
+  std::uint32_t LitFreq[286] = {};
+  std::uint32_t DistFreq[31] = {};  // the last counts nothing (literals' slot)
+  std::uint32_t Adler = 1;          // of the input so far
   std::vector<unsigned char> Out;
   unsigned char* Next = nullptr;  // where output goes while a block is written
   std::uint64_t Bits = 0;         // not yet written, the first at bit 0
-  int BitCount = 0;
+  int BitCount = 0;               // 0 to 7 between Puts
 };

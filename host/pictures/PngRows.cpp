@@ -70,14 +70,19 @@ void CPngRows::AddRow(const std::uint32_t* pixels) {
     const std::size_t size = static_cast<std::size_t>(n) * 3 + (x == 0);
     unsigned char* out = Compressor->Room(size);
     if (x == 0) *out++ = 0;
-    for (int i = 0; i < n; ++i) {
-      const std::uint32_t p = pixels[x + i];
-      if constexpr (std::endian::native == std::endian::little) {
-        // 0xAARRGGBB to the bytes R, G, B and one more, which the next pixel
-        // overwrites (the compressor's room has bytes to spare after it).
-        const std::uint32_t rgb = __builtin_bswap32(p) >> 8;
-        std::memcpy(out + 3 * i, &rgb, 4);
-      } else {
+    if constexpr (std::endian::native == std::endian::little) {
+      // 0xAARRGGBB to the bytes R, G, B, two pixels at a time, with two
+      // bytes more that the next pixels overwrite (the compressor's room has
+      // bytes to spare after it).
+      for (int i = 0; i < n; i += 2) {
+        const std::uint64_t two =
+            __builtin_bswap32(pixels[x + i]) >> 8 |
+            std::uint64_t{__builtin_bswap32(pixels[x + std::min(i + 1, n - 1)]) >> 8} << 24;
+        std::memcpy(out + 3 * i, &two, 8);
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = pixels[x + i];
         out[3 * i] = static_cast<unsigned char>(p >> 16);
         out[3 * i + 1] = static_cast<unsigned char>(p >> 8);
         out[3 * i + 2] = static_cast<unsigned char>(p);
