@@ -141,6 +141,20 @@ std::uint32_t Adler32(std::uint32_t adler, const unsigned char* p, std::size_t n
   return static_cast<std::uint32_t>(b << 16 | a);
 }
 
+// Appends `count` bits (at most 56) to those pending (0 to 7 of them):
+// all 8 bytes stored, as many moved on as are whole (the output has room).
+inline void PutBits(std::uint64_t& pending, int& pendingCount, unsigned char*& next,
+                    std::uint64_t bits, int count) {
+  pending |= bits << pendingCount;
+  pendingCount += count;
+  std::uint64_t bytes = pending;
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  std::memcpy(next, &bytes, 8);
+  next += pendingCount >> 3;
+  pending >>= pendingCount & ~7;
+  pendingCount &= 7;
+}
+
 // Canonical codes for `n` code lengths, bit-reversed as deflate sends them.
 void MakeCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes) {
   int count[kMaxBits + 1] = {};
@@ -286,24 +300,27 @@ void CDeflate::Encode(std::size_t limit) {
       // place of the same four bytes (an unusable one tries 3 again). Their
       // first 16 bytes compared without branches; those matching all go on.
       const std::uint32_t at = static_cast<std::uint32_t>(Base + p) + 1;
-      std::uint32_t& head = Head[(Load32(w + p) * 0x9e3779b1u) >> (32 - kHashBits)];
-      const std::size_t seen = static_cast<std::uint32_t>(at - head);  // wraps: matches are checked
-      head = at;
+      std::uint32_t& last = Head[(Load32(w + p) * 0x9e3779b1u) >> (32 - kHashBits)];
+      const std::size_t seen = static_cast<std::uint32_t>(at - last);  // wraps: matches are checked
+      last = at;
       const std::size_t usable = seen - 4 < back - 3 ? ~std::size_t{0} : 0;  // 4 to back
-      const std::size_t d[3] = {3, Stride && Stride <= back ? Stride : 3,
-                                (seen & usable) | (3 & ~usable)};
-      std::size_t length[3];
-      for (int i = 0; i < 3; ++i) length[i] = First16(w + p, w + p - d[i]);
-      best = length[0];
-      if (length[1] > best) best = length[1], distance = d[1];
-      if (length[2] > best) best = length[2], distance = d[2];
+      const std::size_t up = Stride && Stride <= back ? Stride : 3;
+      const std::size_t far = (seen & usable) | (3 & ~usable);
+      const std::size_t near = First16(w + p, w + p - 3), above = First16(w + p, w + p - up),
+                        found = First16(w + p, w + p - far);
+      best = near;
+      if (above > best) best = above, distance = up;
+      if (found > best) best = found, distance = far;
       if (best == 16) {
         best = 0;
-        for (int i = 0; i < 3 && best < most; ++i)
-          if (length[i] == 16) {
-            const std::size_t l = 16 + MatchLength(w + p + 16, w + p + 16 - d[i], most - 16);
-            if (l > best) best = l, distance = d[i];
-          }
+        const auto extend = [&](std::size_t length, std::size_t d) {
+          if (length < 16 || best == most) return;
+          length = 16 + MatchLength(w + p + 16, w + p + 16 - d, most - 16);
+          if (length > best) best = length, distance = d;
+        };
+        extend(near, 3);
+        extend(above, up);
+        extend(found, far);
       }
     } else if (back >= 3) {
       // The last bytes: only the nearest two places.
@@ -340,18 +357,9 @@ void CDeflate::Written() {
   Next = nullptr;
 }
 
-void CDeflate::Store() {
-  std::uint64_t bits = Bits;
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
-  std::memcpy(Next, &bits, 8);
-}
+void CDeflate::Put(std::uint64_t bits, int count) { PutBits(Bits, BitCount, Next, bits, count); }
 
-void CDeflate::Align() {
-  Store();
-  Next += (BitCount + 7) >> 3;
-  BitCount = 0;
-  Bits = 0;
-}
+void CDeflate::Align() { Put(0, (8 - BitCount) & 7); }
 
 void CDeflate::Flush(bool last) {
   LitFreq[256] = 1;  // the block's end
@@ -478,6 +486,10 @@ void CDeflate::Flush(bool last) {
       symbolBits[256 + l] = static_cast<std::uint8_t>(litLengths[257 + s] + kLengthExtra[s]);
     }
     // Each token at once: its symbol's code, then a match's distance code.
+    // (the writer's state kept in registers meanwhile).
+    std::uint64_t bits = Bits;
+    int count = BitCount;
+    unsigned char* next = Next;
     for (std::size_t i = 0; i < Count; ++i) {
       const std::uint32_t t = Tokens[i];
       const std::uint64_t match = t >= 256 ? ~std::uint64_t{0} : 0;
@@ -485,9 +497,13 @@ void CDeflate::Flush(bool last) {
       const std::uint32_t distance = (t >> 8) - (t >= 256);  // 0 after a literal
       const unsigned ds = DistanceSymbol(distance);
       const std::uint64_t code = distCodes[ds] | (distance - kDistanceBase[ds]) << distLengths[ds];
-      const int bits = (distLengths[ds] + kDistanceExtra[ds]) & static_cast<int>(match);
-      Put(symbolCodes[s] | (code & match) << symbolBits[s], symbolBits[s] + bits);
+      const int more = (distLengths[ds] + kDistanceExtra[ds]) & static_cast<int>(match);
+      PutBits(bits, count, next, symbolCodes[s] | (code & match) << symbolBits[s],
+              symbolBits[s] + more);
     }
+    Bits = bits;
+    BitCount = count;
+    Next = next;
     Put(litCodes[256], litLengths[256]);
   }
   Written();

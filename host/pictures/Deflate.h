@@ -42,17 +42,8 @@ class CDeflate {
   // Room for `bytes` more of output at Next; Written() when they are there.
   void Reserve(std::size_t bytes);
   void Written();
-  // Appends `count` bits (at most 56), first bit first: all 8 bytes
-  // stored, as many moved on as are whole (Reserve leaves room for it).
-  void Put(std::uint64_t bits, int count) {
-    Bits |= bits << BitCount;
-    BitCount += count;
-    Store();
-    Next += BitCount >> 3;
-    Bits >>= BitCount & ~7;
-    BitCount &= 7;
-  }
-  void Store();
+  // Appends `count` bits (at most 56), first bit first.
+  void Put(std::uint64_t bits, int count);
   void Align();
 
   std::size_t Stride;

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -15,6 +17,38 @@ void Put32(unsigned char* p, std::uint32_t v) {
   p[1] = static_cast<unsigned char>(v >> 16);
   p[2] = static_cast<unsigned char>(v >> 8);
   p[3] = static_cast<unsigned char>(v);
+}
+
+// `n` pixels 0xAARRGGBB to the bytes R, G, B.
+void ToRgbBytes(const std::uint32_t* in, int n, unsigned char* out) {
+  for (int i = 0; i < n; ++i) {
+    out[3 * i] = static_cast<unsigned char>(in[i] >> 16);
+    out[3 * i + 1] = static_cast<unsigned char>(in[i] >> 8);
+    out[3 * i + 2] = static_cast<unsigned char>(in[i]);
+  }
+}
+
+#if defined(__x86_64__)
+// The same four pixels at a time with SSSE3's byte shuffle, which writes 4
+// bytes more after them (the compressor's room has bytes to spare).
+__attribute__((target("ssse3"))) void ToRgbShuffled(const std::uint32_t* in, int n,
+                                                    unsigned char* out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(four, order));
+  }
+  ToRgbBytes(in + i, n - i, out + 3 * i);
+}
+#endif
+
+void ToRgb(const std::uint32_t* in, int n, unsigned char* out) {
+#if defined(__x86_64__)
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) return ToRgbShuffled(in, n, out);
+#endif
+  ToRgbBytes(in, n, out);
 }
 
 }  // namespace
@@ -70,24 +104,7 @@ void CPngRows::AddRow(const std::uint32_t* pixels) {
     const std::size_t size = static_cast<std::size_t>(n) * 3 + (x == 0);
     unsigned char* out = Compressor->Room(size);
     if (x == 0) *out++ = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // 0xAARRGGBB to the bytes R, G, B, two pixels at a time, with two
-      // bytes more that the next pixels overwrite (the compressor's room has
-      // bytes to spare after it).
-      for (int i = 0; i < n; i += 2) {
-        const std::uint64_t two =
-            __builtin_bswap32(pixels[x + i]) >> 8 |
-            std::uint64_t{__builtin_bswap32(pixels[x + std::min(i + 1, n - 1)]) >> 8} << 24;
-        std::memcpy(out + 3 * i, &two, 8);
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t p = pixels[x + i];
-        out[3 * i] = static_cast<unsigned char>(p >> 16);
-        out[3 * i + 1] = static_cast<unsigned char>(p >> 8);
-        out[3 * i + 2] = static_cast<unsigned char>(p);
-      }
-    }
+    ToRgb(pixels + x, n, out);
     Compressor->Add(size);
     x += n;
   } while (x < Width);
