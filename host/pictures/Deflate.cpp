@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // the farthest a match looks back
 constexpr std::size_t kMinMatch = 3, kMaxMatch = 258;
-constexpr std::size_t kTokens = 16384;  // tokens a block holds at most
-constexpr int kHashBits = 14;
+constexpr std::size_t kTokens = 8192;  // tokens a block holds at most
+constexpr int kHashBits = 13;
 constexpr int kMaxBits = 15, kMaxLengthBits = 7;  // longest code: data, code lengths
 
 // Length symbols (257 + index) by length - 3, with their base lengths - 3
@@ -164,9 +164,11 @@ void MakeCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes)
   for (int b = 1, code = 0; b <= kMaxBits; ++b) next[b] = code = (code + count[b - 1]) << 1;
   for (std::size_t s = 0; s < n; ++s) {
     const int length = lengths[s];
-    unsigned code = length ? next[length]++ : 0, reversed = 0;
-    for (int b = 0; b < length; ++b, code >>= 1) reversed = reversed << 1 | (code & 1);
-    codes[s] = static_cast<std::uint16_t>(reversed);
+    std::uint32_t code = length ? next[length]++ << (16 - length) : 0;  // at the top of 16 bits
+    code = (code & 0x5555) << 1 | (code >> 1 & 0x5555);
+    code = (code & 0x3333) << 2 | (code >> 2 & 0x3333);
+    code = (code & 0x0f0f) << 4 | (code >> 4 & 0x0f0f);
+    codes[s] = static_cast<std::uint16_t>((code & 0x00ff) << 8 | code >> 8);
   }
 }
 
@@ -184,23 +186,23 @@ const CFixed kFixed;
 }  // namespace
 
 void HuffmanLengths(const std::uint32_t* freq, std::size_t n, int limit, std::uint8_t* lengths) {
-  // The used symbols, least frequent first.
+  // The used symbols, least frequent first: sorted as frequency and symbol in one number.
+  std::uint64_t keys[288];
   std::uint16_t order[288];
   std::size_t m = 0;
   for (std::size_t s = 0; s < n; ++s) {
     lengths[s] = 0;
-    if (freq[s]) order[m++] = static_cast<std::uint16_t>(s);
+    if (freq[s]) keys[m++] = std::uint64_t{freq[s]} << 16 | s;
   }
   if (m < 2) {
     // Two codes of one bit: a code of one symbol alone is not complete.
-    const std::size_t used = m ? order[0] : 0;
+    const std::size_t used = m ? keys[0] & 0xffff : 0;
     lengths[used] = 1;
     lengths[used ? 0 : 1] = 1;
     return;
   }
-  std::sort(order, order + m, [&](std::uint16_t a, std::uint16_t b) {
-    return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-  });
+  std::sort(keys, keys + m);
+  for (std::size_t i = 0; i < m; ++i) order[i] = static_cast<std::uint16_t>(keys[i]);
   // Huffman's tree with two queues: the leaves in order, then the joined
   // nodes, which are made in order of weight.
   std::uint64_t weight[2 * 288];
@@ -247,7 +249,7 @@ CDeflate::CDeflate(std::size_t stride)
       Window(2 * kWindow + kMaxRoom + 16),
       Head(std::size_t{1} << kHashBits),
       Tokens(kTokens) {
-  Out.reserve(64 * 1024);
+  Out.reserve(32 * 1024);
   // The zlib header: deflate with a 32 KiB window, no dictionary, fastest.
   Out.push_back(0x78);
   Out.push_back(0x01);

@@ -108,7 +108,7 @@ void CPngRows::AddRow(const std::uint32_t* pixels) {
     Compressor->Add(size);
     x += n;
   } while (x < Width);
-  if (Compressor->Output().size() >= 32 * 1024) Data();
+  if (Compressor->Output().size() >= 16 * 1024) Data();
   ++Rows;
 }
 
