@@ -301,9 +301,9 @@ void CDeflate::Encode(std::size_t limit) {
       // Three places to look: the same pixel again, the row above, the last
       // place of the same four bytes (an unusable one tries 3 again). Their
       // first 16 bytes compared without branches; those matching all go on.
-      const std::uint32_t at = static_cast<std::uint32_t>(Base + p) + 1;
-      std::uint32_t& last = Head[(Load32(w + p) * 0x9e3779b1u) >> (32 - kHashBits)];
-      const std::size_t seen = static_cast<std::uint32_t>(at - last);  // wraps: matches are checked
+      const auto at = static_cast<std::uint16_t>(Base + p);
+      std::uint16_t& last = Head[(Load32(w + p) * 0x9e3779b1u) >> (32 - kHashBits)];
+      const std::size_t seen = static_cast<std::uint16_t>(at - last);
       last = at;
       const std::size_t usable = seen - 4 < back - 3 ? ~std::size_t{0} : 0;  // 4 to back
       const std::size_t up = Stride && Stride <= back ? Stride : 3;

@@ -51,7 +51,9 @@ class CDeflate {
   std::size_t Pos = 0, End = 0;       // in Window: next byte to encode, end of input
   std::uint64_t Base = 0;             // offset of Window[0] in the whole input
   std::uint64_t BlockStart = 0;       // offset of the first byte of the block being made
-  std::vector<std::uint32_t> Head;    // by hash of 4 bytes: offset + 1 where last seen
+  // By hash of 4 bytes: where they were last seen, the offset's last 16 bits
+  // (which may name a wrong place: every match is checked).
+  std::vector<std::uint16_t> Head;
   std::vector<std::uint32_t> Tokens;  // the block: literal byte, or distance << 8 | length - 3
   std::size_t Count = 0;
   std::uint32_t LitFreq[286] = {};

@@ -108,7 +108,8 @@ void CPngRows::AddRow(const std::uint32_t* pixels) {
     Compressor->Add(size);
     x += n;
   } while (x < Width);
-  if (Compressor->Output().size() >= 16 * 1024) Data();
+  // Each block into the file once it is made: the compressor's output stays small.
+  if (!Compressor->Output().empty()) Data();
   ++Rows;
 }
 
