@@ -222,12 +222,17 @@ TEST(PngRows, EveryPictureComesBackExactlyThroughZlibAndQt) {
     EXPECT_TRUE(PngRowsOf(file, c.Width, c.Height) == expected);
     ASSERT_EQ(image.width(), c.Width);
     ASSERT_EQ(image.height(), c.Height);
-    int wrong = 0;
-    for (int y = 0; y < c.Height; ++y)
-      for (int x = 0; x < c.Width; ++x)
-        wrong += (image.pixel(x, y) & 0xffffffu) !=
-                 (pixels[static_cast<std::size_t>(y) * c.Width + x] & 0xffffffu);
-    EXPECT_EQ(wrong, 0);
+    std::vector<unsigned char> read;  // Qt's pixels as the same rows
+    for (int y = 0; y < c.Height; ++y) {
+      read.push_back(0);
+      for (int x = 0; x < c.Width; ++x) {
+        const QRgb p = image.pixel(x, y);
+        read.insert(read.end(),
+                    {static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
+                     static_cast<unsigned char>(qBlue(p))});
+      }
+    }
+    EXPECT_TRUE(read == expected);
     std::filesystem::remove(file);
   }
 }
