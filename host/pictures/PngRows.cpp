@@ -36,6 +36,8 @@ __attribute__((target("ssse3"))) void ToRgbShuffled(const std::uint32_t* in, int
   const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
+    // The row's pixels 512 bytes on asked for early: they come from another core's cache.
+    _mm_prefetch(reinterpret_cast<const char*>(in + std::min(i + 128, n)), _MM_HINT_T0);
     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(four, order));
   }
