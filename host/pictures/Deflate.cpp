@@ -246,10 +246,10 @@ void HuffmanLengths(const std::uint32_t* freq, std::size_t n, int limit, std::ui
 
 CDeflate::CDeflate(std::size_t stride)
     : Stride(stride <= kWindow ? stride : 0),
-      Window(2 * kWindow + kMaxRoom + 16),
+      Window(kWindow + 16384 + kMaxRoom + 16),  // slides after each 16 KiB or so
       Head(std::size_t{1} << kHashBits),
       Tokens(kTokens) {
-  Out.reserve(32 * 1024);
+  Out.reserve(16 * 1024);
   // The zlib header: deflate with a 32 KiB window, no dictionary, fastest.
   Out.push_back(0x78);
   Out.push_back(0x01);
