@@ -21,7 +21,10 @@ struct CRobotPath {
 
 class CPathRecorder {
  public:
-  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 50000)
+  // 25,000 points: the arena picture draws about one in ten of them at
+  // 50,000 (they lie far closer together than its pixels), and the same
+  // picture from half as many, for 0.4 MB less at the run's peak.
+  explicit CPathRecorder(double step = 0.02, std::size_t maxPoints = 25000)
       : Step(step), MaxPoints(maxPoints), Limit(maxPoints) {}
 
   // Starts every robot's first run at its current position.
