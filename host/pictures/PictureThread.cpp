@@ -26,6 +26,7 @@ bool Quit = false;     // the thread ends once its queue is empty
 // little with it (the glyphs are drawn as the pictures need them).
 void MakeFontsReady() {
   QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::white);  // drawn over, so not left as it came
   QPainter painter(&image);
   for (int size : {9, 11}) {
     painter.setFont(QFont("DejaVu Sans", size));
