@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "SinCos.h"
+
 namespace motion {
 
 CLocalMotion LocalStep(double sl, double sr, CTickFactor tick) {
@@ -42,16 +44,7 @@ PoseChange MoveBody(double sl, double sr, CTickFactor tick, CBodyAngles angles) 
 
 void CMoveBodyCache::Turn(double heading) {
   const double radians = heading * kDegreesToRadians;
-#if defined(__GLIBC__)
-  // std::cos and std::sin, which the compiler takes from this one call,
-  // written by the call straight into place: copied out of its results,
-  // they were read two at a time from its two separate stores, a stalled
-  // load.
-  ::sincos(radians, &Sin, &Cos);
-#else
-  Cos = std::cos(radians);
-  Sin = std::sin(radians);
-#endif
+  SinCosInto(radians, Sin, Cos);
   Heading = heading;
   HasHeading = true;
 }

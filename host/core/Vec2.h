@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "SinCos.h"
+
 struct CVec2 {
   double X = 0.0;
   double Z = 0.0;
@@ -27,18 +29,7 @@ struct CRotation {
     r.SetDegrees(degrees);
     return r;
   }
-  // This rotation made FromDegrees(degrees). With glibc the one sincos call
-  // the compiler makes of cos and sin writes straight into place: copied out
-  // of its results, they would be read two at a time from its two separate
-  // stores, a stalled load on a hot path.
-  void SetDegrees(double degrees) {
-    const double radians = degrees * 0.017453292519943295;
-#if defined(__GLIBC__)
-    ::sincos(radians, &Sin, &Cos);
-#else
-    Cos = std::cos(radians);
-    Sin = std::sin(radians);
-#endif
-  }
+  // This rotation made FromDegrees(degrees), written straight into place.
+  void SetDegrees(double degrees) { SinCosInto(degrees * 0.017453292519943295, Sin, Cos); }
   CVec2 Apply(CVec2 v) const { return {Cos * v.X + Sin * v.Z, -Sin * v.X + Cos * v.Z}; }
 };
