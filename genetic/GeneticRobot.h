@@ -11,11 +11,11 @@
 #include "Random.h"
 #include "RecurrentNet.h"
 #include "RobotPopulation.h"
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
 class CControlPanelDlg;
 
-class CGeneticRobot final : public TrivaneInterface {
+class CGeneticRobot final : public CTrivaneDefaults {
  public:
   static constexpr const char* kName = "Brutgarten";
   static constexpr const char* kVersion = "1.0";
@@ -44,11 +44,8 @@ class CGeneticRobot final : public TrivaneInterface {
   const char* GetVersion() override { return kVersion; }
   const char* GetAuthor() override { return kAuthor; }
   const char* GetDescription() override { return kDescription; }
-  void SetParameter(int) override {}
   void SetSensors(SensorRecord* sensors, int count) override;
   void SetBody(BodyRecord* body) override { Body = body; }
-  void Reserved1() override {}
-  int GetStatus() override { return 0; }
   void Step(int ms) override;
   double GetMoveX() override { return PoseDelta[0]; }
   double GetMoveY() override { return PoseDelta[1]; }
@@ -57,7 +54,6 @@ class CGeneticRobot final : public TrivaneInterface {
   double GetTurnY() override { return PoseDelta[4]; }
   double GetTurnZ() override { return PoseDelta[5]; }
   void ShowPanel() override;
-  void Reserved2() override {}
   void Release() override;
 
   // One controller tick after the motion: 1 when it ended a run, else 0.

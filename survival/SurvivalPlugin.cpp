@@ -28,19 +28,14 @@ const char* CSurvivalPlugin::GetName() { return "GA_VIGIL"; }
 const char* CSurvivalPlugin::GetVersion() { return "1.0"; }
 const char* CSurvivalPlugin::GetAuthor() { return "Zaphrel"; }
 const char* CSurvivalPlugin::GetDescription() { return "a generic algorithm to keep alive."; }
-void CSurvivalPlugin::SetParameter(int) {}
 void CSurvivalPlugin::SetSensors(SensorRecord* sensors, int) { Sensors = sensors; }
 void CSurvivalPlugin::SetBody(BodyRecord* body) { Body = body; }
-void CSurvivalPlugin::Reserved1() {}
-int CSurvivalPlugin::GetStatus() { return 0; }
 double CSurvivalPlugin::GetMoveX() { return PoseChange[0]; }
 double CSurvivalPlugin::GetMoveY() { return PoseChange[1]; }
 double CSurvivalPlugin::GetMoveZ() { return PoseChange[2]; }
 double CSurvivalPlugin::GetTurnX() { return PoseChange[3]; }
 double CSurvivalPlugin::GetTurnY() { return PoseChange[4]; }
 double CSurvivalPlugin::GetTurnZ() { return PoseChange[5]; }
-void CSurvivalPlugin::Reserved2() {}
-void CSurvivalPlugin::Release() {}
 
 void CSurvivalPlugin::Step(int ms) {
   // Readings during the tick are the time at its end.

@@ -13,11 +13,11 @@
 #include "SurvivalLog.h"
 #include "SurvivalPopulation.h"
 #include "SurvivalRandom.h"
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
 class CSurvivalDlg;
 
-class CSurvivalPlugin final : public TrivaneInterface {
+class CSurvivalPlugin final : public CTrivaneDefaults {
  public:
   // A sensor distance strictly below this is a collision.
   static constexpr double kCollisionDistance = 0.01;
@@ -43,11 +43,8 @@ class CSurvivalPlugin final : public TrivaneInterface {
   const char* GetVersion() override;
   const char* GetAuthor() override;
   const char* GetDescription() override;
-  void SetParameter(int value) override;
   void SetSensors(SensorRecord* sensors, int count) override;
   void SetBody(BodyRecord* body) override;
-  void Reserved1() override;
-  int GetStatus() override;
   // One tick: a reset or a living tick, then ranking and the monitor's refresh.
   // A living tick whose outputs or pose change are not all finite numbers sets
   // both outputs to 0.0 and changes nothing of the pose.
@@ -62,9 +59,8 @@ class CSurvivalPlugin final : public TrivaneInterface {
   // Creates the monitor once, shows and refreshes it; nothing before the
   // sensors and the body are known.
   void ShowPanel() override;
-  void Reserved2() override;
-  // Ends nothing: the object stays usable until its library is unloaded.
-  void Release() override;
+  // Release is the default's, which ends nothing: the object stays usable
+  // until its library is unloaded.
 
   // Writes a generation log from now on (its header at once).
   void EnableGenerationLog() { Log.Open(Random.GetClock().Seconds()); }

@@ -40,19 +40,14 @@ const char* CKheperaSimulator::GetName() { return "UMBRAM"; }
 const char* CKheperaSimulator::GetVersion() { return "1.0"; }
 const char* CKheperaSimulator::GetAuthor() { return "QVL-MARBECK"; }
 const char* CKheperaSimulator::GetDescription() { return "Khepera Simulator"; }
-void CKheperaSimulator::SetParameter(int) {}
 void CKheperaSimulator::SetSensors(SensorRecord* sensors, int) { Sensors = sensors; }
 void CKheperaSimulator::SetBody(BodyRecord* body) { Body = body; }
-void CKheperaSimulator::Reserved1() {}
-int CKheperaSimulator::GetStatus() { return 0; }
 double CKheperaSimulator::GetMoveX() { return PoseDelta[0]; }
 double CKheperaSimulator::GetMoveY() { return PoseDelta[1]; }
 double CKheperaSimulator::GetMoveZ() { return PoseDelta[2]; }
 double CKheperaSimulator::GetTurnX() { return PoseDelta[3]; }
 double CKheperaSimulator::GetTurnY() { return PoseDelta[4]; }
 double CKheperaSimulator::GetTurnZ() { return PoseDelta[5]; }
-void CKheperaSimulator::ShowPanel() {}
-void CKheperaSimulator::Reserved2() {}
 
 void CKheperaSimulator::Release() {
   if (Controller == CONTROLLER_BEHAVIOUR) BehaviourDone(Commands);

@@ -9,9 +9,9 @@
 #include "MotionStep.h"
 #include "RegisterBlock.h"
 #include "RegisterKhepera.h"
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
-class CKheperaSimulator final : public TrivaneInterface {
+class CKheperaSimulator final : public CTrivaneDefaults {
  public:
   // Who sets the wheel speeds: the obstacle-avoidance behaviour, run in every
   // Step (the plug-in), or a controller outside the object that speaks to the
@@ -29,11 +29,8 @@ class CKheperaSimulator final : public TrivaneInterface {
   const char* GetVersion() override;
   const char* GetAuthor() override;
   const char* GetDescription() override;
-  void SetParameter(int value) override;
   void SetSensors(SensorRecord* sensors, int count) override;
   void SetBody(BodyRecord* body) override;
-  void Reserved1() override;
-  int GetStatus() override;
   void Step(int ms) override;
   double GetMoveX() override;
   double GetMoveY() override;
@@ -41,8 +38,6 @@ class CKheperaSimulator final : public TrivaneInterface {
   double GetTurnX() override;
   double GetTurnY() override;
   double GetTurnZ() override;
-  void ShowPanel() override;
-  void Reserved2() override;
   // Ends the behaviour, unbinds the command set and frees the object.
   void Release() override;
 

@@ -3,7 +3,7 @@
 // speed up the wheel on that side, so the robot turns away from them; light
 // on one side speeds up the wheel on the other side, so it turns towards the
 // light. The two wheels then move the body as a differential drive does.
-#include <TrivaneInterface.h>
+#include <TrivaneDefaults.h>
 
 #include <cmath>
 #include <new>
@@ -36,17 +36,14 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 // 1000000.0 for "nothing in range" gives 0.
 double Nearness(double distance) { return distance < kRange ? 1.0 - distance / kRange : 0.0; }
 
-class CBraitenberg final : public TrivaneInterface {
+class CBraitenberg final : public CTrivaneDefaults {
  public:
   const char* GetName() override { return "braitenberg"; }
   const char* GetVersion() override { return "1.0"; }
   const char* GetAuthor() override { return "trivane examples"; }
   const char* GetDescription() override { return "turns away from obstacles, towards light"; }
-  void SetParameter(int) override {}
   void SetSensors(SensorRecord* sensors, int) override { Sensors = sensors; }
   void SetBody(BodyRecord* body) override { Body = body; }
-  void Reserved1() override {}
-  int GetStatus() override { return 0; }
 
   void Step(int ms) override {
     if (!Sensors || !Body) return;
@@ -65,8 +62,6 @@ class CBraitenberg final : public TrivaneInterface {
   double GetTurnX() override { return Delta[3]; }
   double GetTurnY() override { return Delta[4]; }
   double GetTurnZ() override { return Delta[5]; }
-  void ShowPanel() override {}
-  void Reserved2() override {}
   void Release() override { delete this; }
 
  private:

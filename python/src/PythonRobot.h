@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
 namespace py = pybind11;
 
@@ -29,7 +29,7 @@ struct CControllerError {
 // and a speed above it is cut to it.
 inline constexpr double kPythonMaxSpeed = 60.0;
 
-class CPythonRobot final : public TrivaneInterface {
+class CPythonRobot final : public CTrivaneDefaults {
  public:
   // controller: a callable f(distances[, ambient]) or an object with
   // step(distances, dt[, ambient]); both return (left, right).
@@ -39,11 +39,8 @@ class CPythonRobot final : public TrivaneInterface {
   const char* GetVersion() override { return "1.0"; }
   const char* GetAuthor() override { return "trivane"; }
   const char* GetDescription() override { return Description.c_str(); }
-  void SetParameter(int) override {}
   void SetSensors(SensorRecord* sensors, int) override { Sensors = sensors; }
   void SetBody(BodyRecord* body) override { Body = body; }
-  void Reserved1() override {}
-  int GetStatus() override { return 0; }
   void Step(int ms) override;
   double GetMoveX() override { return Delta[0]; }
   double GetMoveY() override { return Delta[1]; }
@@ -51,10 +48,8 @@ class CPythonRobot final : public TrivaneInterface {
   double GetTurnX() override { return Delta[3]; }
   double GetTurnY() override { return Delta[4]; }
   double GetTurnZ() override { return Delta[5]; }
-  void ShowPanel() override {}
-  void Reserved2() override {}
-  // The object is owned by the module, which frees it after its release.
-  void Release() override {}
+  // Release is the default's, which frees nothing: the object is owned by
+  // the module, which frees it after its release.
 
   // A second object with the same controller (for a run of its own).
   std::unique_ptr<CPythonRobot> Twin() const {

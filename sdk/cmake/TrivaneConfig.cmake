@@ -4,7 +4,7 @@
 #   find_package(Trivane REQUIRED)
 #   trivane_add_plugin(mybot SOURCES mybot.cpp)
 #
-# gives the imported target Trivane::plugin_contract (the header
-# TrivaneInterface.h) and the function trivane_add_plugin.
+# gives the imported target Trivane::plugin_contract (the headers
+# TrivaneInterface.h and TrivaneDefaults.h) and the function trivane_add_plugin.
 include("${CMAKE_CURRENT_LIST_DIR}/TrivaneTargets.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/TrivanePlugin.cmake")

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "ProbeRecord.h"
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
 #define MODE_STRAIGHT 1   // forward 0.01 a tick along the heading
 #define MODE_NULL 2       // the export returns null
@@ -42,13 +42,12 @@ void Log(const char* what) {
   }
 }
 
-class CTestPlugin final : public TrivaneInterface {
+class CTestPlugin final : public CTrivaneDefaults {
  public:
   const char* GetName() override { return "HostTest"; }
   const char* GetVersion() override { return "0.1"; }
   const char* GetAuthor() override { return "host tests"; }
   const char* GetDescription() override { return "a plug-in for the host's tests"; }
-  void SetParameter(int) override {}
   void SetSensors(SensorRecord* sensors, int count) override {
     Sensors = sensors;
     Log("SetSensors");
@@ -60,8 +59,6 @@ class CTestPlugin final : public TrivaneInterface {
     Log("SetBody");
     Probe.BodyAddress = body;
   }
-  void Reserved1() override {}
-  int GetStatus() override { return 0; }
   void Step(int ms) override {
     ++Ticks;
     for (double& v : Out) v = 0.0;
@@ -131,7 +128,6 @@ class CTestPlugin final : public TrivaneInterface {
   double GetTurnY() override { return Out[4]; }
   double GetTurnZ() override { return Out[5]; }
   void ShowPanel() override { Log("ShowPanel"); }
-  void Reserved2() override {}
   void Release() override {
     Log("Release");
 #if HOST_TEST_MODE == MODE_LASTLOOK

@@ -7,22 +7,18 @@
 #include <cstring>
 #include <new>
 
-#include "TrivaneInterface.h"
+#include "TrivaneDefaults.h"
 
 namespace {
 
-class CCrashOnSeed final : public TrivaneInterface {
+class CCrashOnSeed final : public CTrivaneDefaults {
  public:
   explicit CCrashOnSeed(bool crash) : Crash(crash) {}
   const char* GetName() override { return "CrashOnSeed"; }
   const char* GetVersion() override { return "0.1"; }
   const char* GetAuthor() override { return "batch tests"; }
   const char* GetDescription() override { return "crashes when seeded with 2"; }
-  void SetParameter(int) override {}
-  void SetSensors(SensorRecord*, int) override {}
   void SetBody(BodyRecord* body) override { Body = body; }
-  void Reserved1() override {}
-  int GetStatus() override { return 0; }
   void Step(int) override {
     if (Crash && ++Steps == 10) {
       std::fputs("CrashOnSeed: crashing on purpose at step 10\n", stderr);
@@ -33,13 +29,7 @@ class CCrashOnSeed final : public TrivaneInterface {
     Out[2] = std::cos(h) * 0.001;
   }
   double GetMoveX() override { return Out[0]; }
-  double GetMoveY() override { return 0.0; }
   double GetMoveZ() override { return Out[2]; }
-  double GetTurnX() override { return 0.0; }
-  double GetTurnY() override { return 0.0; }
-  double GetTurnZ() override { return 0.0; }
-  void ShowPanel() override {}
-  void Reserved2() override {}
   void Release() override { delete this; }
 
  private:
