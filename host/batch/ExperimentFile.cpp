@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "JsonField.h"
+#include "Paths.h"
 #include "PluginLoader.h"
 #include "WorldFile.h"
 
@@ -55,13 +56,6 @@ std::string Safe(const std::string& s) {
   for (char& c : out)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != '-') c = '_';
   return out;
-}
-
-std::string Absolute(const std::string& path, const std::string& baseDir) {
-  fs::path p(path);
-  if (p.is_relative() && !baseDir.empty()) p = fs::path(baseDir) / p;
-  std::error_code ec;
-  return fs::absolute(p, ec).lexically_normal().string();
 }
 
 void ReadPlugin(const json& root, const std::string& baseDir, CBatchExperiment& e) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Paths.h"
+
 void AddExperimentOptions(COptionTable& table, CExperimentOptions& o) {
   auto file = [](const std::string& name, std::string& path) -> COptionTable::Taker {
     return [name, &path](const std::string& v) {
@@ -58,12 +60,6 @@ void AddExperimentOptions(COptionTable& table, CExperimentOptions& o) {
 }
 
 namespace {
-
-std::string Absolute(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
 
 bool CheckReadable(const std::string& option, const std::string& path, std::string& error) {
   struct stat st {};
