@@ -3,11 +3,13 @@
 #include <limits>
 #include <memory>
 
-// The options of a repeatable experiment, shared by run and gui.
+// The synopsis of a repeatable experiment's options (AddExperimentOptions),
+// in run's and gui's usage.
 #define TRIVANE_EXPERIMENT_USAGE                                                         \
   "                       [--seed N] [--clock simulated[:EPOCH]|wall]\n"                 \
   "                       [--param NAME=VALUE]... [--load-one FILE] [--load-all FILE]\n" \
   "                       [--save-best FILE]\n"
+
 const char* const kMainHelp =
     "Usage: trivane-sim COMMAND [ARGUMENTS]\n"
     "\n"
