@@ -1,8 +1,11 @@
 #include "ConsoleOptions.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "LineSettings.h"
+#include "OptionTable.h"
 
 namespace {
 
@@ -20,27 +23,42 @@ bool ParseBaud(const char* text, std::uint32_t& baud) {
   return true;
 }
 
-CConsoleOptions UsageError(std::string error) {
-  CConsoleOptions options;
-  options.Action = CConsoleOptions::ACTION_USAGE_ERROR;
-  options.Error = std::move(error);
-  return options;
-}
-
-// "--name VALUE" or "--name=VALUE": the value, or nullptr if argv[i] isn't this option.
-const char* OptionValue(const char* name, int argc, const char* const* argv, int& i,
-                        bool& missing) {
-  const std::size_t length = std::strlen(name);
-  const char* arg = argv[i];
-  missing = false;
-  if (std::strncmp(arg, name, length) != 0) return nullptr;
-  if (arg[length] == '=') return arg + length + 1;
-  if (arg[length] != '\0') return nullptr;
-  if (i + 1 >= argc) {
-    missing = true;
-    return nullptr;
-  }
-  return argv[++i];
+COptionTable ConsoleTable(CConsoleOptions& o) {
+  COptionTable t(
+      "Usage: wirewalk [--port PATH] [--baud N]\n"
+      "Drives a Khepera robot over a serial line with a reactive obstacle-avoidance\n"
+      "behaviour until it is stopped (Ctrl-C).\n"
+      "\n",
+      "\n"
+      "Without arguments it opens /dev/ttyS1 at 9600 baud: 8 data bits, no parity,\n"
+      "one stop bit, no flow control.\n"
+      "Exit status: 1 when the port can't be set up or the device goes away,\n"
+      "2 for a wrong command line (an unsupported baud rate included).\n");
+  t.Unknown([](const std::string& arg) { return "unknown argument '" + arg + "'"; })
+      .ValuesAfterEquals()
+      .Value(
+          "--port",
+          [&o](const std::string& port) {
+            if (port.empty()) return std::string("--port needs a device path");
+            o.Device = port;
+            return std::string();
+          },
+          "  --port PATH  serial device to use, e.g. /dev/ttyUSB0 (default /dev/ttyS1)\n",
+          "--port needs a device path")
+      .Value(
+          "--baud",
+          [&o](const std::string& baud) {
+            if (!ParseBaud(baud.c_str(), o.BaudRate))
+              return "--baud needs a positive whole number, not '" + baud + "'";
+            if (!IsLineSpeed(o.BaudRate))
+              return "unsupported baud rate " + baud +
+                     " (standard rates from 50 to 4000000, e.g. 9600, 19200, 115200)";
+            return std::string();
+          },
+          "  --baud N     line speed in baud, a standard rate (default 9600)\n",
+          "--baud needs a number")
+      .Help("  --help       print this help and exit\n");
+  return t;
 }
 
 }  // namespace
@@ -48,46 +66,15 @@ const char* OptionValue(const char* name, int argc, const char* const* argv, int
 CConsoleOptions ParseConsoleOptions(int argc, const char* const* argv, std::uint32_t defaultBaud) {
   CConsoleOptions options;
   options.BaudRate = defaultBaud;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    bool missing = false;
-    if (arg == "--help" || arg == "-h") {
-      options.Action = CConsoleOptions::ACTION_HELP;
-      return options;
-    }
-    if (const char* port = OptionValue("--port", argc, argv, i, missing)) {
-      if (*port == '\0') return UsageError("--port needs a device path");
-      options.Device = port;
-      continue;
-    }
-    if (missing) return UsageError("--port needs a device path");
-    if (const char* baud = OptionValue("--baud", argc, argv, i, missing)) {
-      if (!ParseBaud(baud, options.BaudRate)) {
-        return UsageError("--baud needs a positive whole number, not '" + std::string(baud) + "'");
-      }
-      if (!IsLineSpeed(options.BaudRate)) {
-        return UsageError("unsupported baud rate " + std::string(baud) +
-                          " (standard rates from 50 to 4000000, e.g. 9600, 19200, 115200)");
-      }
-      continue;
-    }
-    if (missing) return UsageError("--baud needs a number");
-    return UsageError("unknown argument '" + arg + "'");
-  }
-  return options;
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  std::string error;
+  const EOptionsParsed parsed = ConsoleTable(options).Parse(args, error);
+  if (parsed == EOptionsParsed::Help) options.Action = CConsoleOptions::ACTION_HELP;
+  if (parsed != EOptionsParsed::UsageError) return options;
+  CConsoleOptions wrong;
+  wrong.Action = CConsoleOptions::ACTION_USAGE_ERROR;
+  wrong.Error = std::move(error);
+  return wrong;
 }
 
-const char* ConsoleUsage() {
-  return "Usage: wirewalk [--port PATH] [--baud N]\n"
-         "Drives a Khepera robot over a serial line with a reactive obstacle-avoidance\n"
-         "behaviour until it is stopped (Ctrl-C).\n"
-         "\n"
-         "  --port PATH  serial device to use, e.g. /dev/ttyUSB0 (default /dev/ttyS1)\n"
-         "  --baud N     line speed in baud, a standard rate (default 9600)\n"
-         "  --help       print this help and exit\n"
-         "\n"
-         "Without arguments it opens /dev/ttyS1 at 9600 baud: 8 data bits, no parity,\n"
-         "one stop bit, no flow control.\n"
-         "Exit status: 1 when the port can't be set up or the device goes away,\n"
-         "2 for a wrong command line (an unsupported baud rate included).\n";
-}
+const char* ConsoleUsage() { return TableHelp<CConsoleOptions, ConsoleTable>(); }

@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -16,41 +15,12 @@
 #include "BatchResults.h"
 #include "EndSignals.h"
 #include "ExperimentFile.h"
+#include "OptionTable.h"
 #include "PictureModule.h"
 #include "RunPool.h"
 #include "Slurm.h"
 
 namespace fs = std::filesystem;
-
-const char* const kBatchHelp =
-    "Usage: trivane-sim batch EXPERIMENT.json [--out DIR] [--jobs N] [--quiet]\n"
-    "       trivane-sim batch EXPERIMENT.json --slurm [--partition P] [--time T] [--no-wait]\n"
-    "       trivane-sim batch EXPERIMENT.json --collect | --task K\n"
-    "\n"
-    "Runs every combination of the experiment's worlds, parameter values and seeds,\n"
-    "each run a process of its own in DIR/runs/<parameters>_seed=<seed>/, and\n"
-    "collects the results in DIR: batch.csv, a fitness plot per parameter set\n"
-    "(fitness-<parameters>.png) and final-best.png.\n"
-    "\n"
-    "  --out DIR        the batch folder (default batches/<name>)\n"
-    "  --jobs N         runs at a time (default: every core)\n"
-    "  --quiet          no progress on standard error\n"
-    "  --slurm          submit the runs as one Slurm job array, wait for it and collect\n"
-    "  --partition P    the Slurm partition\n"
-    "  --time T         each task's time limit, in a form sbatch takes (e.g. 2:00:00)\n"
-    "  --no-wait        submit only; collect later with --collect\n"
-    "  --collect        build batch.csv and the plots from the run folders now\n"
-    "  --task K         run run K of the batch (what each task of the job array does)\n"
-    "  --help           this text\n"
-    "\n"
-    "The same command again skips the runs whose summary.json says they finished and\n"
-    "redoes the others. Ctrl-C stops the running runs (their files complete).\n"
-    "Experiment file: {\"plugin\": \"genetic\", \"world\": \"default\", \"generations\": 2,\n"
-    "  \"seeds\": [1, 2], \"params\": {\"MutationsRate\": [0.01, 0.05]}}; also \"replicates\": N,\n"
-    "  \"ticks\" or \"seconds\", a list of worlds, \"name\", \"trace_every\", \"tick_ms\", "
-    "\"clock\".\n"
-    "Exit codes: 0 every run finished, 1 a run failed or a bad file, 2 a usage error,\n"
-    "130 (143, 129) stopped by SIGINT (SIGTERM, SIGHUP).\n";
 
 namespace {
 
@@ -78,71 +48,60 @@ struct CBatchOptions {
   std::string Experiment, OutDir;
   int Jobs = 0;
   bool Quiet = false, Slurm = false, NoWait = false, Collect = false, Help = false;
+  bool PartitionGiven = false, TimeGiven = false;
   long long Task = -1;
   CSlurmOptions SlurmOptions;
 };
 
-bool ParseCount(const std::string& text, long long lo, long long hi, long long& value) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, value);
-  return r.ec == std::errc() && r.ptr == end && value >= lo && value <= hi;
+COptionTable BatchTable(CBatchOptions& o) {
+  COptionTable t(
+      "Usage: trivane-sim batch EXPERIMENT.json [--out DIR] [--jobs N] [--quiet]\n"
+      "       trivane-sim batch EXPERIMENT.json --slurm [--partition P] [--time T] [--no-wait]\n"
+      "       trivane-sim batch EXPERIMENT.json --collect | --task K\n"
+      "\n"
+      "Runs every combination of the experiment's worlds, parameter values and seeds,\n"
+      "each run a process of its own in DIR/runs/<parameters>_seed=<seed>/, and\n"
+      "collects the results in DIR: batch.csv, a fitness plot per parameter set\n"
+      "(fitness-<parameters>.png) and final-best.png.\n"
+      "\n",
+      "\n"
+      "The same command again skips the runs whose summary.json says they finished and\n"
+      "redoes the others. Ctrl-C stops the running runs (their files complete).\n"
+      "Experiment file: {\"plugin\": \"genetic\", \"world\": \"default\", \"generations\": 2,\n"
+      "  \"seeds\": [1, 2], \"params\": {\"MutationsRate\": [0.01, 0.05]}}; also \"replicates\": "
+      "N,\n"
+      "  \"ticks\" or \"seconds\", a list of worlds, \"name\", \"trace_every\", \"tick_ms\", "
+      "\"clock\".\n"
+      "Exit codes: 0 every run finished, 1 a run failed or a bad file, 2 a usage error,\n"
+      "130 (143, 129) stopped by SIGINT (SIGTERM, SIGHUP).\n");
+  auto slurmValue = [](std::string& into, bool& given) -> COptionTable::Taker {
+    return [&into, &given](const std::string& v) { return into = v, given = true, std::string(); };
+  };
+  t.Positional(OneArgument(o.Experiment, "experiment file"))
+      .Value("--out", o.OutDir, "  --out DIR        the batch folder (default batches/<name>)\n")
+      .Value("--jobs",
+             WholeNumberInto(o.Jobs, 1, 4096, "--jobs needs a whole number from 1 to 4096"),
+             "  --jobs N         runs at a time (default: every core)\n")
+      .Flag("--quiet", o.Quiet, "  --quiet          no progress on standard error\n")
+      .Flag("--slurm", o.Slurm,
+            "  --slurm          submit the runs as one Slurm job array, wait for it and collect\n")
+      .Value("--partition", slurmValue(o.SlurmOptions.Partition, o.PartitionGiven),
+             "  --partition P    the Slurm partition\n")
+      .Value("--time", slurmValue(o.SlurmOptions.Time, o.TimeGiven),
+             "  --time T         each task's time limit, in a form sbatch takes (e.g. 2:00:00)\n")
+      .Flag("--no-wait", o.NoWait, "  --no-wait        submit only; collect later with --collect\n")
+      .Flag("--collect", o.Collect,
+            "  --collect        build batch.csv and the plots from the run folders now\n")
+      .Value("--task", WholeNumberInto(o.Task, 0, 1000000, "--task needs a run number"),
+             "  --task K         run run K of the batch (what each task of the job array does)\n")
+      .Help("  --help           this text\n");
+  return t;
 }
 
 bool ParseBatchOptions(const std::vector<std::string>& args, CBatchOptions& o, std::string& error) {
-  bool partition = false, time = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    long long n = 0;
-    if (a == "--help" || a == "-h") {
-      o.Help = true;
-      return true;
-    } else if (a == "--out") {
-      if (!value(o.OutDir)) return false;
-    } else if (a == "--jobs" || a == "--task") {
-      if (!value(v)) return false;
-      const bool jobs = a == "--jobs";
-      if (!ParseCount(v, jobs ? 1 : 0, jobs ? 4096 : 1000000, n)) {
-        error = a + (jobs ? " needs a whole number from 1 to 4096" : " needs a run number") +
-                ", not \"" + v + "\"";
-        return false;
-      }
-      if (jobs)
-        o.Jobs = static_cast<int>(n);
-      else
-        o.Task = n;
-    } else if (a == "--quiet") {
-      o.Quiet = true;
-    } else if (a == "--slurm") {
-      o.Slurm = true;
-    } else if (a == "--no-wait") {
-      o.NoWait = true;
-    } else if (a == "--collect") {
-      o.Collect = true;
-    } else if (a == "--partition") {
-      if (!value(o.SlurmOptions.Partition)) return false;
-      partition = true;
-    } else if (a == "--time") {
-      if (!value(o.SlurmOptions.Time)) return false;
-      time = true;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (!o.Experiment.empty()) {
-      error = "unexpected argument \"" + a + "\" (one experiment file only)";
-      return false;
-    } else {
-      o.Experiment = a;
-    }
-  }
+  const EOptionsParsed parsed = BatchTable(o).Parse(args, error);
+  o.Help = parsed == EOptionsParsed::Help;
+  if (parsed != EOptionsParsed::Taken) return o.Help;
   if (o.Experiment.empty()) {
     error = "which experiment file?";
     return false;
@@ -151,7 +110,7 @@ bool ParseBatchOptions(const std::vector<std::string>& args, CBatchOptions& o, s
     error = "give only one of --slurm, --collect and --task";
     return false;
   }
-  if (!o.Slurm && (partition || time || o.NoWait)) {
+  if (!o.Slurm && (o.PartitionGiven || o.TimeGiven || o.NoWait)) {
     error = "--partition, --time and --no-wait go with --slurm";
     return false;
   }
@@ -484,6 +443,8 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 }
 
 }  // namespace
+
+const char* const kBatchHelp = TableHelp<CBatchOptions, BatchTable>();
 
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CBatchOptions o;

@@ -1,7 +1,6 @@
 #include "BatchProgress.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,19 +8,14 @@
 
 CBatchProgress::CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::size_t total,
                                ClockFn clock)
-    : Out(out), Quiet(quiet), Terminal(terminal), Total(total), Clock(std::move(clock)) {
-  if (!Clock)
-    Clock = [] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-    };
-  Start = Last = Clock();
+    : Printer(out, quiet, terminal, "batch", 0.2, std::move(clock)), Total(total) {}
+
+bool IsProgressLine(const std::string& line) {
+  return line.rfind(std::string(kProgressPrefix) + ": ", 0) == 0;
 }
 
-bool IsProgressLine(const std::string& line) { return line.rfind("progress: ", 0) == 0; }
-
 double LastReportedRate(const std::string& text) {
-  const std::size_t at = text.rfind("progress: ");
+  const std::size_t at = text.rfind(std::string(kProgressPrefix) + ": ");
   if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return 0.0;
   const std::size_t end = std::min(text.find('\n', at), text.size());
   const std::size_t unit = text.find(" ticks/s", at);
@@ -60,14 +54,8 @@ std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::siz
 }
 
 void CBatchProgress::Draw() {
-  const std::string line =
-      Line(Done, Running, Failed, Total, Ticks, Clock() - Start, Running > 0 ? RunningRate : 0.0);
-  if (Terminal)
-    std::fprintf(Out, "\r%s\033[K", line.c_str());
-  else
-    std::fprintf(Out, "batch: %s\n", line.c_str());
-  std::fflush(Out);
-  OnLine = Terminal;
+  Printer.Show(Line(Done, Running, Failed, Total, Ticks, Printer.Seconds(),
+                    Running > 0 ? RunningRate : 0.0));
 }
 
 void CBatchProgress::Started() { ++Running; }
@@ -77,23 +65,17 @@ void CBatchProgress::Ended(std::uint64_t ticks, bool failed, const std::string& 
   ++Done;
   if (failed) ++Failed;
   Ticks += ticks;
-  if (Quiet) return;
-  if (OnLine) std::fputs("\r\033[K", Out);
-  std::fprintf(Out, "%s\n", note.c_str());
-  OnLine = false;
-  if (Terminal) Draw();
+  if (Printer.Quiet()) return;
+  Printer.Note(note);
+  if (Printer.Terminal()) Draw();
 }
 
 void CBatchProgress::Update() {
-  if (Quiet) return;
-  const double now = Clock();
-  if (now - Last < (Terminal ? 0.2 : 5.0)) return;
-  Last = now;
-  Draw();
+  if (Printer.Due()) Draw();
 }
 
 void CBatchProgress::Finish() {
-  if (Quiet) return;
+  if (Printer.Quiet()) return;
   Draw();
-  if (Terminal) std::fputc('\n', Out);
+  Printer.EndLine();
 }

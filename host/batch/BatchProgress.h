@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "ProgressLine.h"
+
 // The ticks per second of a run's last progress line ("progress: 42% 420/1000
 // ticks, 1.2M ticks/s, ...") in its standard error; 0 when there is none.
 double LastReportedRate(const std::string& stderrText);
@@ -18,7 +20,7 @@ bool IsProgressLine(const std::string& line);
 
 class CBatchProgress {
  public:
-  using ClockFn = std::function<double()>;  // seconds on a monotonic clock
+  using ClockFn = CProgressLine::ClockFn;  // seconds on a monotonic clock
 
   // total: the runs this batch starts (skipped ones not counted).
   CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::size_t total, ClockFn clock = {});
@@ -42,11 +44,8 @@ class CBatchProgress {
  private:
   void Draw();
 
-  std::FILE* Out;
-  bool Quiet, Terminal;
+  CProgressLine Printer;
   std::size_t Total, Done = 0, Running = 0, Failed = 0;
   std::uint64_t Ticks = 0;
-  ClockFn Clock;
-  double Start = 0.0, Last = 0.0, RunningRate = 0.0;
-  bool OnLine = false;  // a redrawn line is showing
+  double RunningRate = 0.0;
 };

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "JsonField.h"
+#include "Paths.h"
 #include "PluginLoader.h"
 #include "WorldFile.h"
 
@@ -18,28 +20,13 @@ namespace {
 
 constexpr std::size_t kMaxRuns = 100000;
 
-struct CBadField {
-  std::string Path;
-  std::string What;
-};
-
-[[noreturn]] void Bad(const std::string& path, const std::string& what) {
-  throw CBadField{path, what};
-}
-
-std::string Shown(const json& v) {
-  std::string text = v.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return std::string(v.type_name()) + " " + text;
-}
-
 long long WholeNumber(const json& v, const std::string& path, long long lo, long long hi) {
   // Checked as a double first: a huge value must not be converted to an integer.
   const double d = v.is_number() ? v.get<double>() : 0.0;
   if (!v.is_number() || !std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(lo) ||
       d > static_cast<double>(hi))
-    Bad(path, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                  ", found " + Shown(v));
+    BadField(path, "expected a whole number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi) + ", found " + DescribeJson(v));
   if (v.is_number_unsigned()) return static_cast<long long>(v.get<unsigned long long>());
   if (v.is_number_integer()) return v.get<long long>();
   return static_cast<long long>(d);
@@ -47,7 +34,7 @@ long long WholeNumber(const json& v, const std::string& path, long long lo, long
 
 std::string Text(const json& v, const std::string& path) {
   if (!v.is_string() || v.get<std::string>().empty())
-    Bad(path, "expected a non-empty string, found " + Shown(v));
+    BadField(path, "expected a non-empty string, found " + DescribeJson(v));
   return v.get<std::string>();
 }
 
@@ -56,11 +43,11 @@ std::string ValueText(const json& v, const std::string& path) {
   if (v.is_string()) {
     const std::string s = v.get<std::string>();
     if (s.empty() || s.find_first_of(";\n") != std::string::npos)
-      Bad(path, "a value must be non-empty and hold no ';' or line break");
+      BadField(path, "a value must be non-empty and hold no ';' or line break");
     return s;
   }
   if (v.is_number()) return v.dump();
-  Bad(path, "expected a number or a string, found " + Shown(v));
+  BadField(path, "expected a number or a string, found " + DescribeJson(v));
 }
 
 // Letters, digits and . + - stay; anything else in a folder name becomes '_'.
@@ -71,19 +58,13 @@ std::string Safe(const std::string& s) {
   return out;
 }
 
-std::string Absolute(const std::string& path, const std::string& baseDir) {
-  fs::path p(path);
-  if (p.is_relative() && !baseDir.empty()) p = fs::path(baseDir) / p;
-  std::error_code ec;
-  return fs::absolute(p, ec).lexically_normal().string();
-}
-
 void ReadPlugin(const json& root, const std::string& baseDir, CBatchExperiment& e) {
   const auto it = root.find("plugin");
-  if (it == root.end()) Bad("", "missing key \"plugin\" (a short name such as genetic, or a path)");
+  if (it == root.end())
+    BadField("", "missing key \"plugin\" (a short name such as genetic, or a path)");
   const std::string name = Text(*it, "/plugin");
   std::string path, error;
-  if (!ResolvePlugin(name, baseDir, path, error)) Bad("/plugin", error);
+  if (!ResolvePlugin(name, baseDir, path, error)) BadField("/plugin", error);
   // A short name stays a name: the run finds it beside the program, on a cluster's node too.
   e.Plugin = PluginFileForShortName(name).empty() ? path : name;
 }
@@ -93,7 +74,7 @@ void ReadWorlds(const json& root, const std::string& baseDir, CBatchExperiment& 
   json list = it == root.end() ? json::array({"default"}) : *it;
   const bool single = !list.is_array();
   if (single) list = json::array({list});
-  if (list.empty()) Bad("/world", "expected \"default\", a world file or a list of them");
+  if (list.empty()) BadField("/world", "expected \"default\", a world file or a list of them");
   std::set<std::string> labels;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string path = single ? "/world" : "/world/" + std::to_string(i);
@@ -103,11 +84,11 @@ void ReadWorlds(const json& root, const std::string& baseDir, CBatchExperiment& 
       file = Absolute(w, baseDir);
       CWorld world;
       std::string error;
-      if (!LoadWorldFile(file, world, error)) Bad(path, error);
+      if (!LoadWorldFile(file, world, error)) BadField(path, error);
       label = Safe(fs::path(file).stem().string());
     }
     if (!labels.insert(label).second)
-      Bad(path, "a second world named \"" + label + "\" (worlds are told apart by file name)");
+      BadField(path, "a second world named \"" + label + "\" (worlds are told apart by file name)");
     e.Worlds.push_back(file);
     e.WorldLabels.push_back(label);
   }
@@ -119,10 +100,10 @@ void ReadLength(const json& root, CBatchExperiment& e) {
     const auto it = root.find(key);
     if (it == root.end()) continue;
     const std::string path = std::string("/") + key;
-    if (++given > 1) Bad(path, "give only one of generations, ticks and seconds");
+    if (++given > 1) BadField(path, "give only one of generations, ticks and seconds");
     if (std::string(key) == "seconds") {
       if (!it->is_number() || !(it->get<double>() > 0.0) || it->get<double>() > 1.0e9)
-        Bad(path, "expected a number of seconds above 0, found " + Shown(*it));
+        BadField(path, "expected a number of seconds above 0, found " + DescribeJson(*it));
       e.Limit = EBatchLimit::Seconds;
       e.LimitValue = it->dump();
     } else {
@@ -130,21 +111,22 @@ void ReadLength(const json& root, CBatchExperiment& e) {
       e.LimitValue = std::to_string(WholeNumber(*it, path, 1, 1000000000000LL));
     }
   }
-  if (given == 0) Bad("", "missing the run length: \"generations\", \"ticks\" or \"seconds\"");
+  if (given == 0) BadField("", "missing the run length: \"generations\", \"ticks\" or \"seconds\"");
 }
 
 void ReadSeeds(const json& root, CBatchExperiment& e) {
   const auto seeds = root.find("seeds"), replicates = root.find("replicates");
   if (seeds != root.end() && replicates != root.end())
-    Bad("/replicates", "give either \"seeds\" or \"replicates\", not both");
+    BadField("/replicates", "give either \"seeds\" or \"replicates\", not both");
   if (seeds != root.end()) {
     if (!seeds->is_array() || seeds->empty())
-      Bad("/seeds", "expected a list of seeds such as [1, 2, 3], found " + Shown(*seeds));
+      BadField("/seeds",
+               "expected a list of seeds such as [1, 2, 3], found " + DescribeJson(*seeds));
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i < seeds->size(); ++i) {
       const std::string path = "/seeds/" + std::to_string(i);
       const auto s = static_cast<std::uint32_t>(WholeNumber((*seeds)[i], path, 0, 4294967295LL));
-      if (!seen.insert(s).second) Bad(path, "seed " + std::to_string(s) + " is listed twice");
+      if (!seen.insert(s).second) BadField(path, "seed " + std::to_string(s) + " is listed twice");
       e.Seeds.push_back(s);
     }
     return;
@@ -158,21 +140,21 @@ void ReadParams(const json& root, CBatchExperiment& e) {
   const auto it = root.find("params");
   if (it == root.end()) return;
   if (!it->is_object())
-    Bad("/params", "expected an object of lists, such as {\"MutationsRate\": [0.01, 0.05]}");
+    BadField("/params", "expected an object of lists, such as {\"MutationsRate\": [0.01, 0.05]}");
   for (auto p = it->begin(); p != it->end(); ++p) {
     const std::string path = "/params/" + p.key();
     if (p.key().empty() || p.key().find_first_of("=;\n") != std::string::npos)
-      Bad(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
+      BadField(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
     const json list = p->is_array() ? *p : json::array({*p});
-    if (list.empty()) Bad(path, "expected at least one value");
+    if (list.empty()) BadField(path, "expected at least one value");
     std::vector<std::string> values;
     std::set<std::string> folders;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string vpath = p->is_array() ? path + "/" + std::to_string(i) : path;
       values.push_back(ValueText(list[i], vpath));
       if (!folders.insert(Safe(values.back())).second)
-        Bad(vpath,
-            "value " + values.back() + " repeats an earlier one (or gives the same folder name)");
+        BadField(vpath, "value " + values.back() +
+                            " repeats an earlier one (or gives the same folder name)");
     }
     e.Params.emplace_back(p.key(), std::move(values));
   }
@@ -190,21 +172,22 @@ void ReadOptional(const json& root, CBatchExperiment& e) {
     const bool digits =
         !epoch.empty() && epoch.size() <= 12 && std::all_of(epoch.begin(), epoch.end(), ::isdigit);
     if (e.Clock != "wall" && e.Clock != "simulated" && !digits)
-      Bad("/clock", "expected \"simulated\", \"simulated:EPOCH\" or \"wall\", found " + Shown(*it));
+      BadField("/clock", "expected \"simulated\", \"simulated:EPOCH\" or \"wall\", found " +
+                             DescribeJson(*it));
   }
 }
 
 void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperiment& e) {
-  if (!root.is_object()) Bad("", "expected an object, found " + Shown(root));
+  if (!root.is_object()) BadField("", "expected an object, found " + DescribeJson(root));
   static const std::set<std::string> kKeys = {"name",   "plugin",      "world",   "generations",
                                               "ticks",  "seconds",     "seeds",   "replicates",
                                               "params", "trace_every", "tick_ms", "clock"};
   for (auto it = root.begin(); it != root.end(); ++it)
     if (!kKeys.count(it.key()))
-      Bad("/" + it.key(),
-          "unknown key \"" + it.key() +
-              "\" (known keys: name, plugin, world, generations, ticks, seconds, seeds, "
-              "replicates, params, trace_every, tick_ms, clock)");
+      BadField("/" + it.key(),
+               "unknown key \"" + it.key() +
+                   "\" (known keys: name, plugin, world, generations, ticks, seconds, seeds, "
+                   "replicates, params, trace_every, tick_ms, clock)");
   // The fields' own checks first, then the files they name.
   ReadLength(root, e);
   ReadSeeds(root, e);
@@ -216,10 +199,10 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
   for (const auto& p : e.Params) {
     runs *= p.second.size();
     if (runs > kMaxRuns)
-      Bad("/params", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
+      BadField("/params", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
   }
   if (runs > kMaxRuns)
-    Bad("/seeds", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
+    BadField("/seeds", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
 }
 
 }  // namespace
@@ -254,8 +237,8 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
     if (e.Name.empty()) e.Name = Safe(fs::path(fileName).stem().string());
     experiment = std::move(e);
     return true;
-  } catch (const CBadField& f) {
-    error = fileName + ": at " + (f.Path.empty() ? "/" : f.Path) + ": " + f.What;
+  } catch (const CFieldError& f) {
+    error = f.Message(fileName);
   } catch (const std::exception& x) {
     error = fileName + ": " + x.what();
   }

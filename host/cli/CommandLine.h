@@ -34,6 +34,17 @@ struct CGuiOptions {
   CExperimentOptions Experiment;
 };
 
+struct CReplayOptions {
+  std::string Folder;
+  std::string Screenshot;
+  long long At = -1;  // with Screenshot: the tick to draw
+};
+
+struct CPlotOptions {
+  std::string Log;
+  std::string Png;  // empty: LOG.png beside LOG.csv
+};
+
 extern const char* const kMainHelp;
 extern const char* const kRunHelp;
 extern const char* const kInfoHelp;
@@ -48,3 +59,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& options,
                      std::string& error);
 bool ParseGuiOptions(const std::vector<std::string>& args, CGuiOptions& options, bool& help,
                      std::string& error);
+// "" when the arguments are sound, else the usage error (--help is looked for
+// before these).
+std::string ParseReplayOptions(const std::vector<std::string>& args, CReplayOptions& options);
+std::string ParsePlotOptions(const std::vector<std::string>& args, CPlotOptions& options);

@@ -83,20 +83,11 @@ int WorldCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
 
 int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (WantsHelp(args)) return std::fputs(kPlotHelp, out), 0;
-  std::string log, png;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out") {
-      if (i + 1 >= args.size()) return Usage(err, "plot", "--out needs a value");
-      png = args[++i];
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return Usage(err, "plot", "unknown option " + args[i]);
-    } else if (log.empty()) {
-      log = args[i];
-    } else {
-      return Usage(err, "plot", "expects one generation log");
-    }
-  }
-  if (log.empty()) return Usage(err, "plot", "which generation log?");
+  CPlotOptions o;
+  if (const std::string problem = ParsePlotOptions(args, o); !problem.empty())
+    return Usage(err, "plot", problem);
+  const std::string& log = o.Log;
+  std::string& png = o.Png;
   std::vector<CGenerationRow> rows;
   if (!ReadGenerationLog(log, rows)) {
     std::fprintf(err, "trivane-sim: %s: cannot read the generation log\n", log.c_str());

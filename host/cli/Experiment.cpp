@@ -8,46 +8,58 @@
 #include <cstring>
 #include <filesystem>
 
-int ParseExperimentOption(const std::vector<std::string>& args, std::size_t& i,
-                          CExperimentOptions& o, std::string& error) {
-  const std::string& arg = args[i];
-  std::string* path = arg == "--load-one"    ? &o.LoadOne
-                      : arg == "--load-all"  ? &o.LoadAll
-                      : arg == "--save-best" ? &o.SaveBest
-                                             : nullptr;
-  const bool ours = path != nullptr || arg == "--seed" || arg == "--clock" || arg == "--param";
-  if (!ours) return 0;
-  if (i + 1 >= args.size()) {
-    error = arg + " needs a value";
-    return -1;
-  }
-  const std::string& v = args[++i];
-  if (path != nullptr) {
-    if (v.empty()) return error = arg + " needs a file name", -1;
-    *path = v;
-  } else if (arg == "--seed") {
-    if (!ParseSeedText(v, o.Seed))
-      return error = "--seed needs a whole number from 0 to 4294967295, not \"" + v + "\"", -1;
-    o.SeedGiven = true;
-  } else if (arg == "--clock") {
-    if (!ParseClockText(v, o.Clock))
-      return error = "--clock needs simulated, simulated:EPOCH (whole seconds from 1 to " +
-                     std::to_string(kLastClockEpoch) + ") or wall, not \"" + v + "\"",
-             -1;
-    o.ClockGiven = true;
-  } else {
-    o.Params.push_back(v);
-  }
-  return 1;
+#include "Paths.h"
+
+void AddExperimentOptions(COptionTable& table, CExperimentOptions& o) {
+  auto file = [](const std::string& name, std::string& path) -> COptionTable::Taker {
+    return [name, &path](const std::string& v) {
+      if (v.empty()) return name + " needs a file name";
+      path = v;
+      return std::string();
+    };
+  };
+  table
+      .Value(
+          "--seed",
+          [&o](const std::string& v) {
+            if (!ParseSeedText(v, o.Seed))
+              return "--seed needs a whole number from 0 to 4294967295, not \"" + v + "\"";
+            o.SeedGiven = true;
+            return std::string();
+          },
+          "  --seed N          robot i's plug-in generator starts from N + i (N from 0 to\n"
+          "                    4294967295); with a seed the clock is simulated unless\n"
+          "                    --clock wall is given, so the run repeats bit for bit\n")
+      .Value(
+          "--clock",
+          [&o](const std::string& v) {
+            if (!ParseClockText(v, o.Clock))
+              return "--clock needs simulated, simulated:EPOCH (whole seconds from 1 to " +
+                     std::to_string(kLastClockEpoch) + ") or wall, not \"" + v + "\"";
+            o.ClockGiven = true;
+            return std::string();
+          },
+          "  --clock simulated[:EPOCH] | wall\n"
+          "                    the plug-ins' wall clock: one that starts at EPOCH (seconds\n"
+          "                    since 1970, default 946684800, 2000-01-01 UTC) and advances\n"
+          "                    with each tick's milliseconds, or the real one\n")
+      .Value(
+          "--param", [&o](const std::string& v) { return o.Params.push_back(v), std::string(); },
+          "  --param NAME=VALUE  a genetic plug-in parameter, repeatable: CrossoverRate,\n"
+          "                    CrossoverMutationsRate, MutationsRate (0 to 1), Individuals,\n"
+          "                    Runs, MaxRuntime, MaxAge (1 or more), PingOnGeneration (0, 1)\n")
+      .Value("--load-one", file("--load-one", o.LoadOne),
+             "  --load-one FILE   load an individual file into the last member before the\n"
+             "                    first tick, as the panel's \"Load in one Individual\"\n")
+      .Value("--load-all", file("--load-all", o.LoadAll),
+             "  --load-all FILE   load an individual file into every member before the\n"
+             "                    first tick, as the panel's \"Load in All Individuals\"\n")
+      .Value("--save-best", file("--save-best", o.SaveBest),
+             "  --save-best FILE  at the end, write the best member's individual file, as\n"
+             "                    the panel's \"Save Best Individual\"\n");
 }
 
 namespace {
-
-std::string Absolute(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
 
 bool CheckReadable(const std::string& option, const std::string& path, std::string& error) {
   struct stat st {};

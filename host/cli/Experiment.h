@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OptionTable.h"
 #include "ParameterRules.h"
 #include "PluginConfig.h"
 #include "PluginEnvironment.h"
@@ -25,11 +26,9 @@ struct CExperimentOptions {
   bool Any() const;
 };
 
-// Reads args[i] (and its value) when it is one of --seed, --clock, --param,
-// --load-one, --load-all, --save-best: 1 when it was (i then on its value),
-// 0 when it is not one of these, -1 with a usage error.
-int ParseExperimentOption(const std::vector<std::string>& args, std::size_t& i,
-                          CExperimentOptions& options, std::string& error);
+// Adds --seed, --clock, --param, --load-one, --load-all and --save-best, with
+// their help lines, to a command's table; they fill options.
+void AddExperimentOptions(COptionTable& table, CExperimentOptions& options);
 
 // An experiment's options, checked: the parameters by the control panel's
 // rules, the files to load readable, paths made absolute (the plug-ins work

@@ -7,17 +7,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Paths.h"
+
 namespace {
 
 bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Absolute(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer)) return buffer;
-  return path;
 }
 
 const char* OrEmpty(const char* s) { return s ? s : "(null)"; }
@@ -41,7 +37,7 @@ std::string ExecutableDir() {
 }
 
 std::vector<std::string> DefaultPluginFolders() {
-  const std::string parent = Absolute(ExecutableDir() + "/..");
+  const std::string parent = RealPath(ExecutableDir() + "/..");
   return {parent + "/plugins", parent + "/lib/trivane/plugins"};
 }
 
@@ -59,7 +55,7 @@ bool ResolvePluginIn(const std::string& name, const std::string& base,
     for (const std::string& folder : folders) {
       const std::string c = folder + "/" + file;
       if (IsFile(c)) {
-        path = Absolute(c);
+        path = RealPath(c);
         return true;
       }
       tried += std::string(tried.empty() ? "" : " nor ") + folder + "/";
@@ -74,7 +70,7 @@ bool ResolvePluginIn(const std::string& name, const std::string& base,
             "), and not one of the short names umbra, genetic, survival";
     return false;
   }
-  path = Absolute(candidate);
+  path = RealPath(candidate);
   return true;
 }
 

@@ -1,23 +1,13 @@
 #include "Progress.h"
 
-#include <chrono>
 #include <cmath>
 
 CProgress::CProgress(std::FILE* out, bool quiet, bool terminal, double total, std::string unit,
                      ClockFn clock)
-    : Out(out),
-      Quiet(quiet),
-      Terminal(terminal),
+    // A bar is redrawn a few times a second.
+    : Printer(out, quiet, terminal, kProgressPrefix, 0.15, std::move(clock)),
       Total(total),
-      Unit(std::move(unit)),
-      Clock(std::move(clock)) {
-  if (!Clock)
-    Clock = [] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-    };
-  Start = Last = Clock();
-}
+      Unit(std::move(unit)) {}
 
 std::string CProgress::Duration(double seconds) {
   char b[48];
@@ -66,30 +56,15 @@ std::string CProgress::Line(double done, double total, const std::string& unit, 
 }
 
 void CProgress::Draw(double done, std::uint64_t ticks) {
-  const double seconds = Clock() - Start;
-  const std::string line = Line(done, Total, Unit, ticks, seconds, Terminal);
-  if (Terminal)
-    std::fprintf(Out, "\r%s\033[K", line.c_str());
-  else
-    std::fprintf(Out, "progress: %s\n", line.c_str());
-  std::fflush(Out);
-  Drawn = true;
+  Printer.Show(Line(done, Total, Unit, ticks, Printer.Seconds(), Printer.Terminal()));
 }
 
 void CProgress::Update(double done, std::uint64_t ticks) {
-  if (Quiet) return;
-  const double now = Clock();
-  // A bar is redrawn a few times a second; a log gets a line every 5 seconds.
-  const double every = Terminal ? 0.15 : 5.0;
-  if (now - Last < every) return;
-  Last = now;
-  Draw(done, ticks);
+  if (Printer.Due()) Draw(done, ticks);
 }
 
 void CProgress::Finish(double done, std::uint64_t ticks) {
-  if (Quiet) return;
-  if (Terminal) {
-    Draw(done, ticks);
-    std::fputc('\n', Out);
-  }
+  if (Printer.Quiet() || !Printer.Terminal()) return;
+  Draw(done, ticks);
+  Printer.EndLine();
 }

@@ -8,6 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "ProgressLine.h"
+
+// The prefix of a run's progress lines off a terminal.
+inline constexpr const char* kProgressPrefix = "progress";
+
 class CProgress {
  public:
   // Seconds on a monotonic clock; tests pass a fixed one.
@@ -32,13 +37,7 @@ class CProgress {
  private:
   void Draw(double done, std::uint64_t ticks);
 
-  std::FILE* Out;
-  bool Quiet;
-  bool Terminal;
+  CProgressLine Printer;
   double Total;
   std::string Unit;
-  ClockFn Clock;
-  double Start = 0.0;
-  double Last = 0.0;
-  bool Drawn = false;
 };

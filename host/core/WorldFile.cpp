@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "JsonField.h"
 #include "JsonReader.h"
 #include "WorldCheck.h"
 
@@ -25,58 +26,44 @@ constexpr std::size_t kMaxWorldFileBytes = std::size_t{16} << 20;
 // Largest coordinate or size a world may use: keeps the spatial index sane.
 constexpr double kMaxCoordinate = 1.0e6;
 
-// What went wrong where; thrown inside this file only, caught at its edge.
-struct CFieldError {
-  std::string Path;
-  std::string What;
-};
-
-std::string Describe(const json& v) {
-  std::string s = v.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return std::string(v.type_name()) + " " + s;
-}
-
 std::string Join(const std::string& path, const std::string& key) { return path + "/" + key; }
 
-void Fail(const std::string& path, const std::string& what) { throw CFieldError{path, what}; }
-
 void CheckKeys(const json& obj, const std::string& path, std::initializer_list<const char*> keys) {
-  if (!obj.is_object()) Fail(path, "expected an object, found " + Describe(obj));
+  if (!obj.is_object()) BadField(path, "expected an object, found " + DescribeJson(obj));
   for (auto it = obj.begin(); it != obj.end(); ++it) {
     bool known = false;
     for (const char* k : keys) known = known || it.key() == k;
     if (!known) {
       std::string list;
       for (const char* k : keys) list += std::string(list.empty() ? "" : ", ") + k;
-      Fail(Join(path, it.key()), "unknown key \"" + it.key() + "\" (known keys: " + list + ")");
+      BadField(Join(path, it.key()), "unknown key \"" + it.key() + "\" (known keys: " + list + ")");
     }
   }
 }
 
 double Number(const json& v, const std::string& path) {
-  if (!v.is_number()) Fail(path, "expected a number, found " + Describe(v));
+  if (!v.is_number()) BadField(path, "expected a number, found " + DescribeJson(v));
   const double d = v.get<double>();
   if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate)
-    Fail(path, "must lie between -1e6 and 1e6, found " + v.dump());
+    BadField(path, "must lie between -1e6 and 1e6, found " + v.dump());
   return d;
 }
 
 double Positive(const json& v, const std::string& path) {
   const double d = Number(v, path);
-  if (!(d > 0.0)) Fail(path, "must be greater than 0, found " + v.dump());
+  if (!(d > 0.0)) BadField(path, "must be greater than 0, found " + v.dump());
   return d;
 }
 
 double NonNegative(const json& v, const std::string& path) {
   const double d = Number(v, path);
-  if (d < 0.0) Fail(path, "must not be negative, found " + v.dump());
+  if (d < 0.0) BadField(path, "must not be negative, found " + v.dump());
   return d;
 }
 
 CVec2 Pair(const json& v, const std::string& path, bool positive = false) {
   if (!v.is_array() || v.size() != 2)
-    Fail(path, "expected an array of two numbers [x, z], found " + Describe(v));
+    BadField(path, "expected an array of two numbers [x, z], found " + DescribeJson(v));
   const std::string p0 = Join(path, "0"), p1 = Join(path, "1");
   return positive ? CVec2{Positive(v[0], p0), Positive(v[1], p1)}
                   : CVec2{Number(v[0], p0), Number(v[1], p1)};
@@ -84,7 +71,7 @@ CVec2 Pair(const json& v, const std::string& path, bool positive = false) {
 
 const json& Required(const json& obj, const char* key, const std::string& path) {
   const auto it = obj.find(key);
-  if (it == obj.end()) Fail(path, std::string("missing key \"") + key + "\"");
+  if (it == obj.end()) BadField(path, std::string("missing key \"") + key + "\"");
   return *it;
 }
 
@@ -97,7 +84,7 @@ const json& List(const json& obj, const char* key, const std::string& path) {
   static const json kEmpty = json::array();
   const json* v = Optional(obj, key);
   if (!v) return kEmpty;
-  if (!v->is_array()) Fail(Join(path, key), "expected an array, found " + Describe(*v));
+  if (!v->is_array()) BadField(Join(path, key), "expected an array, found " + DescribeJson(*v));
   return *v;
 }
 
@@ -107,7 +94,8 @@ void ReadArena(const json& v, CArena& a) {
   if (const json* c = Optional(v, "center")) a.Center = Pair(*c, path + "/center");
   if (const json* s = Optional(v, "size")) a.Size = Pair(*s, path + "/size", true);
   if (const json* w = Optional(v, "walled")) {
-    if (!w->is_boolean()) Fail(path + "/walled", "expected true or false, found " + Describe(*w));
+    if (!w->is_boolean())
+      BadField(path + "/walled", "expected true or false, found " + DescribeJson(*w));
     a.Walled = w->get<bool>();
   }
 }
@@ -120,13 +108,14 @@ void ReadRobotModel(const json& v, CRobotModel& m) {
     m.SensorRange = Positive(*r, path + "/sensor_range");
   if (const json* r = Optional(v, "sensor_rays")) {
     if (!r->is_number_integer() || r->get<long long>() < 1 || r->get<long long>() > 15)
-      Fail(path + "/sensor_rays", "expected a whole number from 1 to 15, found " + Describe(*r));
+      BadField(path + "/sensor_rays",
+               "expected a whole number from 1 to 15, found " + DescribeJson(*r));
     m.SensorRays = r->get<int>();
   }
   if (const json* r = Optional(v, "sensor_spread")) {
     m.SensorSpread = NonNegative(*r, path + "/sensor_spread");
     if (m.SensorSpread > 90.0)
-      Fail(path + "/sensor_spread", "must be at most 90 degrees, found " + r->dump());
+      BadField(path + "/sensor_spread", "must be at most 90 degrees, found " + r->dump());
   }
 }
 
@@ -141,7 +130,7 @@ void ReadWorld(const json& root, CWorld& w) {
   CheckKeys(root, "",
             {"name", "arena", "robot", "walls", "boxes", "cylinders", "lights", "robots"});
   if (const json* n = Optional(root, "name")) {
-    if (!n->is_string()) Fail("/name", "expected a string, found " + Describe(*n));
+    if (!n->is_string()) BadField("/name", "expected a string, found " + DescribeJson(*n));
     w.Name = n->get<std::string>();
   }
   if (const json* a = Optional(root, "arena")) ReadArena(*a, w.Arena);
@@ -182,17 +171,17 @@ void ReadWorld(const json& root, CWorld& w) {
       if (const json* h = Optional(v, "heading")) s.Heading = Number(*h, p + "/heading");
       if (const json* pl = Optional(v, "plugin")) {
         if (!pl->is_string() || pl->get<std::string>().empty())
-          Fail(p + "/plugin", "expected a plug-in name or path, found " + Describe(*pl));
+          BadField(p + "/plugin", "expected a plug-in name or path, found " + DescribeJson(*pl));
         s.Plugin = pl->get<std::string>();
       }
       w.Robots.push_back(s);
     });
-    if (w.Robots.empty()) Fail("/robots", "a world needs at least one robot");
+    if (w.Robots.empty()) BadField("/robots", "a world needs at least one robot");
   }
   for (std::size_t i = 0; i < w.Robots.size(); ++i) {
     const std::string conflict = StartConflict(w, i);
     if (!conflict.empty())
-      Fail("/robots/" + std::to_string(i) + "/start", "the robot's start " + conflict);
+      BadField("/robots/" + std::to_string(i) + "/start", "the robot's start " + conflict);
   }
 }
 
@@ -506,7 +495,7 @@ bool LoadWorldFromTree(std::string_view text, const std::string& fileName, CWorl
     world = std::move(w);
     return true;
   } catch (const CFieldError& e) {
-    error = fileName + ": at " + (e.Path.empty() ? "/" : e.Path) + ": " + e.What;
+    error = e.Message(fileName);
   } catch (const std::exception& e) {
     error = fileName + ": " + e.what();
   } catch (...) {

@@ -1,7 +1,6 @@
 #include "ReplayCommand.h"
 
 #include <QImage>
-#include <charconv>
 
 #include "Application.h"
 #include "CommandLine.h"
@@ -11,42 +10,9 @@
 
 namespace {
 
-struct CReplayOptions {
-  std::string Folder;
-  std::string Screenshot;
-  long long At = -1;
-};
-
 int Usage(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "trivane-sim replay: %s\nTry 'trivane-sim replay --help'.\n", problem.c_str());
   return 2;
-}
-
-// "" when the arguments are sound, else the usage error.
-std::string Parse(const std::vector<std::string>& args, CReplayOptions& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--screenshot" || a == "--at") {
-      if (i + 1 >= args.size()) return a + " needs a value";
-      const std::string& v = args[++i];
-      if (a == "--screenshot") {
-        o.Screenshot = v;
-        continue;
-      }
-      const auto r = std::from_chars(v.data(), v.data() + v.size(), o.At);
-      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || o.At < 0)
-        return "--at needs a tick, a whole number from 0, not \"" + v + "\"";
-    } else if (!a.empty() && a[0] == '-') {
-      return "unknown option " + a;
-    } else if (!o.Folder.empty()) {
-      return "unexpected argument \"" + a + "\" (one run folder only)";
-    } else {
-      o.Folder = a;
-    }
-  }
-  if (o.Folder.empty()) return "which run folder?";
-  if (o.At >= 0 && o.Screenshot.empty()) return "--at goes with --screenshot";
-  return "";
 }
 
 int SaveScreenshot(CReplayWindow& window, const CReplayOptions& o, std::FILE* out, std::FILE* err) {
@@ -68,7 +34,8 @@ int ReplayCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") return std::fputs(kReplayHelp, out), 0;
   CReplayOptions o;
-  if (const std::string problem = Parse(args, o); !problem.empty()) return Usage(err, problem);
+  if (const std::string problem = ParseReplayOptions(args, o); !problem.empty())
+    return Usage(err, problem);
   CRecordedRun run;
   std::string error;
   if (!LoadRecordedRun(o.Folder, run, error)) {
