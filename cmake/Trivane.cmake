@@ -1,9 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include_guard(GLOBAL)
 
-# Warnings as errors on our own code.
+# Warnings on our own code, as errors when TRIVANE_WERROR is on (CI).
 function(trivane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(TRIVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A plug-in: a module without the lib prefix in build/plugins/, hidden symbols,
@@ -27,27 +30,35 @@ function(trivane_add_plugin name)
   endif()
   trivane_warnings(${name})
   if(P_INSTALL)
-    install(TARGETS ${name} LIBRARY DESTINATION lib/trivane/plugins)
+    install(TARGETS ${name} LIBRARY DESTINATION ${TRIVANE_INSTALL_DIR}/plugins)
   endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest. Tests run on Qt's offscreen
-# platform and know where the built plug-ins and programs are.
+# platform and know where the built plug-ins and programs are. NEEDS_GUI
+# names the tests (Suite.Name) that need the windows or the pictures: a build
+# without them (TRIVANE_GUI off) leaves those out.
 function(trivane_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS;NEEDS_GUI" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TRIVANE_PLUGIN_DIR="${TRIVANE_PLUGIN_DIR}"
     TRIVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     TRIVANE_BUILD_DIR="${CMAKE_BINARY_DIR}"
-    TRIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    TRIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TRIVANE_INSTALL_DIR="${TRIVANE_INSTALL_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   trivane_warnings(${name})
-  gtest_discover_tests(${name}
+  set(filter)
+  if(T_NEEDS_GUI AND NOT TRIVANE_GUI)
+    list(JOIN T_NEEDS_GUI ":" left_out)
+    set(filter TEST_FILTER "-${left_out}")
+  endif()
+  gtest_discover_tests(${name} ${filter}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -15,6 +15,7 @@
 #include "BatchResults.h"
 #include "EndSignals.h"
 #include "ExperimentFile.h"
+#include "HostModule.h"
 #include "OptionTable.h"
 #include "PictureModule.h"
 #include "RunPool.h"
@@ -218,10 +219,12 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   if (!written) std::fprintf(err, "trivane-sim: %s\n", error.c_str());
   std::vector<std::string> pictures;
   const std::vector<CParameterSet> sets = GroupParameterSets(b.Layout, b.Runs, outcomes);
+  // A build without pictures collects the results without their plots.
+  const bool plots = HostModulesBuilt();
   bool finalBest = false;
   for (const CParameterSet& s : sets) {
-    finalBest = finalBest || !s.FinalBest.empty();
-    if (s.Generations.empty()) continue;
+    finalBest = finalBest || (plots && !s.FinalBest.empty());
+    if (!plots || s.Generations.empty()) continue;
     const std::string name = s.Name.empty() ? "fitness.png" : "fitness-" + s.Name + ".png";
     const std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name) +
                               ", mean over " + std::to_string(s.FinalBest.size()) +
@@ -265,8 +268,9 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   if (written) std::fprintf(out, "results:      %s\n", b.Layout.Csv().c_str());
   std::string list;
   for (const std::string& p : pictures) list += (list.empty() ? "" : ", ") + p;
-  std::fprintf(out, "pictures:     %s\n",
-               list.empty() ? "none (no run wrote a generation log)" : list.c_str());
+  const char* none =
+      plots ? "none (no run wrote a generation log)" : "none (this build has no pictures)";
+  std::fprintf(out, "pictures:     %s\n", list.empty() ? none : list.c_str());
   if (!failures.empty())
     std::fprintf(out, "not finished: %zu (also in %s)\n%s", b.Runs.size() - finished,
                  b.Layout.Failures().c_str(), failures.c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Experiment.h"
+#include "HostModule.h"
 
 enum class ELimit { Ticks, Seconds, Generations };
 
@@ -22,7 +23,8 @@ struct CRunOptions {
   CExperimentOptions Experiment;
   std::vector<std::string> CommandLine;  // "trivane-sim", "run", then the arguments
   bool Force = false;                    // run into a folder that holds an earlier run's files
-  bool Pictures = true;                  // arena.png and fitness.png
+  // arena.png and fitness.png; none by default in a build without pictures
+  bool Pictures = HostModulesBuilt();
 };
 
 struct CGuiOptions {

@@ -3,18 +3,27 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
+#include <vector>
 
 #include "PluginLoader.h"
 
+bool HostModulesBuilt() { return TRIVANE_GUI != 0; }
+
 std::string HostModuleFolder() {
-  const std::string folder = ExecutableDir() + "/../lib/trivane";
-  char buffer[PATH_MAX];
-  return ::realpath(folder.c_str(), buffer) ? std::string(buffer) : folder;
+  const std::vector<std::string> folders = ProgramLibraryFolders();
+  for (const std::string& folder : folders) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+  }
+  return folders.front();
 }
 
 void* HostModuleSymbol(const std::string& file, const char* symbol, std::string& error) {
+  if (!HostModulesBuilt()) {
+    error = file +
+            ": not part of this build (configured with TRIVANE_GUI=OFF: no windows, no pictures)";
+    return nullptr;
+  }
   const std::string path = HostModuleFolder() + "/" + file;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

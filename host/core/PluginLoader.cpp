@@ -36,9 +36,18 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::vector<std::string> ProgramLibraryFolders() {
+  std::vector<std::string> folders = {RealPath(ExecutableDir() + "/" TRIVANE_BIN_TO_LIB) +
+                                      "/trivane"};
+  const std::string built = RealPath(ExecutableDir() + "/../lib") + "/trivane";
+  if (built != folders.front()) folders.push_back(built);
+  return folders;
+}
+
 std::vector<std::string> DefaultPluginFolders() {
-  const std::string parent = RealPath(ExecutableDir() + "/..");
-  return {parent + "/plugins", parent + "/lib/trivane/plugins"};
+  std::vector<std::string> folders = {RealPath(ExecutableDir() + "/..") + "/plugins"};
+  for (const std::string& f : ProgramLibraryFolders()) folders.push_back(f + "/plugins");
+  return folders;
 }
 
 bool ResolvePlugin(const std::string& name, const std::string& base, std::string& path,

@@ -1,7 +1,7 @@
 // Loads plug-in libraries with dlopen and creates their objects. A plug-in
 // is named by a path or by a short name (umbra, genetic, survival) looked up
-// beside the executable: <exe dir>/../plugins/, then
-// <exe dir>/../lib/trivane/plugins/. Every failure names its one cause.
+// beside the executable: <exe dir>/../plugins/, then the plugins/ folder of
+// each of ProgramLibraryFolders(). Every failure names its one cause.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,12 @@ std::string PluginFileForShortName(const std::string& name);
 // Folder of the running executable.
 std::string ExecutableDir();
 
+// The folders of trivane-sim's own libraries (its modules, its plug-ins in
+// plugins/): the installed one, <exe dir>/<BINDIR to LIBDIR>/trivane as the
+// build was configured, then <exe dir>/../lib/trivane (the build tree's, and
+// the installed one with the default folders: then it is listed once).
+std::vector<std::string> ProgramLibraryFolders();
+
 // Turns a plug-in argument into an absolute library path. Short names are
 // looked up in the plug-in folders; anything else is a path (relative to
 // `base` when it is not absolute and base is given). False with a message
@@ -31,8 +37,8 @@ bool ResolvePluginIn(const std::string& name, const std::string& base,
                      const std::vector<std::string>& folders, std::string& path,
                      std::string& error);
 
-// Where ResolvePlugin looks for short names: <exe dir>/../plugins/ and
-// <exe dir>/../lib/trivane/plugins/.
+// Where ResolvePlugin looks for short names: <exe dir>/../plugins/, then
+// plugins/ in each of ProgramLibraryFolders().
 std::vector<std::string> DefaultPluginFolders();
 
 // One loaded plug-in library (a module). The library stays loaded for the rest of the process

@@ -45,7 +45,8 @@ TEST(Install, EachInstalledPlugInLoadsOnItsOwnAndSteps) {
   for (const CInstalledPlugin& p : kPlugins) {
     SCOPED_TRACE(p.File);
     CPluginLibrary library;
-    ASSERT_TRUE(library.Open(prefix + "/lib/trivane/plugins/" + p.File + ".so")) << library.Error();
+    ASSERT_TRUE(library.Open(prefix + "/" TRIVANE_INSTALL_DIR "/plugins/" + p.File + ".so"))
+        << library.Error();
     CPluginRobot robot(library.Create());
     ASSERT_TRUE(robot.IsValid());
     EXPECT_STREQ(robot->GetName(), p.Name);
@@ -56,7 +57,7 @@ TEST(Install, EachInstalledPlugInLoadsOnItsOwnAndSteps) {
 TEST(Install, ThePlugInFolderHoldsTheThreePlugInsAndNoTestFixture) {
   const std::string prefix = Install("tree");
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(prefix + "/lib/trivane/plugins"))
+  for (const auto& entry : fs::directory_iterator(prefix + "/" TRIVANE_INSTALL_DIR "/plugins"))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"DLL_Pelomar_Khepera1.so", "DLL_Pelomar_Khepera2.so",
@@ -76,7 +77,7 @@ TEST(Install, TheInstalledProgramRunsEachPlugInByItsShortName) {
         RunProgram(prefix + "/bin/trivane-sim", {"info", p.ShortName}, prefix + "-work");
     ASSERT_EQ(info.ExitCode, 0) << info.Err;
     EXPECT_NE(info.Out.find("file:         " + fs::canonical(prefix).string() +
-                            "/lib/trivane/plugins/" + p.File + ".so\n"),
+                            "/" TRIVANE_INSTALL_DIR "/plugins/" + p.File + ".so\n"),
               std::string::npos)
         << info.Out;
   }

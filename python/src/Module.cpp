@@ -1,15 +1,19 @@
 // The Python module: the simulation host's core as trivane._trivane.
 #include <pybind11/pybind11.h>
 
+#if TRIVANE_GUI
 #include "PictureExport.h"
 #include "PictureModule.h"
+#endif
 #include "PySimulation.h"
 #include "WorldBinding.h"
 
 PYBIND11_MODULE(_trivane, m) {
   m.doc() = "The compiled core of trivane: worlds and simulations.";
+#if TRIVANE_GUI
   // A run's pictures are drawn in the module itself: nothing to look for beside the interpreter.
   SupplyPictureCalls(TrivanePictureCalls());
+#endif
   // The classes are used as trivane.World and trivane.Simulation; so their
   // help and signatures name them.
   const py::object name = m.attr("__name__");

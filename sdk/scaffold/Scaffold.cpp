@@ -131,12 +131,14 @@ bool WriteScaffold(const std::vector<CScaffoldFile>& files, const std::string& d
 CScaffoldPlaces PlacesBeside(const std::string& programDir) {
   CScaffoldPlaces places;
   std::error_code ec;
-  const fs::path prefix = fs::weakly_canonical(fs::path(programDir) / "..", ec);
-  if (ec || !fs::is_regular_file(prefix / "lib/cmake/Trivane/TrivaneConfig.cmake", ec))
+  // The install folders as the build was configured (GNUInstallDirs).
+  const fs::path prefix = fs::weakly_canonical(fs::path(programDir) / TRIVANE_BIN_TO_PREFIX, ec);
+  if (ec || !fs::is_regular_file(
+                prefix / TRIVANE_INSTALL_LIBDIR / "cmake/Trivane/TrivaneConfig.cmake", ec))
     return places;
   places.Prefix = prefix.string();
-  places.Program = (prefix / "bin/trivane-sim").string();
-  places.Guide = (prefix / "share/doc/trivane/controllers.md").string();
+  places.Program = (prefix / TRIVANE_INSTALL_BINDIR / "trivane-sim").string();
+  places.Guide = (prefix / TRIVANE_INSTALL_DOCDIR / "controllers.md").string();
   return places;
 }
 

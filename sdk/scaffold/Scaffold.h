@@ -36,8 +36,9 @@ bool WriteScaffold(const std::vector<CScaffoldFile>& files, const std::string& d
                    std::string& error);
 
 // The places of the installation a program in `programDir` belongs to,
-// when PREFIX/lib/cmake/Trivane/TrivaneConfig.cmake is beside it (programDir
-// is PREFIX/bin); the defaults otherwise, as in a build folder.
+// when PREFIX/LIBDIR/cmake/Trivane/TrivaneConfig.cmake is beside it
+// (programDir is PREFIX/BINDIR, the install folders as configured: lib and
+// bin by default); the defaults otherwise, as in a build folder.
 CScaffoldPlaces PlacesBeside(const std::string& programDir);
 
 extern const char* const kNewPluginHelp;

@@ -47,7 +47,9 @@ class Package : public ::testing::Test {
         RunProgram(TRIVANE_CMAKE, {"--build", build}, (Root / "work").string());
     ASSERT_EQ(make.ExitCode, 0) << make.Out << make.Err;
     const std::string cache = ReadFile(fs::path(build) / "CMakeCache.txt");
-    EXPECT_NE(cache.find("Trivane_DIR:PATH=" + Prefix + "/lib/cmake/Trivane"), std::string::npos);
+    EXPECT_NE(
+        cache.find("Trivane_DIR:PATH=" + Prefix + "/" TRIVANE_INSTALL_LIBDIR "/cmake/Trivane"),
+        std::string::npos);
     // The header comes from the prefix; nothing comes from our sources (the
     // build folder itself may lie inside them).
     const std::string ninja = ReadFile(fs::path(build) / "build.ninja");
