@@ -63,7 +63,7 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   } watching(run.Run());
   // From the objects' creation on, a signal ends the run after its tick with
   // its files written; a second one ends it at once.
-  const CRunSignals signals;
+  const CRunSignals endSignals;
   if (const int code = run.CreateRobots()) return code;
   run.Loop();
   const CRunReport report = run.Finish();
