@@ -33,22 +33,15 @@ constexpr int kSpeedCount = sizeof kSpeeds / sizeof kSpeeds[0];
 // A batch of ticks at full speed runs this long before the loop gets events.
 constexpr qint64 kBatchNanoseconds = 8000000;
 
-// A new folder runs/<date>-<time>-gui; madeRuns tells whether runs/ was made too.
-std::string MakeRunFolder(bool& madeRuns) {
-  namespace fs = std::filesystem;
+// A new folder runs/<date>-<time>-gui (the current directory when none can
+// be made); madeRuns tells whether runs/ was made too.
+std::string MakeGuiRunFolder(bool& madeRuns) {
   std::error_code ec;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  madeRuns = fs::create_directories("runs", ec);
-  for (int n = 1; n < 1000; ++n) {
-    const std::string d =
-        std::string("runs/") + stamp + "-gui" + (n == 1 ? "" : "-" + std::to_string(n));
-    if (fs::create_directory(d, ec)) return fs::absolute(d, ec).lexically_normal().string();
-  }
-  return fs::current_path(ec).string();
+  madeRuns = !std::filesystem::exists("runs", ec);
+  std::string dir, error;
+  if (MakeRunFolder("", "gui", dir, error)) return dir;
+  madeRuns = false;
+  return std::filesystem::current_path(ec).string();
 }
 
 // A path given relative to `base` as an absolute one: the window works in
@@ -162,7 +155,7 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
   const bool wasPlaying = Playing();
   SetPlaying(false);
   ReleaseAll();
-  if (RunDir.empty()) RunDir = MakeRunFolder(MadeRuns);
+  if (RunDir.empty()) RunDir = MakeGuiRunFolder(MadeRuns);
   // The learning plug-ins write their logs into the current directory.
   if (!Directory.Enter(RunDir)) {
     error = RunDir + ": cannot enter the run folder";
