@@ -139,6 +139,11 @@ int CHeadlessRun::CreateRobots() {
                  Session.PluginLabel.c_str());
     return 2;
   }
+  return StartRecording(anyLog);
+}
+
+int CHeadlessRun::StartRecording(bool anyLog) {
+  std::string error;
   CTraceFormat format;
   format.Every = Options.TraceEvery;
   format.WorldColumns = true;

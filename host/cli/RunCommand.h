@@ -109,6 +109,9 @@ class CHeadlessRun : public CExitReport {
 
  private:
   double Total() const;  // the length asked for, in ticks or generations
+  // Opens the trace, writes run.json and adds the observers (the generation
+  // counter when a plug-in writes a log). 0, or the exit code.
+  int StartRecording(bool anyLog);
   // Says which given variables each robot's plug-in ignored; an individual
   // file it did not load is an error. 0, or the exit code.
   int CheckConfigs();
