@@ -1,7 +1,6 @@
 #include "RunCommand.h"
 
 #include <malloc.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,49 +13,11 @@
 #include <filesystem>
 #include <string>
 
-#include "EndSignals.h"
-#include "PluginCall.h"
 #include "Progress.h"
-#include "RunFolder.h"
+#include "RunSignals.h"
 #include "SlowNote.h"
 
 namespace fs = std::filesystem;
-
-bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
-                   std::string& error) {
-  std::error_code ec;
-  if (!requested.empty()) {
-    fs::create_directories(requested, ec);
-    if (!fs::is_directory(requested)) {
-      error = requested + ": cannot create the output folder: " +
-              (ec ? ec.message() : std::string("a file of that name is in the way"));
-      return false;
-    }
-    dir = fs::absolute(requested, ec).lexically_normal().string();
-    return true;
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("runs/") + stamp + "-" + label;
-  if (fs::create_directories("runs", ec); ec) {
-    error = "runs: cannot create the output folder: " + ec.message();
-    return false;
-  }
-  for (int n = 1; n < 1000; ++n) {
-    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-    if (fs::create_directory(candidate, ec)) {
-      dir = fs::absolute(candidate, ec).lexically_normal().string();
-      return true;
-    }
-    if (ec) break;  // not taken, but impossible: a read-only disk, say
-  }
-  error = base + ": cannot create the output folder: " +
-          (ec ? ec.message() : std::string("every name is taken"));
-  return false;
-}
 
 namespace {
 
@@ -66,39 +27,28 @@ std::string Fixed(double v, int digits) {
   return b;
 }
 
-bool AtStart(const BodyRecord& b) {
-  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
-}
-
-// The signal that asked the run to end after its tick, 0 for none.
-volatile std::sig_atomic_t Interrupted = 0;
-
-void OnEndSignal(int signal) {
-  if (Interrupted) {  // a second one: end at once
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  Interrupted = signal;
-}
-
 // The most obstacles a world may have for the pictures' libraries to be
 // loaded while the run ticks.
 constexpr std::size_t kLoadAheadParts = 2000;
 
-// The run whose plug-ins are working, for a plug-in that ends the process.
-CHeadlessRun* WorkingRun = nullptr;
+// Progress on standard error every 256 ticks.
+class CProgressObserver : public CRunObserver {
+ public:
+  CProgressObserver(CProgress& progress, const CGenerationCounter* generations)
+      : Progress(progress), Generations(generations) {}
+  bool AfterTick(const CSimulation& sim, CRunStatus&) override {
+    if ((sim.Ticks() & 255) == 0) Progress.Update(Done(sim), sim.Ticks());
+    return true;
+  }
+  double Done(const CSimulation& sim) const {
+    return Generations ? static_cast<double>(Generations->Rows())
+                       : static_cast<double>(sim.Ticks());
+  }
 
-void OnExitDuringRun() {
-  if (WorkingRun) WorkingRun->EndAfterExit();
-}
-
-// Whether the file system holding dir has no room left for a plug-in's log.
-bool NoRoomLeft(const std::string& dir) {
-  struct statvfs fs {};
-  if (::statvfs(dir.c_str(), &fs) != 0) return false;
-  return (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0;
-}
+ private:
+  CProgress& Progress;
+  const CGenerationCounter* Generations;
+};
 
 }  // namespace
 
@@ -106,16 +56,14 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
   CHeadlessRun run(o, err);
   if (const int code = run.Prepare()) return code;
   // exit() inside a plug-in must not end the run as if it had finished.
-  static const bool exitWatched = std::atexit(OnExitDuringRun) == 0;
-  (void)exitWatched;
-  struct CWorking {
-    explicit CWorking(CHeadlessRun* r) { WorkingRun = r; }
-    ~CWorking() { WorkingRun = nullptr; }
-  } working(&run);
+  struct CWatching {
+    explicit CWatching(CRun& r) : Run(r) { Run.WatchExit(true); }
+    ~CWatching() { Run.WatchExit(false); }
+    CRun& Run;
+  } watching(run.Run());
   // From the objects' creation on, a signal ends the run after its tick with
   // its files written; a second one ends it at once.
-  Interrupted = 0;
-  const CEndSignals interrupt(OnEndSignal);
+  const CRunSignals endSignals;
   if (const int code = run.CreateRobots()) return code;
   run.Loop();
   const CRunReport report = run.Finish();
@@ -132,7 +80,9 @@ int RunSimulation(const CRunOptions& o, std::FILE* out, std::FILE* err) {
 }
 
 CHeadlessRun::CHeadlessRun(const CRunOptions& options, std::FILE* err)
-    : Options(options), Err(err) {}
+    : Options(options), Err(err), Session(Parts.Session()) {
+  Parts.SetExitReport(this);
+}
 
 int CHeadlessRun::Prepare() {
   std::string error;
@@ -145,12 +95,12 @@ int CHeadlessRun::Prepare() {
   // experiment or for --generations to count.
   Experiment.GenerationLog = Options.Experiment.Any() || Options.Limit == ELimit::Generations;
   StartTime = UtcNow();
-  if (!PrepareSession(Options.WorldFile, Options.Plugin, Session, error) ||
-      !MakeRunFolder(Options.OutDir, Session.PluginLabel, Dir, error) ||
-      !ClaimRunFolder(Dir, Options.Force, Lock, error)) {
+  if (!Parts.Prepare(Options.WorldFile, Options.Plugin, error) ||
+      !Parts.ClaimFolder(Options.OutDir, Session.PluginLabel, Options.Force, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
+  Dir = Parts.Folder();
   if (!Directory.Enter(Dir)) {
     std::fprintf(Err, "trivane-sim: %s: cannot enter the output folder\n", Dir.c_str());
     return 1;
@@ -161,9 +111,10 @@ int CHeadlessRun::Prepare() {
 int CHeadlessRun::CreateRobots() {
   RobotDirs = RobotFolders(Session, Dir);
   for (const std::string& d : RobotDirs) LogsBefore.push_back(GenerationLogBaseline(d));
-  Sim = std::make_unique<CSimulation>(Session.World, Options.TickMs);
   std::string error;
-  if (!::CreateRobots(Session, *Sim, error, &Experiment, &Configs, Dir)) {
+  const bool created = Parts.CreateRobots(Options.TickMs, &Experiment, &Configs, Dir, error);
+  Sim = &Parts.Simulation();
+  if (!created) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -188,18 +139,31 @@ int CHeadlessRun::CreateRobots() {
                  Session.PluginLabel.c_str());
     return 2;
   }
+  return StartRecording(anyLog);
+}
+
+int CHeadlessRun::StartRecording(bool anyLog) {
+  std::string error;
   CTraceFormat format;
   format.Every = Options.TraceEvery;
   format.WorldColumns = true;
   format.Gzip = Options.TraceGzip;
   TraceFile = Dir + (Options.TraceGzip ? "/trace.csv.gz" : "/trace.csv");
-  if (!Trace.Open(TraceFile, format, error) ||
+  if (!Trace.Writer.Open(TraceFile, format, error) ||
       !WriteRunJson(Dir + "/run.json", Record(nullptr), error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  Paths.Begin(*Sim);
-  Visits = ArenaVisitMap(Session.World);
+  Paths.Begin(*Sim, ArenaVisitMap(Session.World));
+  // The paths take the tick in which the trace failed too.
+  Parts.Observe(Paths);
+  Parts.Observe(Trace);
+  if (anyLog) {
+    const bool generations = Options.Limit == ELimit::Generations;
+    Generations.emplace(RobotDirs, LogsBefore, WritesLog,
+                        generations ? static_cast<std::size_t>(Total()) : 0);
+    Parts.Observe(*Generations);
+  }
   return 0;
 }
 
@@ -213,9 +177,10 @@ void CHeadlessRun::Loop() {
   const bool generations = Options.Limit == ELimit::Generations;
   CProgress progress(Err, Options.Quiet, ::isatty(::fileno(Err)) != 0, Total(),
                      generations ? "generations" : "ticks");
+  CProgressObserver shown(progress, generations ? &*Generations : nullptr);
+  Parts.Observe(shown);
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t limit = static_cast<std::uint64_t>(Total());
-  CSimulation& sim = *Sim;
   // The pictures' libraries are loaded on another core while the run ticks,
   // unless the world is large: its indexes, which the loop needs and which
   // are freed before the drawing, would then lie beside the libraries at
@@ -223,70 +188,39 @@ void CHeadlessRun::Loop() {
   const CWorld& w = Session.World;
   if (Options.Pictures && w.Walls.size() + w.Boxes.size() + w.Cylinders.size() <= kLoadAheadParts)
     PicturesAhead.emplace();
-  CCrashNet net;
-  while ((generations ? Rows < limit : sim.Ticks() < limit) && !Interrupted && !Stopped()) {
-    try {
-      sim.Tick();
-    } catch (const CRobotFault& fault) {
-      Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " +
-              Session.PluginPaths[fault.Robot] + " " + fault.what() + " in Step at tick " +
-              std::to_string(sim.Ticks() + 1);
-      break;
-    }
-    Trace.Record(sim);
-    Paths.Record(sim);
-    Visits.Record(sim);
-    if (Trace.Failing()) break;
-    // A generation ends with a run, and a run with the robot at the start:
-    // back there (a return) or still there (a run over at its first tick).
-    for (std::size_t i = 0; i < sim.RobotCount(); ++i)
-      if (WritesLog[i] && ((sim.Robot(i).Events & kEventReturn) || AtStart(sim.Robot(i).Body)))
-        RunEnded(i);
-    if ((sim.Ticks() & 255) == 0)
-      progress.Update(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
-                      sim.Ticks());
-  }
+  if (generations ? limit > 0 : Sim->Ticks() < limit)
+    Parts.Tick(generations ? UINT64_MAX : limit - Sim->Ticks());
+  Parts.Forget(shown);
   Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  progress.Finish(generations ? static_cast<double>(Rows) : static_cast<double>(sim.Ticks()),
-                  sim.Ticks());
+  progress.Finish(shown.Done(*Sim), Sim->Ticks());
   if (::chdir(Dir.c_str()) != 0) {
     // The robots' folders are inside it; the files below use absolute paths.
   }
 }
 
-bool CHeadlessRun::Stopped() const { return !Fault.empty() || !NoRoom.empty(); }
-
-void CHeadlessRun::RunEnded(std::size_t robot) {
-  // The generations done: those of the robot that has done the fewest.
-  if (Options.Limit == ELimit::Generations) {
-    RobotRows.resize(RobotDirs.size(), 0);
-    RobotRows[robot] = NewGenerationRows(RobotDirs[robot], LogsBefore[robot]).size();
-    std::size_t fewest = SIZE_MAX;
-    for (std::size_t i = 0; i < RobotDirs.size(); ++i)
-      if (WritesLog[i]) fewest = std::min(fewest, RobotRows[i]);
-    Rows = fewest;
-  }
-  // A plug-in's log can't grow on a full disk: end rather than run for ever.
-  if (NoRoomLeft(RobotDirs[robot])) {
-    const std::vector<std::string> logs = FindGenerationLogs(RobotDirs[robot]);
-    NoRoom = logs.empty() ? RobotDirs[robot] : logs.back();
-  }
+void CHeadlessRun::Exited(const CRunStatus& status) {
+  // Called from exit() inside a plug-in, the trace closed: say so, and make
+  // the exit status tell that the run did not finish.
+  std::fprintf(Err, "trivane-sim: %s; the run did not finish (trace: %s)\n", status.Message.c_str(),
+               (Dir + "/trace.csv").c_str());
+  std::fflush(Err);
 }
 
-void CHeadlessRun::EndAfterExit() {
-  // Called from exit() inside a plug-in: keep the trace, say so, and make
-  // the exit status tell that the run did not finish.
-  Trace.Close();
-  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
-  const std::string who = robot >= 0 ? "robot " + std::to_string(robot) + "'s plug-in " +
-                                           Session.PluginPaths[static_cast<std::size_t>(robot)]
-                                     : std::string("a plug-in");
-  const std::string where =
-      robot >= 0 ? " in Step at tick " + std::to_string(Sim->Ticks() + 1) : std::string();
-  std::fprintf(Err, "trivane-sim: %s ended the process%s; the run did not finish (trace: %s)\n",
-               who.c_str(), where.c_str(), (Dir + "/trace.csv").c_str());
-  std::fflush(Err);
-  ::_exit(1);
+void CHeadlessRun::SayWhyItEnded(CRunReport& r) {
+  const CRunStatus& status = Parts.Status();
+  if (status.End == ERunEnd::PluginFailed) {
+    std::fprintf(Err, "trivane-sim: %s; the run did not finish\n", status.Message.c_str());
+    r.Add(status);
+  } else if (status.End == ERunEnd::NoRoom) {
+    std::fprintf(Err, "trivane-sim: %s\n", status.Message.c_str());
+    r.Add(status);
+  }
+  if (Trace.CloseFailed) {
+    const std::string message =
+        TraceFile + ": cannot write the trace: " + std::strerror(Trace.Writer.Error());
+    std::fprintf(Err, "trivane-sim: %s\n", message.c_str());
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, message));
+  }
 }
 
 CRunReport CHeadlessRun::Finish() {
@@ -299,20 +233,8 @@ CRunReport CHeadlessRun::Finish() {
     r.Robots.push_back(
         {Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
   }
-  if (!Fault.empty()) {
-    std::fprintf(Err, "trivane-sim: %s; the run did not finish\n", Fault.c_str());
-    r.ExitStatus = 1;
-  }
-  if (!NoRoom.empty()) {
-    std::fprintf(Err, "trivane-sim: %s: the plug-in's log cannot grow: %s\n", NoRoom.c_str(),
-                 std::strerror(ENOSPC));
-    r.ExitStatus = 1;
-  }
-  if (!Trace.Close()) {
-    std::fprintf(Err, "trivane-sim: %s: cannot write the trace: %s\n", TraceFile.c_str(),
-                 std::strerror(Trace.Error()));
-    r.ExitStatus = 1;
-  }
+  Parts.End();  // closes the trace
+  SayWhyItEnded(r);
   ReadLogs(r);
   sim.ReleaseIndexes();
   // What the loop freed (the indexes, the trace's blocks) goes back to the
@@ -336,9 +258,12 @@ CRunReport CHeadlessRun::Finish() {
   r.TraceFile = TraceFile;
   if (Experiment.HasSeed()) r.Seed = Experiment.Options.Seed;
   if (Experiment.Clock.Kind != EClockKind::System) r.Clock = ClockText(Experiment.Clock);
-  r.Interrupted = Interrupted != 0;
-  r.Failed = Stopped() || Trace.Error() != 0;
-  if (r.Interrupted) r.ExitStatus = 128 + Interrupted;
+  // A signal that came while the run ended counts too.
+  const int signal = CRunSignals::Pending();
+  r.Interrupted = signal != 0;
+  const ERunEnd end = Parts.Status().End;
+  r.Failed = end == ERunEnd::PluginFailed || end == ERunEnd::NoRoom || Trace.Writer.Error() != 0;
+  if (r.Interrupted) r.Add(CRunStatus::EndSignal(signal));
   WriteRecords(r);
   return r;
 }
@@ -356,9 +281,10 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
   const std::string arena = Dir + "/arena.png";
   const std::string title =
       Session.World.Name + ": " + std::to_string(Sim->Ticks()) + " ticks, " + Identities.front();
-  if (!DrawArenaPicture(Session.World, Paths.Paths(), Visits, marks, title, arena, error)) {
+  if (!DrawArenaPicture(Session.World, Paths.Paths.Paths(), Paths.Visits, marks, title, arena,
+                        error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-    r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
   }
   r.Pictures.push_back(arena);
   // A plot of each robot's log once a generation has finished, titled with
@@ -371,7 +297,7 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
         (several ? "robot " + std::to_string(i) + ", " : std::string()) + Identities[i];
     if (!DrawFitnessPlot(r.Logs[i].Rows, "fitness per generation: " + who, fitness, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-      r.ExitStatus = 1;
+      r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
     }
     r.Pictures.push_back(fitness);
   }

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "GenerationCounter.h"
 #include "GenerationLogReader.h"
-#include "PathRecorder.h"
 #include "PictureModule.h"
-#include "RunFolder.h"
+#include "Run.h"
+#include "RunObservers.h"
 #include "RunRecord.h"
-#include "Session.h"
-#include "Simulation.h"
-#include "Trace.h"
 #include "WorkingDirectory.h"
 
 // Runs to the end; returns the exit code (0 done, 1 bad world, plug-in or
@@ -42,8 +40,9 @@ struct CRunLog {
 
 // What a run did: every figure of its summary.
 struct CRunReport {
-  // 0 finished; 1 a plug-in failed or a file could not be written; 130, 143,
-  // 129 interrupted by SIGINT, SIGTERM, SIGHUP
+  CRunStatus Status;  // how it ended: the first failure, or the signal
+  // Status's exit code: 0 finished; 1 a plug-in failed or a file could not
+  // be written; 130, 143, 129 interrupted by SIGINT, SIGTERM, SIGHUP
   int ExitStatus = 0;
   bool Interrupted = false;
   bool Failed = false;     // ended early: a plug-in failed, or a file could not be written
@@ -61,18 +60,16 @@ struct CRunReport {
   std::optional<std::uint32_t> Seed;  // robot 0's, when a seed was given
   std::string Clock;                  // the plug-ins' clock, when an option set it
 
+  // Takes in how a part of the run ended (a file not written, say) and
+  // sets the exit status from the whole.
+  void Add(const CRunStatus& status);
+
   // Robot 0's generation log: the summary's generations and fitness.
   const CRunLog& FirstLog() const {
     static const CRunLog kNone;
     return Logs.empty() ? kNone : Logs.front();
   }
 };
-
-// The run folder: `requested` (created if missing), or a new folder
-// runs/<date>-<time>-<label> with -2, -3 ... when taken; dir is absolute.
-// False with a message when it cannot be made.
-bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
-                   std::string& error);
 
 // "finished", "interrupted" or "failed".
 std::string RunStatusOf(const CRunReport& report);
@@ -86,7 +83,7 @@ void PrintRunSummary(const CRunReport& report, std::FILE* out);
 // prints its message and returns the exit code; RunSimulation stops there,
 // and destroying the run releases the plug-in objects in the run folder and
 // returns to the directory that was current.
-class CHeadlessRun {
+class CHeadlessRun : public CExitReport {
  public:
   CHeadlessRun(const CRunOptions& options, std::FILE* err);
 
@@ -97,19 +94,24 @@ class CHeadlessRun {
   // plug-ins write their logs), names them on standard error, checks that
   // --generations has a log to count, and opens the trace. 0, or the exit code.
   int CreateRobots();
-  // Ticks until the requested length, a signal to end (SIGINT, SIGTERM,
-  // SIGHUP), a plug-in's failure in Step or a file that can't be written,
-  // recording the trace and the paths and showing progress.
+  // Ticks as fast as it can until the requested length, a signal to end
+  // (SIGINT, SIGTERM, SIGHUP), a plug-in's failure in Step or a file that
+  // can't be written, recording the trace and the paths and showing progress.
   void Loop();
   // Says why the run ended early, closes the trace, writes the pictures,
   // then releases the plug-in objects, and gathers the figures.
   CRunReport Finish();
-  // For exit() called inside a plug-in during the run: closes the trace,
-  // names the plug-in and ends the process with exit status 1.
-  [[noreturn]] void EndAfterExit();
+  // For exit() called inside a plug-in during the run: the trace is closed;
+  // names the plug-in (the process then ends with exit status 1).
+  void Exited(const CRunStatus& status) override;
+  // The run it drives.
+  CRun& Run() { return Parts; }
 
  private:
   double Total() const;  // the length asked for, in ticks or generations
+  // Opens the trace, writes run.json and adds the observers (the generation
+  // counter when a plug-in writes a log). 0, or the exit code.
+  int StartRecording(bool anyLog);
   // Says which given variables each robot's plug-in ignored; an individual
   // file it did not load is an error. 0, or the exit code.
   int CheckConfigs();
@@ -121,10 +123,8 @@ class CHeadlessRun {
   // summary.json and the final run.json; a record not written makes the exit
   // status 1.
   void WriteRecords(CRunReport& r);
-  bool Stopped() const;  // a plug-in failed, or a log has no room to grow
-  // A robot whose plug-in writes a log is back at the start: counts the
-  // generations and checks that the log has room to grow.
-  void RunEnded(std::size_t robot);
+  // Says how the loop ended, when it ended early.
+  void SayWhyItEnded(CRunReport& r);
   // The arena picture, and the fitness plot when the plug-in wrote a
   // generation log (read into r.Logs); a picture that cannot be written
   // makes the exit status 1.
@@ -135,22 +135,18 @@ class CHeadlessRun {
   const CRunOptions& Options;
   std::FILE* Err;
   CWorkingDirectory Directory;  // first, so that it is restored last
-  CSession Session;
-  std::string Dir;  // the run folder, absolute
-  CRunFolderLock Lock;
+  CRun Parts;                   // the session, the folder and its lock, the simulation
+  CSession& Session;
+  std::string Dir;                       // the run folder, absolute
   std::vector<std::string> RobotDirs;    // where each robot's plug-in works
   std::vector<CLogBaseline> LogsBefore;  // each robot's folder's logs before the run
   std::vector<bool> WritesLog;           // each robot's plug-in writes a generation log
-  std::vector<std::size_t> RobotRows;    // each robot's generations so far, with --generations
-  std::string Fault;                     // how a plug-in failed, when it did
-  std::string NoRoom;                    // the log that could not grow, when one could not
-  std::unique_ptr<CSimulation> Sim;
+  CSimulation* Sim = nullptr;
   std::vector<std::string> Identities;
-  CTraceWriter Trace;
+  CTraceObserver Trace;
   std::optional<CPictureModuleAhead> PicturesAhead;  // loading while the run ticks
-  CPathRecorder Paths;
-  CVisitMap Visits;      // everywhere the robots have been, for the arena picture
-  std::size_t Rows = 0;  // generations completed, with --generations
+  CPathObserver Paths;
+  std::optional<CGenerationCounter> Generations;  // with a plug-in that writes a log
   double Wall = 0.0;
   CExperiment Experiment;
   std::vector<CRobotConfig> Configs;  // what each robot's object was given

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ExitCode.h"
 #include "RunCommand.h"
 #include "WorldFile.h"
 
@@ -30,6 +31,11 @@ const char* LimitName(ELimit limit) {
 }
 
 }  // namespace
+
+void CRunReport::Add(const CRunStatus& status) {
+  Status.Add(status);
+  ExitStatus = ExitCode(Status);
+}
 
 std::string RunStatusOf(const CRunReport& r) {
   return r.Interrupted ? "interrupted" : r.ExitStatus != 0 ? "failed" : "finished";
@@ -93,9 +99,10 @@ void CHeadlessRun::CheckSavedBest(CRunReport& r) {
     const std::string path = RobotSaveBestPath(saveBest, i);
     const std::string now = FileStamp(path);
     if (now.empty() || now == SaveBestBefore[i]) {
-      std::fprintf(Err, "trivane-sim: %s: robot %zu's best individual could not be written\n",
-                   path.c_str(), i);
-      r.ExitStatus = 1;
+      const std::string message =
+          path + ": robot " + std::to_string(i) + "'s best individual could not be written";
+      std::fprintf(Err, "trivane-sim: %s\n", message.c_str());
+      r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, message));
     }
   }
 }
@@ -134,7 +141,7 @@ void CHeadlessRun::WriteRecords(CRunReport& r) {
   auto written = [&](bool ok) {
     if (ok) return;
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-    if (r.ExitStatus == 0) r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
   };
   // run.json first: summary.json then tells whether every file was written.
   written(WriteRunJson(Dir + "/run.json", Record(&r), error));

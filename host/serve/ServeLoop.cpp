@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "Simulation.h"
+#include "Run.h"
 
 namespace {
 
@@ -22,21 +22,23 @@ constexpr std::chrono::milliseconds kClientPoll(20);
 }  // namespace
 
 CServeLoop::CServeLoop(const CServeSettings& settings, CPtyLink& link, CRegisterKhepera& commands,
-                       CSimulation* sim)
-    : Settings(settings), Link(link), Commands(commands), Protocol(commands), Sim(sim) {
+                       CRun* run)
+    : Settings(settings), Link(link), Commands(commands), Protocol(commands), Run(run) {
   if (Settings.Baud > 0)
     ByteTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(10.0 / Settings.Baud));
-  if (Sim != nullptr)
+  if (Run != nullptr)
     TickTime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(Sim->TickMs() * 0.001 / Settings.Speedup));
+        std::chrono::duration<double>(Run->Simulation().TickMs() * 0.001 / Settings.Speedup));
   Start = Clock::now();
   NextTick = Start + TickTime;
   InFreeAt = OutFreeAt = Start;
 }
 
 bool CServeLoop::WorldDone() const {
-  return Sim != nullptr && Settings.TickLimit > 0 && Sim->Ticks() >= Settings.TickLimit;
+  if (Run == nullptr) return false;
+  return Run->Stopped() ||
+         (Settings.TickLimit > 0 && Run->Simulation().Ticks() >= Settings.TickLimit);
 }
 
 double CServeLoop::WallSeconds() const {
@@ -65,7 +67,7 @@ void CServeLoop::CheckClient() {
 
 CServeLoop::Clock::time_point CServeLoop::NextEvent() const {
   Clock::time_point next = Clock::time_point::max();
-  if (Sim != nullptr && !WorldDone()) next = NextTick;
+  if (Run != nullptr && !WorldDone()) next = NextTick;
   if (!In.empty()) next = std::min(next, In.front().Due);
   if (!Out.empty() && !WriteBlocked) next = std::min(next, Out.front().Due);
   return next;
@@ -94,7 +96,7 @@ void CServeLoop::Pump(std::chrono::nanoseconds maxWait) {
   if (Client && ready > 0 && (p.revents & POLLIN)) ReadInput(now);
 
   // Bytes and ticks in the order of their times.
-  if (Sim != nullptr && now - NextTick > kMaxLag) {
+  if (Run != nullptr && now - NextTick > kMaxLag) {
     const auto behind = (now - NextTick) / TickTime;
     Stats.LateTicks += static_cast<std::uint64_t>(behind);
     NextTick += behind * TickTime;
@@ -102,7 +104,7 @@ void CServeLoop::Pump(std::chrono::nanoseconds maxWait) {
   for (;;) {
     const Clock::time_point byte = In.empty() ? Clock::time_point::max() : In.front().Due;
     const Clock::time_point tick =
-        Sim != nullptr && !WorldDone() ? NextTick : Clock::time_point::max();
+        Run != nullptr && !WorldDone() ? NextTick : Clock::time_point::max();
     if (std::min(byte, tick) > now) break;
     if (byte <= tick) {
       const CTimedByte b = In.front();
@@ -150,10 +152,13 @@ void CServeLoop::Queue(const std::string& reply, Clock::time_point at) {
 }
 
 void CServeLoop::Tick() {
-  Sim->Tick();
-  if (CRegisterBlock* r = Commands.GetRegisters()) Odometry.Advance(*r, Sim->TickMs());
+  // One tick a time: the line's bytes come between them.
+  const CSimulation& sim = Run->Simulation();
+  const std::uint64_t before = sim.Ticks();
+  Run->Tick(1);
   NextTick += TickTime;
-  if (AfterTick) AfterTick();
+  if (sim.Ticks() == before) return;
+  if (CRegisterBlock* r = Commands.GetRegisters()) Odometry.Advance(*r, sim.TickMs());
 }
 
 void CServeLoop::WriteOutput(Clock::time_point now) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <string>
 
 #include "LineReader.h"
@@ -19,7 +18,7 @@
 #include "RegisterKhepera.h"
 #include "RobotProtocol.h"
 
-class CSimulation;
+class CRun;
 
 struct CServeSettings {
   int Baud = 9600;  // 0: no pacing
@@ -44,19 +43,16 @@ class CServeLoop {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // sim may be null (a robot outside any world: no ticks). The robot's
-  // registers are those `commands` is bound to.
-  CServeLoop(const CServeSettings& settings, CPtyLink& link, CRegisterKhepera& commands,
-             CSimulation* sim);
+  // run may be null (a robot outside any world: no ticks); its observers
+  // see each tick. The robot's registers are those `commands` is bound to.
+  CServeLoop(const CServeSettings& settings, CPtyLink& link, CRegisterKhepera& commands, CRun* run);
 
   // Waits at most maxWait for something to do, then does everything that is due.
   void Pump(std::chrono::nanoseconds maxWait);
 
-  // Runs after every tick (trace, pictures, the window).
-  std::function<void()> AfterTick;
-
   bool ClientConnected() const { return Client; }
-  // The world has run its TickLimit ticks.
+  // The world has run its TickLimit ticks, or its run has ended otherwise
+  // (an end signal, say).
   bool WorldDone() const;
   const CServeCounts& Counts() const { return Stats; }
   double WallSeconds() const;
@@ -80,7 +76,7 @@ class CServeLoop {
   CPtyLink& Link;
   CRegisterKhepera& Commands;
   CRobotProtocol Protocol;
-  CSimulation* Sim;
+  CRun* Run;
   COdometry Odometry;
   CLineReader Reader{CRobotProtocol::kMaxLine};
   Clock::duration ByteTime{0};

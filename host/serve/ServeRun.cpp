@@ -6,26 +6,27 @@
 #include <cstring>
 #include <filesystem>
 
-#include "EndSignals.h"
 #include "Pictures.h"
 #include "PluginLoader.h"
+#include "RunSignals.h"
 #include "ServeWindow.h"
 #include "WorldFile.h"
-
-namespace {
-
-volatile std::sig_atomic_t Signalled = 0;
-
-void OnSignal(int signal) { Signalled = signal; }
-
-}  // namespace
 
 CServeRun::CServeRun(const CServeOptions& options, std::FILE* err) : Options(options), Err(err) {}
 
 CServeRun::~CServeRun() {
   Loop.reset();
-  World.reset();
-  if (Log != nullptr) std::fclose(Log);
+  Parts.Release();
+}
+
+CServeRun::CSerialLog::~CSerialLog() {
+  if (File != nullptr) std::fclose(File);
+}
+
+void CServeRun::CSerialLog::RunEnded(const CSimulation&, const CRunStatus&) {
+  if (File == nullptr) return;
+  CloseFailed = std::fclose(File) != 0;
+  File = nullptr;
 }
 
 int CServeRun::Prepare() {
@@ -56,12 +57,12 @@ int CServeRun::Prepare() {
     std::fprintf(Err, "trivane-sim serve: %s\n", error.c_str());
     return 1;
   }
-  if (!MakeRunFolder(Options.OutDir, "serve", Dir, error) ||
-      !ClaimRunFolder(Dir, Options.Force, FolderLock, error)) {
+  if (!Parts.ClaimFolder(Options.OutDir, "serve", Options.Force, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  if (!Trace.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
+  Dir = Parts.Folder();
+  if (!Trace.Writer.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -72,30 +73,27 @@ int CServeRun::Prepare() {
     settings.TickLimit =
         static_cast<std::uint64_t>(std::ceil(Options.Seconds * 1000.0 / Options.TickMs - 1e-9));
   if (Options.Log) {
-    Log = std::fopen((Dir + "/serial.log").c_str(), "w");
-    if (Log == nullptr) {
+    Log.File = std::fopen((Dir + "/serial.log").c_str(), "w");
+    if (Log.File == nullptr) {
       std::fprintf(Err, "trivane-sim: %s/serial.log: %s\n", Dir.c_str(), std::strerror(errno));
       return 1;
     }
-    settings.Log = Log;
+    settings.Log = Log.File;
   }
   Robot = new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL);
   Identity = IdentityLine(Robot) + " on a serial line";
-  World = std::make_unique<CSimulation>(WorldData, Options.TickMs);
-  World->AddRobot(WorldData.Robots.front(), CPluginObject(Robot));
-  Paths.Begin(*World);
-  Visits = ArenaVisitMap(WorldData);
+  CSimulation& world = Parts.MakeSimulation(WorldData, Options.TickMs);
+  world.AddRobot(WorldData.Robots.front(), CPluginObject(Robot));
+  Parts.SetPluginLabel(0, Link);  // driven from the line, not loaded from a library
+  Paths.Begin(world, ArenaVisitMap(WorldData));
   if (!StartRecord(error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
-  Loop = std::make_unique<CServeLoop>(settings, Pty, Robot->GetCommands(), World.get());
-  Loop->AfterTick = [this] {
-    Trace.Record(*World);
-    Paths.Record(*World);
-    Visits.Record(*World);
-    if (AfterTick) AfterTick();
-  };
+  Parts.Observe(Paths);
+  Parts.Observe(Trace);
+  Parts.Observe(Log);
+  Loop = std::make_unique<CServeLoop>(settings, Pty, Robot->GetCommands(), &Parts);
   if (!Options.Quiet) {
     std::fprintf(Err, "serving a simulated Khepera on %s (%s), %s, %g x real time; ", Link.c_str(),
                  Pty.SlavePath().c_str(),
@@ -149,46 +147,52 @@ void CServeRun::WriteRecords(CRunReport& r) {
       !WriteRecordFile(Dir + "/summary.json", SummaryJsonText(RunSummaryOf(r), Record.Robots),
                        error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-    if (r.ExitStatus == 0) r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
   }
 }
 
 bool CServeRun::Done() const { return Loop->WorldDone(); }
 
-CRunReport CServeRun::Finish(int interruptStatus) {
+CRunReport CServeRun::Finish(int signal) {
   CRunReport r;
   r.WallSeconds = Loop->WallSeconds();
   // The line goes first: the client sees the hang-up, the link is removed.
   Pty.Close();
-  r.Interrupted = interruptStatus != 0;
+  Parts.End();  // the trace and the serial log closed
+  r.Interrupted = signal != 0;
+  const CSimulation& world = Parts.Simulation();
   r.WorldLabel = WorldLabel;
   r.WorldName = WorldData.Name;
-  r.Ticks = World->Ticks();
-  r.TickMs = World->TickMs();
-  r.SimulatedSeconds = World->SimulatedSeconds();
-  const CRobot& robot = World->Robot(0);
+  r.Ticks = world.Ticks();
+  r.TickMs = world.TickMs();
+  r.SimulatedSeconds = world.SimulatedSeconds();
+  const CRobot& robot = world.Robot(0);
   r.Robots.push_back({Identity, robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
   r.Output = Dir;
-  if (!Trace.Close()) {
+  const CRunStatus& status = Parts.Status();
+  if (status.End == ERunEnd::PluginFailed || status.End == ERunEnd::PluginExited) {
+    std::fprintf(Err, "trivane-sim: %s; the run did not finish\n", status.Message.c_str());
+    r.Add(status);
+  }
+  if (Trace.CloseFailed) {
     std::fprintf(Err, "trivane-sim: %s/trace.csv: cannot write the trace\n", Dir.c_str());
-    r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, Dir + "/trace.csv: cannot write the trace"));
   }
-  if (Log != nullptr && std::fclose(Log) != 0) {
+  if (Log.CloseFailed) {
     std::fprintf(Err, "trivane-sim: %s/serial.log: cannot write the log\n", Dir.c_str());
-    r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, Dir + "/serial.log: cannot write the log"));
   }
-  Log = nullptr;
   const std::string arena = Dir + "/arena.png";
   const std::vector<CRobotMark> marks = {{robot.Center, robot.Start.Heading + robot.Body.rotY}};
   std::string error;
   const std::string title = WorldData.Name + ": " + std::to_string(r.Ticks) + " ticks, " + Identity;
-  if (SaveArenaPicture(WorldData, Paths.Paths(), Visits, marks, title, arena, error)) {
+  if (SaveArenaPicture(WorldData, Paths.Paths.Paths(), Paths.Visits, marks, title, arena, error)) {
     r.Pictures.push_back(arena);
   } else {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
-    r.ExitStatus = 1;
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
   }
-  if (r.Interrupted) r.ExitStatus = interruptStatus;
+  if (r.Interrupted) r.Add(CRunStatus::EndSignal(signal));
   WriteRecords(r);
   return r;
 }
@@ -210,8 +214,7 @@ void CServeRun::PrintSummary(const CRunReport& report, std::FILE* out) const {
   if (c.LateTicks > 0)
     std::fprintf(out, "late:         %llu ticks dropped: the machine fell behind real time\n",
                  static_cast<unsigned long long>(c.LateTicks.load()));
-  if (Log != nullptr || Options.Log)
-    std::fprintf(out, "serial log:   %s/serial.log\n", Dir.c_str());
+  if (Options.Log) std::fprintf(out, "serial log:   %s/serial.log\n", Dir.c_str());
   std::fflush(out);
 }
 
@@ -232,16 +235,18 @@ int ServeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   // Ctrl-C, a termination request or a hang-up of the terminal ends the
   // session after the current pump, so that the files and the summary are
   // still written.
-  Signalled = 0;
-  const CEndSignals endSignals(OnSignal);
-  const auto stop = [&run] { return Signalled != 0 || run.Done(); };
-  if (options.Gui) {
-    ShowServeWindow(run, stop);
-  } else {
-    while (!stop()) run.Pump(std::chrono::milliseconds(50));
+  const CRunSignals endSignals;
+  const auto stop = [&run] { return CRunSignals::Pending() != 0 || run.Done(); };
+  {
+    // The fault policy's nets up once for the whole session, not for each tick.
+    const CRun::CTicking ticking(run.Run());
+    if (options.Gui) {
+      ShowServeWindow(run, stop);
+    } else {
+      while (!stop()) run.Pump(std::chrono::milliseconds(50));
+    }
   }
-  const int signal = Signalled;
-  const CRunReport report = run.Finish(signal == 0 ? 0 : 128 + signal);
+  const CRunReport report = run.Finish(CRunSignals::Pending());
   run.PrintSummary(report, out);
   return report.ExitStatus;
 }

@@ -1,7 +1,8 @@
 // A serve session in phases: Prepare (the world, the line, the run folder,
 // the trace), Pump while it runs, Finish (the line closed, the trace and the
 // picture written, the figures gathered). The headless command and the
-// window drive the same phases.
+// window drive the same phases; the world is a run of the run layer ticked
+// one tick at a time between the line's bytes.
 #pragma once
 
 #include <chrono>
@@ -10,14 +11,12 @@
 #include <string>
 
 #include "KheperaSimulator.h"
-#include "PathRecorder.h"
 #include "PtyLink.h"
+#include "Run.h"
 #include "RunCommand.h"
-#include "RunFolder.h"
+#include "RunObservers.h"
 #include "ServeLoop.h"
 #include "ServeOptions.h"
-#include "Simulation.h"
-#include "Trace.h"
 
 class CServeRun {
  public:
@@ -31,23 +30,32 @@ class CServeRun {
   void Pump(std::chrono::nanoseconds maxWait) { Loop->Pump(maxWait); }
   // The requested simulated time has been served.
   bool Done() const;
-  // Ends the session; interrupted with the exit status of the signal.
-  CRunReport Finish(int interruptStatus);
+  // Ends the session; interrupted by `signal` when it is not 0.
+  CRunReport Finish(int signal);
   // The run's summary followed by the line's figures.
   void PrintSummary(const CRunReport& report, std::FILE* out) const;
 
-  CSimulation& Sim() { return *World; }
+  CSimulation& Sim() { return Parts.Simulation(); }
+  // The run: its observers see each tick (the window adds its view).
+  CRun& Run() { return Parts; }
   const CServeLoop& Serve() const { return *Loop; }
   const CRegisterBlock& Registers() { return Robot->GetRegisters(); }
   const std::string& LinkPath() const { return Link; }
-  // Called after every tick, after the trace is written.
-  std::function<void()> AfterTick;
 
  private:
   // run.json at the start; false with a message.
   bool StartRecord(std::string& error);
   // summary.json and the final run.json; one not written makes the exit status 1.
   void WriteRecords(CRunReport& r);
+
+  // The serial line's log: closed when the run ends.
+  class CSerialLog : public CRunObserver {
+   public:
+    ~CSerialLog();
+    void RunEnded(const CSimulation& sim, const CRunStatus& status) override;
+    std::FILE* File = nullptr;
+    bool CloseFailed = false;
+  };
 
   const CServeOptions& Options;
   std::FILE* Err;
@@ -56,14 +64,12 @@ class CServeRun {
   std::string Link;  // absolute
   std::string Dir;   // the run folder, absolute
   CPtyLink Pty;
-  std::unique_ptr<CSimulation> World;
-  CKheperaSimulator* Robot = nullptr;  // owned by World
+  CSerialLog Log;
+  CTraceObserver Trace;
+  CPathObserver Paths;  // everywhere the robot has been, for the arena picture
+  CRun Parts;           // the run folder and its lock, held while the robot is served
+  CKheperaSimulator* Robot = nullptr;  // owned by the run's simulation
   std::unique_ptr<CServeLoop> Loop;
-  CRunFolderLock FolderLock;  // held while the robot is served
-  CTraceWriter Trace;
-  CPathRecorder Paths;
-  CVisitMap Visits;  // everywhere the robot has been, for the arena picture
-  std::FILE* Log = nullptr;
   std::string Identity;
   CRunRecord Record;  // run.json, written at the start and again at the end
 };

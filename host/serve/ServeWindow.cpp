@@ -20,7 +20,7 @@ CServeWindow::CServeWindow(CServeRun& run, std::function<bool()> stop)
   Status = new QLabel(this);
   Status->setObjectName("status");
   statusBar()->addPermanentWidget(Status, 1);
-  Run.AfterTick = [this] { View->RecordTrails(); };
+  Run.Run().Observe(*this);
   // Pumped often enough for the line's pacing, without waiting in the event loop.
   PumpTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&PumpTimer, &QTimer::timeout, this, [this] {
@@ -31,7 +31,12 @@ CServeWindow::CServeWindow(CServeRun& run, std::function<bool()> stop)
   Refresh();
 }
 
-CServeWindow::~CServeWindow() { Run.AfterTick = nullptr; }
+CServeWindow::~CServeWindow() { Run.Run().Forget(*this); }
+
+bool CServeWindow::AfterTick(const CSimulation&, CRunStatus&) {
+  View->RecordTrails();
+  return true;
+}
 
 void CServeWindow::Start() {
   PumpTimer.start(1);

@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "RunObserver.h"
 #include "ServeOptions.h"
 
 class CArenaView;
 class CServeRun;
 class QLabel;
 
-class CServeWindow : public QMainWindow {
+class CServeWindow : public QMainWindow, private CRunObserver {
  public:
   // Closes itself once stop() holds.
   CServeWindow(CServeRun& run, std::function<bool()> stop);
@@ -27,6 +28,9 @@ class CServeWindow : public QMainWindow {
   QString StatusText() const;
 
  private:
+  // The view's trails after each tick.
+  bool AfterTick(const CSimulation& sim, CRunStatus& status) override;
+
   CServeRun& Run;
   std::function<bool()> Stop;
   CArenaView* View = nullptr;

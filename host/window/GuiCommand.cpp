@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "ExitCode.h"
 #include "GuiApplication.h"
 #include "SimWindow.h"
 #include "WindowParts.h"
@@ -55,7 +56,7 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       window.RunTicks(options.Ticks);
       if (!window.PluginFault().empty()) {
         std::fprintf(err, "trivane-sim: %s\n", window.PluginFault().c_str());
-        status = 1;
+        status = ExitCode(window.RunStatus());
       }
       const QImage image = window.Snapshot();
       const std::string path = options.Screenshot[0] == '/' || cwd.empty()

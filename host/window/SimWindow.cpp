@@ -1,7 +1,5 @@
 #include "SimWindow.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,22 +33,15 @@ constexpr int kSpeedCount = sizeof kSpeeds / sizeof kSpeeds[0];
 // A batch of ticks at full speed runs this long before the loop gets events.
 constexpr qint64 kBatchNanoseconds = 8000000;
 
-// A new folder runs/<date>-<time>-gui; madeRuns tells whether runs/ was made too.
-std::string MakeRunFolder(bool& madeRuns) {
-  namespace fs = std::filesystem;
+// A new folder runs/<date>-<time>-gui (the current directory when none can
+// be made); madeRuns tells whether runs/ was made too.
+std::string MakeGuiRunFolder(bool& madeRuns) {
   std::error_code ec;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  madeRuns = fs::create_directories("runs", ec);
-  for (int n = 1; n < 1000; ++n) {
-    const std::string d =
-        std::string("runs/") + stamp + "-gui" + (n == 1 ? "" : "-" + std::to_string(n));
-    if (fs::create_directory(d, ec)) return fs::absolute(d, ec).lexically_normal().string();
-  }
-  return fs::current_path(ec).string();
+  madeRuns = !std::filesystem::exists("runs", ec);
+  std::string dir, error;
+  if (MakeRunFolder("", "gui", dir, error)) return dir;
+  madeRuns = false;
+  return std::filesystem::current_path(ec).string();
 }
 
 // A path given relative to `base` as an absolute one: the window works in
@@ -152,58 +143,59 @@ void CSimWindow::BuildUi() {
 }
 
 bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, std::string& error) {
-  auto session = std::make_unique<CSession>();
+  auto run = std::make_unique<CRun>();
   bool loaded = false;
   {
     // Relative paths mean relative to where the window was started.
     CWorkingDirectory whileLoading;
     if (!Started.empty()) whileLoading.Enter(Started);
-    loaded = PrepareSession(worldFile, plugin, *session, error);
+    loaded = run->Prepare(worldFile, plugin, error);
   }
   if (!loaded) return false;
   const bool wasPlaying = Playing();
   SetPlaying(false);
   ReleaseAll();
-  if (RunDir.empty()) RunDir = MakeRunFolder(MadeRuns);
+  if (RunDir.empty()) RunDir = MakeGuiRunFolder(MadeRuns);
   // The learning plug-ins write their logs into the current directory.
   if (!Directory.Enter(RunDir)) {
     error = RunDir + ": cannot enter the run folder";
     return false;
   }
-  const std::string logDir = RobotFolders(*session, RunDir).front();
+  const std::string logDir = RobotFolders(run->Session(), RunDir).front();
   const CLogBaseline logBefore = GenerationLogBaseline(logDir);
-  auto sim = std::make_unique<CSimulation>(session->World, TickMs);
   std::vector<CRobotConfig> configs;
-  if (!CreateRobots(*session, *sim, error, &Experiment, &configs, RunDir)) return false;
+  if (!run->CreateRobots(TickMs, &Experiment, &configs, RunDir, error)) return false;
+  const CSimulation& sim = run->Simulation();
   Fault.clear();
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < configs.size(); ++i) {
-    const char* name = sim->Robot(i).Plugin->GetName();
+    const char* name = sim.Robot(i).Plugin->GetName();
     std::string note;
     if (!ReviewIgnored(Experiment, i, name ? name : "", IgnoredByRobot(configs), note, error))
       return false;
     if (!note.empty()) notes.push_back(note);
   }
   Notes = notes;
-  Session = std::move(session);
-  Sim = std::move(sim);
+  Run = std::move(run);
+  Run->Observe(*this);
+  Run->SetExitReport(this);
   WorldFile = worldFile.empty() ? worldFile : AbsoluteFrom(Started, worldFile);
   Plugin = plugin.empty() || !PluginFileForShortName(plugin).empty()
                ? plugin
                : AbsoluteFrom(Started, plugin);
-  View->SetSimulation(Sim.get());
+  View->SetSimulation(&sim);
   LogDir = logDir;
   LogBefore = logBefore;
   Strip->SetRows({});
   ShowSelected();
   QStringList names;
-  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
-    TrivaneInterface* p = Sim->Robot(i).Plugin;
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
+    TrivaneInterface* p = sim.Robot(i).Plugin;
     const QString line = QString::fromLocal8Bit(IdentityLine(p).c_str());
     if (!names.contains(line)) names << line;
   }
   Identity->setText(names.join("; "));
-  setWindowTitle(QString("trivane-sim: %1").arg(QString::fromStdString(Session->WorldLabel)));
+  setWindowTitle(QString("trivane-sim: %1").arg(QString::fromStdString(Run->Session().WorldLabel)));
   UpdateStatus();
   if (wasPlaying) SetPlaying(true);
   return true;
@@ -211,63 +203,41 @@ bool CSimWindow::Load(const std::string& worldFile, const std::string& plugin, s
 
 void CSimWindow::ReleaseAll() {
   if (View) View->SetSimulation(nullptr);
-  Sim.reset();
-  Session.reset();
+  Run.reset();
 }
 
-namespace {
-
-// The window whose simulation is ticking, for a plug-in that calls exit().
-CSimWindow* TickingWindow = nullptr;
-
-void OnExitWhileTicking() {
-  if (TickingWindow) TickingWindow->EndAfterExit();
-}
-
-}  // namespace
-
-void CSimWindow::EndAfterExit() {
-  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
-  if (robot < 0) return;
-  std::fprintf(stderr,
-               "trivane-sim: robot %td's plug-in %s ended the process in Step at tick %llu; the "
-               "simulation did not finish\n",
-               robot, Session->PluginPaths[static_cast<std::size_t>(robot)].c_str(),
-               static_cast<unsigned long long>(Sim->Ticks() + 1));
+void CSimWindow::Exited(const CRunStatus& status) {
+  std::fprintf(stderr, "trivane-sim: %s; the simulation did not finish\n", status.Message.c_str());
   std::fflush(stderr);
-  ::_exit(1);
+}
+
+bool CSimWindow::AfterTick(const CSimulation&, CRunStatus&) {
+  View->RecordTrails();
+  ++RateTicks;
+  return true;
 }
 
 void CSimWindow::RunTicks(long long count) {
-  if (!Sim || Sim->RobotCount() == 0 || !Fault.empty()) return;
-  // exit() inside a plug-in must not end the program as if all went well.
-  static const bool exitWatched = std::atexit(OnExitWhileTicking) == 0;
-  (void)exitWatched;
-  TickingWindow = this;
-  struct CNotTicking {
-    ~CNotTicking() { TickingWindow = nullptr; }
-  } notTicking;
-  for (long long i = 0; i < count; ++i) {
-    try {
-      Sim->Tick();
-    } catch (const CRobotFault& fault) {
-      // That robot has no plug-in now: the simulation stops until reset.
-      Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " +
-              Session->PluginPaths[fault.Robot] + " " + fault.what() + " in Step at tick " +
-              std::to_string(Sim->Ticks() + 1);
-      SetPlaying(false);
-      if (Interactive) QMessageBox::warning(this, "trivane-sim", QString::fromStdString(Fault));
-      break;
-    }
-    View->RecordTrails();
-    ++RateTicks;
-  }
+  if (TickSome(count)) ShowFault();
+}
+
+bool CSimWindow::TickSome(long long count) {
+  if (!Run || Run->Simulation().RobotCount() == 0 || Run->Stopped() || count <= 0) return false;
+  if (Run->Tick(static_cast<std::uint64_t>(count))) return false;
+  // That robot has no plug-in now: the simulation stops until reset.
+  Fault = Run->Status().Message;
+  SetPlaying(false);
+  return true;
+}
+
+void CSimWindow::ShowFault() {
+  if (Interactive) QMessageBox::warning(this, "trivane-sim", QString::fromStdString(Fault));
 }
 
 void CSimWindow::DropEmptyRunFolder() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (RunDir.empty() || Sim) return;
+  if (RunDir.empty() || Run) return;
   // Robots' folders their plug-ins wrote nothing into first.
   for (const auto& entry : fs::directory_iterator(RunDir, ec))
     if (entry.path().filename().string().rfind("robot-", 0) == 0 && fs::is_empty(entry.path(), ec))
@@ -281,7 +251,7 @@ void CSimWindow::DropEmptyRunFolder() {
 }
 
 void CSimWindow::SetPlaying(bool playing) {
-  if (playing && Sim) {
+  if (playing && Run) {
     TicksDue = 0.0;
     PlayClock.start();
     TickTimer.start(kSpeeds[Speed->value()] == 0 ? 0 : 4);
@@ -300,18 +270,18 @@ void CSimWindow::SetSpeed(int step) {
 }
 
 void CSimWindow::OnTickTimer() {
-  if (!Sim) return;
+  if (!Run) return;
   const double speed = kSpeeds[Speed->value()];
   if (speed == 0) {
     // As fast as possible, in batches short enough to keep the window live.
-    QElapsedTimer batch;
-    batch.start();
-    long long n = 0;
-    while (batch.nsecsElapsed() < kBatchNanoseconds) {
-      RunTicks(64);
-      n += 64;
+    bool failed = false;
+    {
+      const CRun::CTicking ticking(*Run);
+      QElapsedTimer batch;
+      batch.start();
+      while (batch.nsecsElapsed() < kBatchNanoseconds && !failed) failed = TickSome(64);
     }
-    (void)n;
+    if (failed) ShowFault();
     return;
   }
   const double due = PlayClock.nsecsElapsed() * 1e-6 * speed / TickMs;
@@ -332,7 +302,7 @@ void CSimWindow::OnFrame() {
   UpdateStatus();
   ShowSelected();
   // Robot 0's generation log, read again a few times a second while it grows.
-  if (Sim && !LogDir.empty() && (!LogClock.isValid() || LogClock.elapsed() >= 400)) {
+  if (Run && !LogDir.empty() && (!LogClock.isValid() || LogClock.elapsed() >= 400)) {
     LogClock.start();
     ShowGenerations();
   }
@@ -340,10 +310,11 @@ void CSimWindow::OnFrame() {
 
 void CSimWindow::ShowSelected() {
   const int robot = View->Selected();
-  const bool valid = Sim && robot >= 0 && static_cast<std::size_t>(robot) < Sim->RobotCount();
+  const bool valid =
+      Run && robot >= 0 && static_cast<std::size_t>(robot) < Simulation()->RobotCount();
   const std::string identity =
-      valid ? IdentityLine(Sim->Robot(static_cast<std::size_t>(robot)).Plugin) : "";
-  Panel->ShowRobot(Sim.get(), robot, identity);
+      valid ? IdentityLine(Simulation()->Robot(static_cast<std::size_t>(robot)).Plugin) : "";
+  Panel->ShowRobot(Simulation(), robot, identity);
 }
 
 void CSimWindow::ShowGenerations() {
@@ -363,18 +334,18 @@ void CSimWindow::UpdateStatus() {
     // Before the first half second: the rate so far, not a 0 that looks stuck.
     rate = RateTicks * 1000.0 / ms;
   }
-  if (!Sim) return;
+  if (!Run) return;
   Status->setText(QString("tick %1   time %2 s   %3 ticks/s")
-                      .arg(static_cast<qulonglong>(Sim->Ticks()))
-                      .arg(Sim->SimulatedSeconds(), 0, 'f', 2)
+                      .arg(static_cast<qulonglong>(Simulation()->Ticks()))
+                      .arg(Simulation()->SimulatedSeconds(), 0, 'f', 2)
                       .arg(rate, 0, 'f', 0));
 }
 
 void CSimWindow::ShowPanels() {
-  if (!Sim) return;
+  if (!Run) return;
   std::vector<TrivaneInterface*> shown;
-  for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
-    TrivaneInterface* p = Sim->Robot(i).Plugin;
+  for (std::size_t i = 0; i < Simulation()->RobotCount(); ++i) {
+    TrivaneInterface* p = Simulation()->Robot(i).Plugin;
     if (!p || std::find(shown.begin(), shown.end(), p) != shown.end()) continue;
     shown.push_back(p);
     p->ShowPanel();

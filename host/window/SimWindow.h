@@ -16,8 +16,7 @@
 
 #include "CommandLine.h"
 #include "GenerationLogReader.h"
-#include "Session.h"
-#include "Simulation.h"
+#include "Run.h"
 #include "WorkingDirectory.h"
 
 class CArenaView;
@@ -27,7 +26,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
-class CSimWindow : public QMainWindow {
+class CSimWindow : public QMainWindow, private CRunObserver, private CExitReport {
  public:
   explicit CSimWindow(const CGuiOptions& options);
   ~CSimWindow() override;
@@ -52,9 +51,8 @@ class CSimWindow : public QMainWindow {
   void DropEmptyRunFolder();
   // How a plug-in failed in Step, when one did: the simulation stops then.
   const std::string& PluginFault() const { return Fault; }
-  // For exit() called by a plug-in while the window ticks: names the
-  // plug-in and ends the process with exit status 1.
-  void EndAfterExit();
+  // How the simulation ended: finished while it goes on.
+  CRunStatus RunStatus() const { return Run ? Run->Status() : CRunStatus(); }
 
   // The seed, clock, parameters and files every later Load creates its
   // objects with (each robot's own variables).
@@ -62,7 +60,7 @@ class CSimWindow : public QMainWindow {
   // What the last Load's plug-ins ignored of them, one note per robot that did.
   const std::vector<std::string>& ConfigNotes() const { return Notes; }
 
-  CSimulation* Simulation() const { return Sim.get(); }
+  CSimulation* Simulation() const { return Run ? &Run->Simulation() : nullptr; }
   const std::string& RunFolder() const { return RunDir; }
   CArenaView* Arena() const { return View; }
   CFitnessStrip* FitnessPlot() const { return Strip; }
@@ -76,6 +74,10 @@ class CSimWindow : public QMainWindow {
  private:
   void BuildUi();
   void OnTickTimer();
+  // Up to count ticks; true when a plug-in failed in them (ShowFault then
+  // tells a user who watches).
+  bool TickSome(long long count);
+  void ShowFault();
   void OnFrame();
   void UpdateStatus();
   // The side panel of the selected robot, and the live fitness plot.
@@ -84,6 +86,11 @@ class CSimWindow : public QMainWindow {
   void Reset();
   void OpenWorld();
   void LoadPlugin();
+  // The view's trails and the rate after each tick.
+  bool AfterTick(const CSimulation& sim, CRunStatus& status) override;
+  // For exit() called by a plug-in while the window ticks: names the
+  // plug-in (the process then ends with exit status 1).
+  void Exited(const CRunStatus& status) override;
 
   // Returns to the directory current when the window was made (Started)
   // when the window goes; the window works in its run folder meanwhile.
@@ -97,8 +104,7 @@ class CSimWindow : public QMainWindow {
   std::string RunDir;     // empty: not made yet, or removed for being empty
   bool MadeRuns = false;  // runs/ was made for it
   std::string Fault;
-  std::unique_ptr<CSession> Session;
-  std::unique_ptr<CSimulation> Sim;
+  std::unique_ptr<CRun> Run;  // the session and the simulation, once loaded
   CExperiment Experiment;
   std::vector<std::string> Notes;
   CArenaView* View = nullptr;

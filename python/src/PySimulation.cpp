@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "CommandLine.h"
-#include "PluginCall.h"
 #include "PluginFolders.h"
 #include "WorldCheck.h"
 #include "WorldFile.h"
@@ -72,7 +72,8 @@ CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const std::strin
     throw py::value_error(error);
   CWorld empty = world.World;
   empty.Robots.clear();
-  Core = std::make_unique<CSimulation>(empty, tickMs);
+  Runner.MakeSimulation(empty, tickMs);
+  Runner.SetExitReport(this);
 }
 
 CVec2 CPySimulation::FreePlace() const {
@@ -157,7 +158,8 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
   if (fromWorld) ++NextStart;
   StartsAsWorld = StartsAsWorld && fromWorld && heading.is_none() && !slot.Python;
   Starts.push_back(s);
-  Core->AddRobot(s, nullptr);
+  Runner.Simulation().AddRobot(s, nullptr);
+  Runner.SetPluginLabel(Slots.size(), slot.PluginPath);
   Slots.push_back(std::move(slot));
 }
 
@@ -174,7 +176,7 @@ CPySimulation::~CPySimulation() {
   // The learning plug-ins finish their files when they are released.
   CWorkingDirectory directory;
   if (!Folder.empty()) directory.Enter(Folder);
-  Core.reset();
+  Runner.Release();
 }
 
 void CPySimulation::EnterFolder(CWorkingDirectory& directory) const {
@@ -188,7 +190,7 @@ void CPySimulation::CreateObjects() {
   if (!Began) RobotFolders = !Folder.empty() && Slots.size() > 1;
   Began = true;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
-    CRobot& robot = Core->Robot(i);
+    CRobot& robot = Runner.Simulation().Robot(i);
     if (robot.Plugin) continue;
     if (RobotFolders) {
       // As a run does: each robot's files in a folder of its own.
@@ -200,10 +202,10 @@ void CPySimulation::CreateObjects() {
         if (fd >= 0) ::close(fd);
         throw py::value_error(dir + ": cannot enter the robot's folder");
       }
-      Core->SetRobotFolder(i, fd);
+      Runner.Simulation().SetRobotFolder(i, fd);
     }
     if (Slots[i].Python) {
-      Core->Attach(robot, Slots[i].Python.get());
+      Runner.Simulation().Attach(robot, Slots[i].Python.get());
       continue;
     }
     std::string error;
@@ -213,7 +215,7 @@ void CPySimulation::CreateObjects() {
       object = Modules.Create(Slots[i].PluginPath, error);
     }
     if (!object) throw py::value_error(error);
-    Core->Attach(robot, std::move(object));
+    Runner.Simulation().Attach(robot, std::move(object));
   }
 }
 
@@ -236,40 +238,50 @@ void CPySimulation::Step(long long ticks) {
   EnterFolder(directory);
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
+  // A plug-in's crash ends the step, not the interpreter. (Not with Python
+  // robots: a crash in the interpreter must not be jumped out of.)
+  Runner.CatchCrashes(!python);
   const auto n = static_cast<std::uint64_t>(ticks);
-  try {
-    if (!python) {
-      py::gil_scoped_release release;
-      // A plug-in's crash ends the step, not the interpreter. (Not with
-      // Python robots: a crash in the interpreter must not be jumped out of.)
-      CCrashNet net;
-      for (std::uint64_t i = 0; i < n; ++i) {
-        Core->Tick();
-        if ((i + 1) % kSignalEvery == 0) {
-          py::gil_scoped_acquire acquire;
-          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        }
-      }
-      return;
+  if (python ? TickWithPython(n) : TickPlugins(n)) return;
+  // Worded as the run words it; the robot has lost its plug-in for good.
+  Fault = Runner.Status().Message;
+  throw std::runtime_error(Fault);
+}
+
+bool CPySimulation::TickPlugins(std::uint64_t n) {
+  py::gil_scoped_release release;
+  const CRun::CTicking ticking(Runner);
+  for (std::uint64_t done = 0; done < n;) {
+    const std::uint64_t chunk = std::min(n - done, kSignalEvery);
+    if (!Runner.Tick(chunk)) return false;
+    done += chunk;
+    if (done % kSignalEvery == 0) {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
-    for (std::uint64_t i = 0; i < n; ++i) {
-      Core->Tick();
-      if (Errors.Error) {
-        Errors.Tick = Core->Ticks();
-        RaiseControllerError();
-      }
-      if ((i + 1) % kSignalEvery == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-    }
-  } catch (const CRobotFault& fault) {
-    // Worded as the run words it; the robot has lost its plug-in for good.
-    Fault = "robot " + std::to_string(fault.Robot) + "'s plug-in " + Slots[fault.Robot].PluginPath +
-            " " + fault.what() + " in Step at tick " + std::to_string(Core->Ticks() + 1);
-    throw std::runtime_error(Fault);
   }
+  return true;
+}
+
+bool CPySimulation::TickWithPython(std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (!Runner.Tick(1)) return false;
+    if (Errors.Error) {
+      Errors.Tick = Runner.Simulation().Ticks();
+      RaiseControllerError();
+    }
+    if ((i + 1) % kSignalEvery == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  return true;
+}
+
+void CPySimulation::Exited(const CRunStatus& status) {
+  std::fprintf(stderr, "trivane-sim: %s; the simulation did not finish\n", status.Message.c_str());
+  std::fflush(stderr);
 }
 
 py::array_t<double> CPySimulation::Poses() const {
-  return PerRobot(*Core, 6, [](const CRobot& r, std::size_t k) {
+  return PerRobot(Runner.Simulation(), 6, [](const CRobot& r, std::size_t k) {
     const BodyRecord& b = r.Body;
     const double v[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
     return v[k];
@@ -277,27 +289,27 @@ py::array_t<double> CPySimulation::Poses() const {
 }
 
 py::array_t<double> CPySimulation::WorldPoses() const {
-  return PerRobot(*Core, 3, [](const CRobot& r, std::size_t k) {
+  return PerRobot(Runner.Simulation(), 3, [](const CRobot& r, std::size_t k) {
     return k == 0 ? r.Center.X : k == 1 ? r.Center.Z : r.Start.Heading + r.Body.rotY;
   });
 }
 
 py::array_t<double> CPySimulation::Distances() const {
-  return PerRobot(*Core, kSensorCount,
+  return PerRobot(Runner.Simulation(), kSensorCount,
                   [](const CRobot& r, std::size_t k) { return r.Sensors[k].distance; });
 }
 
 py::array_t<double> CPySimulation::Lights() const {
-  return PerRobot(*Core, kSensorCount,
+  return PerRobot(Runner.Simulation(), kSensorCount,
                   [](const CRobot& r, std::size_t k) { return r.Sensors[k].light; });
 }
 
 py::dict CPySimulation::Counters() const {
-  const std::size_t n = Core->RobotCount();
+  const std::size_t n = Runner.Simulation().RobotCount();
   py::array_t<double> distance(n);
   py::array_t<std::int64_t> bumps(n), returns(n), refused(n), events(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const CRobot& r = Core->Robot(i);
+    const CRobot& r = Runner.Simulation().Robot(i);
     distance.mutable_at(i) = r.Travelled;
     bumps.mutable_at(i) = static_cast<std::int64_t>(r.Bumps);
     returns.mutable_at(i) = static_cast<std::int64_t>(r.Returns);
@@ -316,7 +328,7 @@ py::dict CPySimulation::Counters() const {
 py::list CPySimulation::Identities() const {
   py::list l;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
-    TrivaneInterface* p = Core->Robot(i).Plugin;
+    TrivaneInterface* p = Runner.Simulation().Robot(i).Plugin;
     l.append(p ? IdentityLine(p) : Slots[i].PluginPath);
   }
   return l;

@@ -15,7 +15,7 @@
 #include "Experiment.h"
 #include "PluginLoader.h"
 #include "PythonRobot.h"
-#include "Simulation.h"
+#include "Run.h"
 #include "WorkingDirectory.h"
 #include "WorldBinding.h"
 
@@ -36,7 +36,7 @@ struct CBusyFlag {
 // dict gives NAME=VALUE once per item, a list repeats the option.
 void AppendOptions(const py::dict& options, std::vector<std::string>& args);
 
-class CPySimulation {
+class CPySimulation : private CExitReport {
  public:
   // experiment: the run command's seed, clock, param, load_one, load_all and
   // save_best options, given to each plug-in object at its creation.
@@ -68,8 +68,8 @@ class CPySimulation {
   py::dict Counters() const;
   py::list Identities() const;
 
-  CSimulation& Sim() { return *Core; }
-  const CSimulation& Sim() const { return *Core; }
+  CSimulation& Sim() { return Runner.Simulation(); }
+  const CSimulation& Sim() const { return Runner.Simulation(); }
   const CPyWorld& World() const { return WorldData; }
   // The world with the starts of the robots added so far.
   CWorld RobotsWorld() const;
@@ -85,6 +85,12 @@ class CPySimulation {
   void EnterFolder(CWorkingDirectory& directory) const;
   void RaiseControllerError();
   void CheckIdle() const;
+  // `ticks` ticks; false when a plug-in failed in them (Fault says how).
+  bool TickPlugins(std::uint64_t ticks);
+  bool TickWithPython(std::uint64_t ticks);
+  // For exit() inside a plug-in while the simulation steps: names it (the
+  // process then ends with exit status 1).
+  void Exited(const CRunStatus& status) override;
 
   CPyWorld WorldData;
   CExperiment Experiment;
@@ -96,8 +102,8 @@ class CPySimulation {
   std::vector<CRobotStart> Starts;
   std::vector<CSlot> Slots;
   CControllerError Errors;
-  CPluginModules Modules;             // the libraries, opened before and closed after the objects
-  std::unique_ptr<CSimulation> Core;  // owns the plug-in objects
+  CPluginModules Modules;  // the libraries, opened before and closed after the objects
+  CRun Runner;             // the simulation, which owns the plug-in objects, and the fault policy
   bool Began = false;
   std::string Fault;  // what ended the simulation: a plug-in that failed in Step
   std::atomic<bool> Busy{false};

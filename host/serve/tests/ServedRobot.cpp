@@ -25,8 +25,8 @@ CServedRobot::CServedRobot(bool withWorld, int baud)
   LinkPath = Dir + "/khepera";
   if (withWorld) {
     const CWorld world = DefaultWorld();
-    World = std::make_unique<CSimulation>(world, 10);
-    World->AddRobot(world.Robots.front(), Robot);
+    World = std::make_unique<CRun>();
+    World->MakeSimulation(world, 10).AddRobot(world.Robots.front(), Robot);
   }
   std::string error;
   EXPECT_TRUE(Pty.Open(LinkPath, error)) << error;

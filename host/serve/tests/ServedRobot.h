@@ -10,8 +10,8 @@
 
 #include "KheperaSimulator.h"
 #include "PtyLink.h"
+#include "Run.h"
 #include "ServeLoop.h"
-#include "Simulation.h"
 
 class CServedRobot {
  public:
@@ -27,13 +27,13 @@ class CServedRobot {
   const std::string& Link() const { return LinkPath; }
   const std::string& Folder() const { return Dir; }
   CServeLoop& Loop() { return *Serve; }
-  CSimulation* Sim() { return World.get(); }
+  CSimulation* Sim() { return World ? &World->Simulation() : nullptr; }
 
  private:
   std::string Dir;
   std::string LinkPath;
   CKheperaSimulator* Robot;
-  std::unique_ptr<CSimulation> World;
+  std::unique_ptr<CRun> World;
   CPtyLink Pty;
   std::unique_ptr<CServeLoop> Serve;
   std::thread Thread;

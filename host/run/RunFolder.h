@@ -29,3 +29,9 @@ std::vector<std::string> RunFilesIn(const std::string& dir);
 // Takes dir's lock and refuses a folder that holds an earlier run's files
 // unless force is given; false with the message to print.
 bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, std::string& error);
+
+// The run folder: `requested` (created if missing), or a new folder
+// runs/<date>-<time>-<label> with -2, -3 ... when taken; dir is absolute.
+// False with a message when it cannot be made.
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error);

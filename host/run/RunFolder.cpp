@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,5 +102,43 @@ bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, st
   for (const std::string& n : earlier) names += (names.empty() ? "" : ", ") + n;
   error = dir + ": holds an earlier run's files (" + names +
           "); choose another --out, or give --force to run into it all the same";
+  return false;
+}
+
+namespace fs = std::filesystem;
+
+bool MakeRunFolder(const std::string& requested, const std::string& label, std::string& dir,
+                   std::string& error) {
+  std::error_code ec;
+  if (!requested.empty()) {
+    fs::create_directories(requested, ec);
+    if (!fs::is_directory(requested)) {
+      error = requested + ": cannot create the output folder: " +
+              (ec ? ec.message() : std::string("a file of that name is in the way"));
+      return false;
+    }
+    dir = fs::absolute(requested, ec).lexically_normal().string();
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("runs/") + stamp + "-" + label;
+  if (fs::create_directories("runs", ec); ec) {
+    error = "runs: cannot create the output folder: " + ec.message();
+    return false;
+  }
+  for (int n = 1; n < 1000; ++n) {
+    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fs::create_directory(candidate, ec)) {
+      dir = fs::absolute(candidate, ec).lexically_normal().string();
+      return true;
+    }
+    if (ec) break;  // not taken, but impossible: a read-only disk, say
+  }
+  error = base + ": cannot create the output folder: " +
+          (ec ? ec.message() : std::string("every name is taken"));
   return false;
 }

@@ -1,0 +1,55 @@
+"""A plug-in that fails in Step, seen from the module: the same words and
+the same exit status as the command line and the window give."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+from conftest import BIN_DIR, run_cli
+
+WHAT = {
+    "crash": "crashed with a bad memory access (SIGSEGV)",
+    "throw": "threw an exception: the test plug-in gives up",
+    "exit": "ended the process",
+}
+
+
+def plugin(mode):
+    return os.path.join(os.path.dirname(BIN_DIR), "plugins", f"HostTest_{mode}.so")
+
+
+def fault(mode):
+    return f"robot 0's plug-in {plugin(mode)} {WHAT[mode]} in Step at tick 50"
+
+
+def step_in_python(mode, cwd):
+    """sim.step(100) in an interpreter of its own; the finished process."""
+    code = ("import sys, trivane\n"
+            "sim = trivane.Simulation(trivane.World.default())\n"
+            f"sim.add_robot({plugin(mode)!r})\n"
+            "try:\n"
+            "    sim.step(100)\n"
+            "except RuntimeError as e:\n"
+            "    print(e, file=sys.stderr)\n"
+            "    sys.exit(1)\n")
+    return subprocess.run([sys.executable, "-c", code], cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+
+
+@pytest.mark.parametrize("mode", ["crash", "throw", "exit"])
+def test_a_failing_plug_in_is_named_as_the_run_and_the_window_name_it(tmp_path, mode):
+    done = run_cli("run", plugin(mode), "--ticks", 100, "--out", tmp_path / "cli", "--quiet")
+    window = run_cli("gui", plugin(mode), "--screenshot", tmp_path / "shot.png", "--ticks", 100,
+                     cwd=tmp_path)
+    python = step_in_python(mode, tmp_path)
+    assert done.returncode == window.returncode == python.returncode == 1
+    assert done.stderr.startswith("trivane-sim: " + fault(mode) + "; the run did not finish")
+    if mode == "exit":
+        # The process ends inside the plug-in's call: the module says so itself.
+        ending = "; the simulation did not finish\n"
+        assert window.stderr == python.stderr == "trivane-sim: " + fault(mode) + ending
+    else:
+        assert window.stderr == "trivane-sim: " + fault(mode) + "\n"
+        assert python.stderr == fault(mode) + "\n"
