@@ -39,17 +39,25 @@ def step_in_python(mode, cwd):
 
 
 @pytest.mark.parametrize("mode", ["crash", "throw", "exit"])
-def test_a_failing_plug_in_is_named_as_the_run_and_the_window_name_it(tmp_path, mode):
+def test_a_failing_plug_in_is_named_as_the_run_names_it(tmp_path, mode):
     done = run_cli("run", plugin(mode), "--ticks", 100, "--out", tmp_path / "cli", "--quiet")
-    window = run_cli("gui", plugin(mode), "--screenshot", tmp_path / "shot.png", "--ticks", 100,
-                     cwd=tmp_path)
     python = step_in_python(mode, tmp_path)
-    assert done.returncode == window.returncode == python.returncode == 1
+    assert done.returncode == python.returncode == 1
     assert done.stderr.startswith("trivane-sim: " + fault(mode) + "; the run did not finish")
     if mode == "exit":
         # The process ends inside the plug-in's call: the module says so itself.
-        ending = "; the simulation did not finish\n"
-        assert window.stderr == python.stderr == "trivane-sim: " + fault(mode) + ending
+        assert python.stderr == "trivane-sim: " + fault(mode) + "; the simulation did not finish\n"
+    else:
+        assert python.stderr == fault(mode) + "\n"
+
+
+@pytest.mark.parametrize("mode", ["crash", "throw", "exit"])
+def test_a_failing_plug_in_is_named_as_the_window_names_it(tmp_path, mode):
+    window = run_cli("gui", plugin(mode), "--screenshot", tmp_path / "shot.png", "--ticks", 100,
+                     cwd=tmp_path)
+    python = step_in_python(mode, tmp_path)
+    assert window.returncode == python.returncode == 1
+    if mode == "exit":
+        assert window.stderr == python.stderr
     else:
         assert window.stderr == "trivane-sim: " + fault(mode) + "\n"
-        assert python.stderr == fault(mode) + "\n"
