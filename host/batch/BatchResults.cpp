@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,16 @@ std::optional<double> NumberField(const json& j, const char* key) {
   const auto it = j.find(key);
   if (it == j.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
+}
+
+// An exit status: a whole number an int holds. Anything else is left out,
+// as a field that is not a number is.
+std::optional<int> ExitStatusField(const json& j) {
+  const std::optional<double> e = NumberField(j, "exit_status");
+  if (!e || !(*e >= std::numeric_limits<int>::min() && *e <= std::numeric_limits<int>::max()) ||
+      *e != std::trunc(*e))
+    return std::nullopt;
+  return static_cast<int>(*e);
 }
 
 // The summary's figures that batch.csv keeps, in its column order.
@@ -170,10 +181,10 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
     for (const CFigure& f : kFigures) o.*f.Field = NumberField(summary, f.Key);
     if (const auto p = summary.find("plugin"); p != summary.end() && p->is_string())
       o.Plugin = p->get<std::string>();
-    if (const auto e = NumberField(summary, "exit_status")) o.ExitStatus = static_cast<int>(*e);
+    if (const auto e = ExitStatusField(summary)) o.ExitStatus = e;
   }
   if (haveRecord) {
-    if (const auto e = NumberField(record, "exit_status")) o.ExitStatus = static_cast<int>(*e);
+    if (const auto e = ExitStatusField(record)) o.ExitStatus = e;
     if (const auto t = record.find("stderr_tail"); t != record.end() && t->is_string())
       o.StderrTail = t->get<std::string>();
   }

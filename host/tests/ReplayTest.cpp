@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QSlider>
+#include <QSpinBox>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 #include "Application.h"
@@ -161,6 +164,54 @@ TEST_F(ReplayTest, ATrailFadesOverItsSecondsAndARunBeginsANewOne) {
   ASSERT_EQ(view.Trail(0).size(), 1u);
   image = view.grab().toImage();
   EXPECT_EQ(ViewPixel(view, image, {7.5, -8.5}), floor);
+}
+
+// Points of a damaged trace (a time or a place that is not a finite number)
+// are left out: the trail keeps the others, and they fade as they would.
+TEST_F(ReplayTest, TrailPointsWithoutAFiniteTimeOrPlaceAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const CTrailPoint damaged[] = {{{0.0, -8.5}, nan}, {{1.0, -8.5}, inf}, {{2.0, -8.5}, -inf},
+                                 {{nan, -8.5}, 5.0}, {{3.0, inf}, 5.0},  {{-inf, nan}, nan}};
+  const CWorld world = DefaultWorld();
+  CArenaView view;
+  view.resize(600, 600);
+  view.SetWorld(&world);
+  view.SetTrailSeconds(30.0);
+  for (int s = 0; s <= 16; ++s) {
+    view.AddTrailPoint(0, {-8.0 + s, -8.5}, s * 2.5, false);
+    const CTrailPoint& bad = damaged[s % std::size(damaged)];
+    view.AddTrailPoint(0, bad.At, bad.Time, false);
+  }
+  ASSERT_EQ(view.Trail(0).size(), 17u);
+  for (int s = 0; s <= 16; ++s) {
+    EXPECT_EQ(view.Trail(0)[s].Time, s * 2.5);
+    EXPECT_EQ(view.Trail(0)[s].At.X, -8.0 + s);
+  }
+  const QImage image = view.grab().toImage();
+  const QColor floor = ViewPixel(view, image, {0.0, -7.5});
+  EXPECT_LT(ViewPixel(view, image, {7.5, -8.5}).lightness(), floor.lightness());
+  EXPECT_EQ(ViewPixel(view, image, {-7.5, -8.5}), floor);
+  // A damaged point that marks a new run still ends the old trail.
+  view.AddTrailPoint(0, {nan, 0.0}, 41.0, true);
+  EXPECT_TRUE(view.Trail(0).empty());
+}
+
+// The trail control shows the view's seconds within its range, however far
+// outside it they were set.
+TEST_F(ReplayTest, TheTrailControlShowsSecondsWithinItsRange) {
+  CArenaView view;
+  const struct {
+    double Seconds;
+    int Shown;
+  } cases[] = {
+      {30.0, 30}, {0.0, 1}, {1e300, 3600}, {std::numeric_limits<double>::infinity(), 3600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Seconds);
+    view.SetTrailSeconds(c.Seconds);
+    std::unique_ptr<QWidget> control(MakeTrailControl(&view, nullptr));
+    EXPECT_EQ(static_cast<QSpinBox*>(control.get())->value(), c.Shown);
+  }
 }
 
 }  // namespace

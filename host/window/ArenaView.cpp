@@ -103,8 +103,11 @@ void CArenaView::RecordTrails() {
 void CArenaView::AddTrailPoint(std::size_t robot, CVec2 at, double time, bool newRun) {
   if (robot >= Trails.size()) Trails.resize(robot + 1);
   std::vector<CTrailPoint>& t = Trails[robot];
-  Now = std::max(Now, time);
   if (newRun) t.clear();
+  // A point without a finite time or place (a damaged trace) can be neither
+  // aged nor drawn: it is left out.
+  if (!std::isfinite(time) || !std::isfinite(at.X) || !std::isfinite(at.Z)) return;
+  Now = std::max(Now, time);
   if (!t.empty()) {
     const CVec2 d = at - t.back().At;
     if (Dot(d, d) < 0.0004) return;
@@ -180,8 +183,8 @@ void CArenaView::PaintTrails(QPainter& painter, const QTransform& view) const {
     };
     for (std::size_t k = 0; k < t.size(); ++k) {
       const double age = (Now - t[k].Time) / FadeSeconds;
-      if (age >= 1.0) continue;
-      const int s = std::clamp(static_cast<int>(age * kFadeSteps), 0, kFadeSteps - 1);
+      if (!(age < 1.0)) continue;  // faded out (or not a number)
+      const int s = std::min(static_cast<int>(std::max(age, 0.0) * kFadeSteps), kFadeSteps - 1);
       if (s != step && !line.isEmpty()) {
         flush();
         const QPointF last = line.back();
@@ -285,7 +288,7 @@ QWidget* MakeTrailControl(CArenaView* view, QWidget* parent, std::function<void(
   seconds->setPrefix("trail ");
   seconds->setSuffix(" s");
   seconds->setToolTip("Trails fade out over this many simulated seconds");
-  seconds->setValue(static_cast<int>(view->TrailSeconds()));
+  seconds->setValue(static_cast<int>(std::clamp(view->TrailSeconds(), 1.0, 3600.0)));
   seconds->setFocusPolicy(Qt::ClickFocus);
   QObject::connect(seconds, &QSpinBox::valueChanged, view, [view, changed](int s) {
     view->SetTrailSeconds(s);

@@ -41,7 +41,8 @@ class CArenaView : public QWidget {
   // Adds each robot's position after a tick to its trail.
   void RecordTrails();
   // Adds a point to a robot's trail at simulated time `time`; a new run
-  // (a return to the start) drops the trail it had.
+  // (a return to the start) drops the trail it had. A point whose time or
+  // place is not a finite number is left out.
   void AddTrailPoint(std::size_t robot, CVec2 at, double time, bool newRun);
   void ClearTrails();
   const std::vector<CTrailPoint>& Trail(std::size_t robot) const { return Trails[robot]; }

@@ -43,9 +43,13 @@ CPythonRobot::CPythonRobot(py::object controller, bool ambient, std::size_t inde
 
 std::array<double, 6> CPythonRobot::Move(double left, double right, double seconds,
                                          const BodyRecord& body) {
-  // As DLL_Umbra: a speed above the maximum is cut, then normalised by it.
-  const double sl = (std::min(left, kPythonMaxSpeed) * motion::kSpeedHalving) / kPythonMaxSpeed;
-  const double sr = (std::min(right, kPythonMaxSpeed) * motion::kSpeedHalving) / kPythonMaxSpeed;
+  // A speed beyond the maximum either way is cut to it, then normalised by
+  // it: -600 drives backwards as fast as -60, and a huge speed cannot make
+  // a huge (or unbounded) pose change.
+  const double cutLeft = std::clamp(left, -kPythonMaxSpeed, kPythonMaxSpeed);
+  const double cutRight = std::clamp(right, -kPythonMaxSpeed, kPythonMaxSpeed);
+  const double sl = (cutLeft * motion::kSpeedHalving) / kPythonMaxSpeed;
+  const double sr = (cutRight * motion::kSpeedHalving) / kPythonMaxSpeed;
   return motion::MoveBody(sl, sr, {motion::kSpeedHalving, seconds},
                           {body.rotX, body.rotY, body.rotZ});
 }

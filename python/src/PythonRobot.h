@@ -26,7 +26,7 @@ struct CControllerError {
 };
 
 // The speed maximum of DLL_Umbra's speed profile: speeds are normalised by it,
-// and a speed above it is cut to it.
+// and a speed beyond it, forwards or backwards, is cut to it.
 inline constexpr double kPythonMaxSpeed = 60.0;
 
 class CPythonRobot final : public CTrivaneDefaults {

@@ -184,6 +184,38 @@ def test_bad_controller_results_raise(result, error, message):
     assert sim.poses().tolist() == [[0.0] * 6]
 
 
+def driven(speeds, ticks=20):
+    """Where a robot in the default world is after `ticks` at these speeds."""
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(lambda d: speeds)
+    sim.step(ticks)
+    return sim.world_poses()[0].tolist(), sim.counters()
+
+
+@pytest.mark.parametrize("speeds, same_as", [
+    ((600, 600), (60, 60)),
+    ((-600, -600), (-60, -60)),
+    ((-1e308, -1e308), (-60, -60)),
+    ((60, -1e308), (60, -60)),
+    ((1e308, -600), (60, -60)),
+    ((-600, 30), (-60, 30)),
+])
+def test_wheel_speeds_are_cut_to_the_maximum_either_way(speeds, same_as):
+    pose, counters = driven(speeds)
+    expected_pose, expected = driven(same_as)
+    assert pose == expected_pose
+    assert counters["distance"].tolist() == expected["distance"].tolist()
+    assert counters["refused"].tolist() == [0]
+    # The heading stays that of a robot turning at full speed: bounded.
+    assert abs(pose[2]) < 360
+
+
+def test_backwards_at_ten_times_the_maximum_goes_as_far_as_at_the_maximum():
+    (x, z, heading), counters = driven((-600, -600))
+    assert z == driven((-60, -60))[0][1] < 0 and x == 0 and heading == 0
+    assert counters["distance"][0] == pytest.approx(-z)
+
+
 def cli_error(*args):
     done = run_cli("run", *args)
     assert done.returncode in (1, 2)

@@ -8,17 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "CMakeNames.h"
 #include "ScaffoldTemplates.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Names CMake keeps for targets of its own.
-constexpr const char* kReservedTargets[] = {
-    "all",       "clean",          "help",       "install",       "test",
-    "package",   "package_source", "edit_cache", "rebuild_cache", "list_install_components",
-    "ALL_BUILD", "ZERO_CHECK",     "RUN_TESTS",  "INSTALL",       "PACKAGE"};
 
 std::string Substitute(std::string text, const std::string& name, const CScaffoldPlaces& places) {
   const std::pair<const char*, const std::string*> fields[] = {{"@NAME@", &name},
@@ -77,13 +72,7 @@ bool IsPluginName(const std::string& name, std::string& why) {
           "with a digit";
     return false;
   }
-  for (const char* reserved : kReservedTargets) {
-    if (name == reserved) {
-      why = "\"" + name + "\" is a name CMake keeps for itself; choose another";
-      return false;
-    }
-  }
-  return true;
+  return !IsCMakeReservedName(name, why);
 }
 
 std::vector<CScaffoldFile> ScaffoldFiles(const std::string& name, const CScaffoldPlaces& places) {

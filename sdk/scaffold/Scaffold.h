@@ -22,8 +22,9 @@ struct CScaffoldPlaces {
 };
 
 // Whether `name` can name a plug-in: a C identifier (letters, digits,
-// underscores, not starting with a digit) that CMake accepts as a target.
-// False with the reason otherwise.
+// underscores, not starting with a digit) that CMake does not keep for
+// itself as a target's or a project's name (CMakeNames.h). False with the
+// reason otherwise.
 bool IsPluginName(const std::string& name, std::string& why);
 
 // The files for a plug-in called `name`.

@@ -136,6 +136,22 @@ TEST_F(Package, AScaffoldedPlugInBuildsAgainstThePrefixAloneAndDrivesPastObstacl
   EXPECT_NE(Info(library).find("name:         mybot\n"), std::string::npos);
 }
 
+// Names beside those CMake keeps (PROJECT, CMAKE_...) configure, build and
+// load under their own names.
+TEST_F(Package, PlugInsNamedLikeCMakesOwnNamesBuild) {
+  for (const char* name : {"Project", "CMAKEbot"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = Root / name;
+    const CProgramResult scaffold =
+        RunProgram(Program(), {"new-plugin", name, folder.string()}, (Root / "work").string());
+    ASSERT_EQ(scaffold.ExitCode, 0) << scaffold.Err;
+    ASSERT_NO_FATAL_FAILURE(Build(folder));
+    const std::string library = (folder / "build" / (std::string(name) + ".so")).string();
+    ASSERT_NO_FATAL_FAILURE(ExpectPlugin(library));
+    EXPECT_NE(Info(library).find("name:         " + std::string(name) + "\n"), std::string::npos);
+  }
+}
+
 TEST_F(Package, TheInstalledBraitenbergExampleBuildsFromACopyAndMoves) {
   const fs::path folder = Root / "braitenberg";
   fs::copy(Prefix + "/share/doc/trivane/examples/braitenberg", folder);

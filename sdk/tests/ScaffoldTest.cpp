@@ -2,6 +2,7 @@
 // it refuses without touching anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,63 @@ TEST(NewPlugin, RefusesBadNamesAndExistingFoldersAndLeavesThemAlone) {
   EXPECT_EQ(Entries(dir + "/taken"), std::vector<std::string>{"notes.txt"});
   EXPECT_TRUE(fs::is_empty(dir + "/empty"));
   EXPECT_EQ(ReadFile(dir + "/plain-file"), "mine\n");
+}
+
+struct CNameCase {
+  const char* Name;
+  const char* Refusal;  // the message's end, or null: the name is accepted
+};
+
+// Names CMake keeps for itself are refused before anything is written
+// (project(CMAKE) loses CMAKE_VERSION, and find_package then fails with
+// "CMake >= 2.8.3 required"); names that only look like them are accepted.
+TEST(NewPlugin, NamesCMakeKeepsAreRefusedAndTheirNeighboursAccepted) {
+  const std::string dir = WorkDir("cmake-names");
+  const char* const prefix = ": it reserves names that begin with CMAKE_ or _CMAKE_, in any case";
+  const CNameCase cases[] = {
+      {"CMAKE",
+       ": project(CMAKE) would set CMAKE_VERSION and CMAKE_SOURCE_DIR, which CMake "
+       "keeps for its own variables; choose another"},
+      {"cmake", ": project(cmake) would set cmake_VERSION"},
+      {"_CMake", ": project(_CMake) would set _CMake_VERSION"},
+      {"PROJECT", ": project(PROJECT) would set PROJECT_VERSION and PROJECT_SOURCE_DIR"},
+      {"CMAKE_bot", prefix},
+      {"cmake_bot", prefix},
+      {"CMake_CURRENT", prefix},
+      {"_CMAKE_x", prefix},
+      {"_cmake_", prefix},
+      {"preinstall", "; choose another"},
+      {"_message", ": it reserves an underscore followed by a command's name (here message)"},
+      {"_SET", "(here set)"},
+      {"_find_package_x", "(here find_package)"},
+      {"Project", nullptr},
+      {"project", nullptr},
+      {"PROJECT_bot", nullptr},
+      {"CMAKEbot", nullptr},
+      {"bot_CMAKE_", nullptr},
+      {"cmakes", nullptr},
+      {"_settings", nullptr},
+      {"message", nullptr},
+      {"_", nullptr},
+      {"Trivane", nullptr},
+  };
+  std::vector<std::string> written = {".stderr", ".stdout"};
+  for (const CNameCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProgramResult r = RunProgram(kProgram, {"new-plugin", c.Name}, dir);
+    if (c.Refusal) {
+      EXPECT_EQ(r.ExitCode, 2);
+      const std::string message = "trivane-sim new-plugin: \"" + std::string(c.Name) +
+                                  "\" is a name CMake keeps for itself";
+      EXPECT_EQ(r.Err.rfind(message, 0), 0u) << r.Err;
+      EXPECT_NE(r.Err.find(c.Refusal), std::string::npos) << r.Err;
+    } else {
+      EXPECT_EQ(r.ExitCode, 0) << r.Err;
+      written.push_back(c.Name);
+      std::sort(written.begin(), written.end());
+    }
+    EXPECT_EQ(Entries(dir), written);
+  }
 }
 
 TEST(NewPlugin, HelpAndTheMainHelpNameTheCommand) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -186,6 +187,40 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
     EXPECT_EQ(Column(csv, r, "ticks"), "2000") << r;
   }
   EXPECT_FALSE(fs::exists(out + "/failures.txt"));
+}
+
+// Collecting run folders whose summary.json holds an exit status no process
+// has (beyond an int, or not whole): the status is left out, as a field that
+// is not a number is, and the run is still a failure with its message.
+TEST(Batch, CollectingLeavesOutExitStatusesNoProcessHas) {
+  const std::string dir = FreshFolder("batch-exit-status");
+  const std::string experiment = dir + "/e.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 100, "seeds": [1, 2, 3, 4, 5, 6] })");
+  const struct {
+    const char* ExitStatus;
+    const char* Column;
+  } cases[] = {{"1e300", ""}, {"-1e300", ""}, {"2147483648", ""},
+               {"2.5", ""},   {"3", "3"},     {"-2147483648", "-2147483648"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::create_directories(out + "/runs/seed=" + std::to_string(i + 1));
+    WriteText(out + "/runs/seed=" + std::to_string(i + 1) + "/summary.json",
+              std::string(R"({"status": "failed", "finished": false, "exit_status": )") +
+                  cases[i].ExitStatus + "}");
+  }
+  const CResult r = Sim({"batch", experiment, "--out", out, "--collect"});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  const auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].ExitStatus);
+    EXPECT_EQ(Column(csv, i + 1, "status"), "failed");
+    EXPECT_EQ(Column(csv, i + 1, "exit_status"), cases[i].Column);
+    EXPECT_EQ(Column(csv, i + 1, "error"), "no message on standard error");
+  }
+  const std::string failures = ReadText(out + "/failures.txt");
+  EXPECT_NE(failures.find("run 0 seed=1: failed\n"), std::string::npos) << failures;
+  EXPECT_NE(failures.find("run 4 seed=5: failed (exit status 3)\n"), std::string::npos);
+  EXPECT_EQ(std::count(failures.begin(), failures.end(), '('), 2) << failures;
 }
 
 struct CUsageCase {
