@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -165,9 +166,8 @@ void BM_TwentyRobots(benchmark::State& state) {
 BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"})->Iterations(5000);
 
 // A square world with N obstacles at a constant density (one per 16 square
-// units), the robot at its centre: the cost should follow what is near.
-void BM_ObstacleCount(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// units), with numbers of every digit, the robot at its centre.
+CWorld ObstacleWorld(int n) {
   const double side = std::sqrt(16.0 * n) + 6.0;
   CWorld world;
   world.Arena.Size = {side, side};
@@ -186,6 +186,12 @@ void BM_ObstacleCount(benchmark::State& state) {
   }
   world.Robots.push_back({{0.0, 0.0}, 0.0, ""});
   world.Robots[0].Position = {0.0, 0.0};
+  return world;
+}
+
+// The host's cost per tick among N obstacles: it should follow what is near.
+void BM_ObstacleCount(benchmark::State& state) {
+  const CWorld world = ObstacleWorld(static_cast<int>(state.range(0)));
   CSimulation sim(world, 10);
   CRobotStart start = world.Robots[0];
   sim.AddRobot(start, nullptr);
@@ -254,6 +260,26 @@ void BM_LoadWorld(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_LoadWorld)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Writing a world of N obstacles as run.json writes it: the text handed on
+// in pieces of 64 KiB or so.
+void BM_WriteWorld(benchmark::State& state) {
+  const CWorld world = ObstacleWorld(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string piece;
+    bytes = 0;
+    AppendWorldJson(world, 2, piece, [&](std::string& text) {
+      bytes += text.size();
+      text.clear();
+    });
+    bytes += piece.size();
+    benchmark::DoNotOptimize(piece.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteWorld)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
