@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,6 +89,32 @@ void BM_HostCostPerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCostPerTick);
 
+// Ticks of the simulated Khepera in the default world, each recorded by a
+// trace writer on `file` ("": the writer that only hashes the text); the
+// seconds from the first tick to the writer's close, or -1 with the
+// benchmark skipped.
+double TracedTicks(benchmark::State& state, const std::string& file, const CTraceFormat& format) {
+  const CWorld world = DefaultWorld();
+  CPluginObjects objects;
+  CSimulation sim(world, 10);
+  if (!AddPluginRobot(state, "DLL_Umbra.so", world, objects, sim)) return -1.0;
+  std::string error;
+  CTraceWriter trace;
+  if (!trace.Open(file, format, error)) {
+    state.SkipWithError(error.c_str());
+    return -1.0;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  trace.Close();
+  benchmark::DoNotOptimize(trace.Hash());
+  state.SetItemsProcessed(state.iterations());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A tick of the simulated Khepera with its trace row: the plug-in's pose
 // columns only, with the world columns, and with those compressed; over the
 // same 1,000,000 ticks as BM_HeadlessTick/umbra, so the difference is a row's
@@ -96,29 +123,12 @@ BENCHMARK(BM_HostCostPerTick);
 // "with_close" per tick adds the wait for the writer's last rows at Close,
 // which on one core is the whole text's cost.
 void BM_TracedTick(benchmark::State& state) {
-  const CWorld world = DefaultWorld();
-  CPluginObjects objects;
-  CSimulation sim(world, 10);
-  if (!AddPluginRobot(state, "DLL_Umbra.so", world, objects, sim)) return;
-  std::string error;
   CTraceFormat format;
   format.WorldColumns = state.range(0) != 0;
   format.Gzip = state.range(1) != 0;
-  CTraceWriter trace;
   const std::string file = format.Gzip ? "bench-trace.csv.gz" : "bench-trace.csv";
-  if (!trace.Open(file, format, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  trace.Close();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.SetItemsProcessed(state.iterations());
+  const double seconds = TracedTicks(state, file, format);
+  if (seconds < 0.0) return;
   state.counters["with_close"] =
       benchmark::Counter(seconds / static_cast<double>(state.iterations()) * 1e9);
   std::remove(file.c_str());
@@ -129,6 +139,16 @@ BENCHMARK(BM_TracedTick)
     ->Args({1, 1})
     ->ArgNames({"world", "gzip"})
     ->Iterations(1000000);
+
+// The same ticks with the writer that only hashes the text (no file): each
+// row becomes text on the loop's thread, so the time per tick less
+// BM_HeadlessTick/umbra's is one row's text.
+void BM_TraceTextTick(benchmark::State& state) {
+  CTraceFormat format;
+  format.WorldColumns = state.range(0) != 0;
+  TracedTicks(state, "", format);
+}
+BENCHMARK(BM_TraceTextTick)->Arg(0)->Arg(1)->ArgNames({"world"})->Iterations(1000000);
 
 // Robots at `starts` in the default world, each driven by the simulated
 // Khepera (umbra:1) or by the host's test moves (umbra:0): the cost of one
@@ -165,9 +185,8 @@ void BM_TwentyRobots(benchmark::State& state) {
 BENCHMARK(BM_TwentyRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"})->Iterations(5000);
 
 // A square world with N obstacles at a constant density (one per 16 square
-// units), the robot at its centre: the cost should follow what is near.
-void BM_ObstacleCount(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// units), with numbers of every digit, the robot at its centre.
+CWorld ObstacleWorld(int n) {
   const double side = std::sqrt(16.0 * n) + 6.0;
   CWorld world;
   world.Arena.Size = {side, side};
@@ -186,6 +205,12 @@ void BM_ObstacleCount(benchmark::State& state) {
   }
   world.Robots.push_back({{0.0, 0.0}, 0.0, ""});
   world.Robots[0].Position = {0.0, 0.0};
+  return world;
+}
+
+// The host's cost per tick among N obstacles: it should follow what is near.
+void BM_ObstacleCount(benchmark::State& state) {
+  const CWorld world = ObstacleWorld(static_cast<int>(state.range(0)));
   CSimulation sim(world, 10);
   CRobotStart start = world.Robots[0];
   sim.AddRobot(start, nullptr);
@@ -254,6 +279,26 @@ void BM_LoadWorld(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_LoadWorld)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Writing a world of N obstacles as run.json writes it: the text handed on
+// in pieces of 64 KiB or so.
+void BM_WriteWorld(benchmark::State& state) {
+  const CWorld world = ObstacleWorld(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string piece;
+    bytes = 0;
+    AppendWorldJson(world, 2, piece, [&](std::string& text) {
+      bytes += text.size();
+      text.clear();
+    });
+    bytes += piece.size();
+    benchmark::DoNotOptimize(piece.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteWorld)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,12 +1,12 @@
-// Time to write a picture's rows as a PNG file with CPngRows, beside zlib at
-// its fastest level as CPngRows used it before (unfiltered rows, a 16 KiB
-// window, memory level 7), on the arena picture of a 1,000,000-tick run
-// (drawn by trivane-sim at the start), on noise, and on the PNG named by
+// Time to write a picture's rows as a PNG file with CPngRows (libspng at
+// the level it uses, unfiltered), beside libspng at other levels and with
+// its adaptive filters, on the arena picture of a 1,000,000-tick run (drawn
+// by trivane-sim at the start), on noise, and on the PNG named by
 // TRIVANE_PNG_BENCH if set. Counters: the file's bytes, the rows' bytes.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QImage>
 #include <cstdint>
@@ -92,75 +92,32 @@ void BM_PngRows(benchmark::State& state, const CPicture* shown) {
   Counters(state, picture, file);
 }
 
-// The same file written as CPngRows wrote it with zlib.
-void Chunk(std::FILE* file, const char* type, const unsigned char* data, std::size_t size) {
-  unsigned char head[8] = {static_cast<unsigned char>(size >> 24),
-                           static_cast<unsigned char>(size >> 16),
-                           static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
-  std::memcpy(head + 4, type, 4);
-  uLong crc = crc32(0L, head + 4, 4);
-  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
-  const unsigned char tail[4] = {
-      static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
-      static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
-  std::fwrite(head, 1, 8, file);
-  std::fwrite(data, 1, size, file);
-  std::fwrite(tail, 1, 4, file);
-}
-
-void ZlibRows(const std::string& path, const CPicture& picture) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::fwrite(kSignature, 1, 8, file);
-  const auto w = static_cast<std::uint32_t>(picture.Width),
-             h = static_cast<std::uint32_t>(picture.Height);
-  const unsigned char header[13] = {static_cast<unsigned char>(w >> 24),
-                                    static_cast<unsigned char>(w >> 16),
-                                    static_cast<unsigned char>(w >> 8),
-                                    static_cast<unsigned char>(w),
-                                    static_cast<unsigned char>(h >> 24),
-                                    static_cast<unsigned char>(h >> 16),
-                                    static_cast<unsigned char>(h >> 8),
-                                    static_cast<unsigned char>(h),
-                                    8,
-                                    2,
-                                    0,
-                                    0,
-                                    0};
-  Chunk(file, "IHDR", header, sizeof header);
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 14, 7, Z_DEFAULT_STRATEGY);
-  std::vector<unsigned char> row(w * 3 + 1, 0), out(16 * 1024);
-  for (std::uint32_t y = 0; y <= h; ++y) {
-    const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
-    if (y < h) {
-      const std::uint32_t* pixels = picture.Pixels.data() + static_cast<std::size_t>(y) * w;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        row[1 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
-        row[2 + 3 * x] = static_cast<unsigned char>(pixels[x] >> 8);
-        row[3 + 3 * x] = static_cast<unsigned char>(pixels[x]);
-      }
-    }
-    stream.next_in = y < h ? row.data() : nullptr;
-    stream.avail_in = y < h ? static_cast<uInt>(row.size()) : 0;
-    for (;;) {
-      stream.next_out = out.data();
-      stream.avail_out = static_cast<uInt>(out.size());
-      const int status = deflate(&stream, flush);
-      if (out.size() > stream.avail_out)
-        Chunk(file, "IDAT", out.data(), out.size() - stream.avail_out);
-      if (flush == Z_FINISH ? status == Z_STREAM_END : stream.avail_out != 0) break;
-    }
-  }
-  deflateEnd(&stream);
-  Chunk(file, "IEND", nullptr, 0);
-  std::fclose(file);
-}
-
-void BM_ZlibLevel1(benchmark::State& state, const CPicture* shown) {
+// The whole picture through libspng at `level`, with `filters` (libspng's
+// filter choice: 0 for none), as RGB bytes.
+void BM_Spng(benchmark::State& state, const CPicture* shown) {
   const CPicture& picture = *shown;
-  const std::string file = Scratch() + "/trivane-png-bench-zlib.png";
-  for (auto _ : state) ZlibRows(file, picture);
+  const std::string file = Scratch() + "/trivane-png-bench-spng.png";
+  std::vector<unsigned char> rgb;
+  for (std::uint32_t p : picture.Pixels)
+    rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                           static_cast<unsigned char>(p)});
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    spng_ctx* png = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(picture.Width);
+    header.height = static_cast<std::uint32_t>(picture.Height);
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_png_file(png, out);
+    spng_set_ihdr(png, &header);
+    spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, static_cast<int>(state.range(0)));
+    spng_set_option(png, SPNG_FILTER_CHOICE, static_cast<int>(state.range(1)));
+    if (spng_encode_image(png, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+      state.SkipWithError("libspng failed");
+    spng_ctx_free(png);
+    std::fclose(out);
+  }
   Counters(state, picture, file);
 }
 
@@ -171,7 +128,12 @@ int main(int argc, char** argv) {
   for (const CPicture& picture : All()) {
     benchmark::RegisterBenchmark(("BM_PngRows/" + picture.Name).c_str(), BM_PngRows, &picture)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_ZlibLevel1/" + picture.Name).c_str(), BM_ZlibLevel1, &picture)
+    benchmark::RegisterBenchmark(("BM_Spng/" + picture.Name).c_str(), BM_Spng, &picture)
+        ->ArgNames({"level", "filters"})
+        ->Args({1, 0})
+        ->Args({3, 0})
+        ->Args({2, SPNG_FILTER_CHOICE_ALL})
+        ->Args({6, SPNG_FILTER_CHOICE_ALL})
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

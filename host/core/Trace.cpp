@@ -2,9 +2,6 @@
 
 #include <zlib.h>
 
-#define FMT_HEADER_ONLY
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -39,54 +36,6 @@ char* WriteInteger(char* out, std::uint64_t value) {
   return std::to_chars(out, out + 20, value).ptr;
 }
 
-// Two digits at a time, from 00 to 99.
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// v (below 10^8) as exactly eight digits.
-[[gnu::always_inline]] inline void WriteEight(char* out, std::uint32_t v) {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(out, kPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
-}
-
-// The decimal digits of v (below 10^17) as seventeen digits, leading zeros
-// included, at `out`; returns how many of them are v's own (the last ones).
-// The two halves are worked out independently of each other, which is faster
-// than one digit pair after another.
-int WriteSeventeen(char* out, std::uint64_t v) {
-  out[0] = static_cast<char>('0' + v / 10000000000000000ull);
-  const std::uint64_t rest = v % 10000000000000000ull;
-  WriteEight(out + 1, static_cast<std::uint32_t>(rest / 100000000));
-  WriteEight(out + 9, static_cast<std::uint32_t>(rest % 100000000));
-  // Digits from the bit length (1233 / 4096 is just above log10 2), then
-  // one correction.
-  static constexpr std::uint64_t kPowers[18] = {1ull,
-                                                10ull,
-                                                100ull,
-                                                1000ull,
-                                                10000ull,
-                                                100000ull,
-                                                1000000ull,
-                                                10000000ull,
-                                                100000000ull,
-                                                1000000000ull,
-                                                10000000000ull,
-                                                100000000000ull,
-                                                1000000000000ull,
-                                                10000000000000ull,
-                                                100000000000000ull,
-                                                1000000000000000ull,
-                                                10000000000000000ull,
-                                                100000000000000000ull};
-  const int log = (64 - std::countl_zero(v | 1)) * 1233 >> 12;
-  return log + 1 - (v < kPowers[log] ? 1 : 0);
-}
-
 char* WriteText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
@@ -99,55 +48,7 @@ char* WriteNumber(char* out, double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1.0e15 &&
       !(value == 0.0 && std::signbit(value)))
     return std::to_chars(out, out + kNumberChars, static_cast<long long>(value)).ptr;
-  if (!std::isfinite(value) || value == 0.0)
-    return std::to_chars(out, out + kNumberChars, value).ptr;
-  // The shortest digits that read back to the value, closest to it (the
-  // same digits std::to_chars finds, found faster), written as to_chars
-  // writes them: fixed or scientific, whichever is shorter, fixed on a tie.
-  const auto decimal = fmt::detail::dragonbox::to_decimal(value);
-  std::uint64_t digits = decimal.significand;
-  int exponent = decimal.exponent;
-  while (digits % 10 == 0) digits /= 10, ++exponent;
-  // The digits at text, then room for the fixed-size copies below.
-  char padded[17 + kNumberChars] = {};
-  const int n = WriteSeventeen(padded, digits);
-  const char* text = padded + 17 - n;
-  const int point = n + exponent;  // digits before the decimal point (<= 0: none)
-  const int scientific = point - 1;
-  const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
-  const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
-  const int fixedLength = exponent >= 0 ? n + exponent : point > 0 ? n + 1 : 2 - point + n;
-  // A whole number of 1e15 or more in fixed form: to_chars writes its exact
-  // digits, not the shortest ones padded with zeros.
-  if (fixedLength <= scientificLength && exponent >= 0)
-    return std::to_chars(out, out + kNumberChars, value).ptr;
-  if (value < 0.0) *out++ = '-';
-  // At most 17 digits, so copies of 24 bytes take them all; the zeros after
-  // "0." are at most three (more, and the scientific form is shorter).
-  constexpr std::size_t kCopy = 24;
-  if (fixedLength <= scientificLength) {
-    if (point > 0) {
-      std::memcpy(out, text, kCopy);
-      out[point] = '.';
-      std::memcpy(out + point + 1, text + point, kCopy);
-      return out + n + 1;
-    }
-    std::memcpy(out, "0.000000", 8);
-    std::memcpy(out + 2 - point, text, kCopy);
-    return out + 2 - point + n;
-  }
-  *out++ = text[0];
-  if (n > 1) {
-    *out++ = '.';
-    out = std::copy(text + 1, text + n, out);
-  }
-  *out++ = 'e';
-  *out++ = scientific < 0 ? '-' : '+';
-  const int e = std::abs(scientific);
-  if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
-  *out++ = static_cast<char>('0' + e / 10 % 10);
-  *out++ = static_cast<char>('0' + e % 10);
-  return out;
+  return std::to_chars(out, out + kNumberChars, value).ptr;
 }
 
 void AppendNumber(std::string& out, double value) {

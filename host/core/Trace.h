@@ -20,13 +20,13 @@
 
 #include "Simulation.h"
 
-// Room WriteNumber needs at `out`: its longest text is 24 characters, but it
-// copies its digits in pieces of a fixed size, which is faster.
-inline constexpr std::size_t kNumberChars = 48;
+// Room WriteNumber needs at `out`: its longest text is 24 characters, and
+// the trace copies a number's text 32 bytes at a time.
+inline constexpr std::size_t kNumberChars = 32;
 
-// Shortest text that reads back to the same double, at `out` (room for
-// kNumberChars); returns the end of what it wrote. Bytes after that end may
-// have been changed.
+// Shortest text that reads back to the same double (std::to_chars), whole
+// numbers below 1e15 as integers, at `out` (room for kNumberChars); returns
+// the end of what it wrote.
 char* WriteNumber(char* out, double value);
 void AppendNumber(std::string& out, double value);
 

@@ -566,14 +566,8 @@ class CJsonText {
     Out += key;
     Out += "\": ";
   }
-  void Number(double v) {
-    if (!std::isfinite(v)) {
-      Out += "null";
-      return;
-    }
-    char text[64];
-    Out.append(text, nlohmann::detail::to_chars(text, text + sizeof text, v));
-  }
+  // As the parser writes it (its shortest form; null when not finite).
+  void Number(double v) { Out += json(v).dump(); }
   void Whole(long long v) { Out += std::to_string(v); }
   void Bool(bool v) { Out += v ? "true" : "false"; }
   void String(const std::string& v) { Out += json(v).dump(); }

@@ -1,26 +1,24 @@
 #include "PngRows.h"
 
+#include <spng.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
-void Put32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
+// zlib's level for the rows, left unfiltered. Drawn pictures (flat areas,
+// lines, text) repeat exactly, in the row and from the row above, and a
+// fast level finds those repeats in the bytes as they are; filtered against
+// their neighbours, the antialiased edges turn into noise. On the arena
+// picture of a 1,000,000-tick run (host_png_bench) level 2 is as fast as 1
+// and 4 % smaller; one filter for every row takes half as long again, the
+// best filter for each row five times as long, and both give larger files.
+constexpr int kLevel = 2;
 
 // `n` pixels 0xAARRGGBB to the bytes R, G, B.
-void ToRgbBytes(const std::uint32_t* in, int n, unsigned char* out) {
+void ToRgb(const std::uint32_t* in, int n, unsigned char* out) {
   for (int i = 0; i < n; ++i) {
     out[3 * i] = static_cast<unsigned char>(in[i] >> 16);
     out[3 * i + 1] = static_cast<unsigned char>(in[i] >> 8);
@@ -28,43 +26,25 @@ void ToRgbBytes(const std::uint32_t* in, int n, unsigned char* out) {
   }
 }
 
-#if defined(__x86_64__)
-// The same four pixels at a time with SSSE3's byte shuffle, which writes 4
-// bytes more after them (the compressor's room has bytes to spare).
-__attribute__((target("ssse3"))) void ToRgbShuffled(const std::uint32_t* in, int n,
-                                                    unsigned char* out) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    // The row's pixels 512 bytes on asked for early: they come from another core's cache.
-    _mm_prefetch(reinterpret_cast<const char*>(in + std::min(i + 128, n)), _MM_HINT_T0);
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(four, order));
-  }
-  ToRgbBytes(in + i, n - i, out + 3 * i);
-}
-#endif
-
-void ToRgb(const std::uint32_t* in, int n, unsigned char* out) {
-#if defined(__x86_64__)
-  static const bool shuffle = __builtin_cpu_supports("ssse3");
-  if (shuffle) return ToRgbShuffled(in, n, out);
-#endif
-  ToRgbBytes(in, n, out);
-}
-
 }  // namespace
 
 CPngRows::~CPngRows() {
-  if (File) {
-    std::fclose(File);
-    Discard();
-  }
+  if (!File) return;
+  Close();
+  Discard();
 }
 
 void CPngRows::Discard() const {
   // Only a file of our own making: never a device or the like named as the picture.
   if (Regular) std::remove(Path.c_str());
+}
+
+int CPngRows::Write(spng_ctx*, void* user, void* data, std::size_t size) {
+  auto& self = *static_cast<CPngRows*>(user);
+  errno = 0;
+  if (std::fwrite(data, 1, size, self.File) == size) return 0;
+  if (!self.Reason) self.Reason = errno ? errno : EIO;
+  return SPNG_IO_ERROR;
 }
 
 bool CPngRows::Open(const std::string& path, int width, int height, std::string& error) {
@@ -79,74 +59,49 @@ bool CPngRows::Open(const std::string& path, int width, int height, std::string&
   Regular = ::fstat(fileno(File), &st) == 0 && S_ISREG(st.st_mode);
   Width = width;
   Height = height;
-  // Rows unfiltered: drawn pictures (flat areas, lines, text) repeat
-  // exactly, in the row and from the row above, which the compressor looks
-  // for in the bytes as they are; filtered against their neighbours, the
-  // antialiased edges turn into noise.
-  Compressor = std::make_unique<CDeflate>(static_cast<std::size_t>(width) * 3 + 1);
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  errno = 0;
-  if (std::fwrite(kSignature, 1, 8, File) != 8) Reason = errno ? errno : EIO;
-  unsigned char header[13] = {};
-  Put32(header, static_cast<std::uint32_t>(width));
-  Put32(header + 4, static_cast<std::uint32_t>(height));
-  header[8] = 8;  // bits per sample
-  header[9] = 2;  // colour type: RGB
-  Chunk("IHDR", header, sizeof header);
+  Row.resize(static_cast<std::size_t>(width) * 3);
+  Png = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_ihdr header{};
+  header.width = static_cast<std::uint32_t>(width);
+  header.height = static_cast<std::uint32_t>(height);
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  int status = Png ? spng_set_png_stream(Png, &CPngRows::Write, this) : SPNG_EMEM;
+  if (!status) status = spng_set_ihdr(Png, &header);
+  if (!status) status = spng_set_option(Png, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+  if (!status) status = spng_set_option(Png, SPNG_IMG_COMPRESSION_LEVEL, kLevel);
+  if (!status)
+    status = spng_encode_image(Png, nullptr, 0, SPNG_FMT_PNG,
+                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  Failure = status;
   return true;
 }
 
 void CPngRows::AddRow(const std::uint32_t* pixels) {
-  // The filter type byte (0: none), then the pixels as RGB, in pieces the
-  // compressor takes at once.
-  constexpr int kPiece = static_cast<int>(CDeflate::kMaxRoom - 1) / 3;
-  int x = 0;
-  do {
-    const int n = std::min(Width - x, kPiece);
-    const std::size_t size = static_cast<std::size_t>(n) * 3 + (x == 0);
-    unsigned char* out = Compressor->Room(size);
-    if (x == 0) *out++ = 0;
-    ToRgb(pixels + x, n, out);
-    Compressor->Add(size);
-    x += n;
-  } while (x < Width);
-  // Each block into the file once it is made: the compressor's output stays small.
-  if (!Compressor->Output().empty()) Data();
+  if (Failure || Rows == Height) return;
+  ToRgb(pixels, Width, Row.data());
+  const int status = spng_encode_row(Png, Row.data(), Row.size());
+  // The last row ends the file: libspng says so with SPNG_EOI.
+  if (status && status != SPNG_EOI) Failure = status;
   ++Rows;
 }
 
-bool CPngRows::Finish(std::string& error) {
-  Compressor->Finish();
-  Data();
-  Compressor.reset();
-  Chunk("IEND", nullptr, 0);
+void CPngRows::Close() {
+  spng_ctx_free(Png);
+  Png = nullptr;
+  if (!File) return;
   errno = 0;
   if (std::fclose(File) != 0 && !Reason) Reason = errno ? errno : EIO;
   File = nullptr;
-  if (Rows == Height && !Reason) return true;
+}
+
+bool CPngRows::Finish(std::string& error) {
+  Close();
+  if (Rows == Height && !Reason && !Failure) return true;
   Discard();
-  error = Path + ": cannot write the picture: " +
-          (Reason ? std::strerror(Reason) : "not every row was drawn");
+  const std::string why = Reason    ? std::strerror(Reason)
+                          : Failure ? spng_strerror(Failure)
+                                    : "not every row was drawn";
+  error = Path + ": cannot write the picture: " + why;
   return false;
-}
-
-void CPngRows::Data() {
-  std::vector<unsigned char>& data = Compressor->Output();
-  Chunk("IDAT", data.data(), data.size());
-  data.clear();
-}
-
-void CPngRows::Chunk(const char* type, const unsigned char* data, std::size_t size) {
-  unsigned char head[8];
-  Put32(head, static_cast<std::uint32_t>(size));
-  std::memcpy(head + 4, type, 4);
-  uLong crc = crc32(0L, head + 4, 4);
-  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
-  unsigned char tail[4];
-  Put32(tail, static_cast<std::uint32_t>(crc));
-  errno = 0;
-  const bool ok = std::fwrite(head, 1, 8, File) == 8 &&
-                  (size == 0 || std::fwrite(data, 1, size, File) == size) &&
-                  std::fwrite(tail, 1, 4, File) == 4;
-  if (!ok && !Reason) Reason = errno ? errno : EIO;
 }

@@ -1,14 +1,14 @@
-// A PNG file (8-bit RGB, not interlaced) written row by row as a picture is
-// drawn, so that the picture never has to be in memory whole: each row is
-// compressed into the file at once.
+// A PNG file (8-bit RGB, not interlaced) written row by row through libspng
+// as a picture is drawn, so that the picture never has to be in memory
+// whole: each row is compressed into the file at once.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "Deflate.h"
+struct spng_ctx;
 
 class CPngRows {
  public:
@@ -23,20 +23,22 @@ class CPngRows {
   // The next row: `width` pixels as 0xAARRGGBB (the alpha is left out).
   void AddRow(const std::uint32_t* pixels);
   // After the last row: the rest of the data and the end of the file, then
-  // the file is closed; false with the system's reason when a write failed.
+  // the file is closed; false with the reason when a write failed.
   bool Finish(std::string& error);
 
  private:
-  void Chunk(const char* type, const unsigned char* data, std::size_t size);
-  // Writes the compressed data made so far as a chunk.
-  void Data();
+  // libspng's output: the bytes to the file, the first failure's errno kept.
+  static int Write(spng_ctx* ctx, void* user, void* data, std::size_t size);
+  void Close();
   // Removes an unfinished file.
   void Discard() const;
 
   std::FILE* File = nullptr;
+  spng_ctx* Png = nullptr;
   std::string Path;
+  std::vector<unsigned char> Row;  // the row being added, as R, G, B bytes
   int Width = 0, Height = 0, Rows = 0;
   int Reason = 0;        // errno of the first failed write
+  int Failure = 0;       // libspng's first error other than a write's
   bool Regular = false;  // the file is a plain file (not a device)
-  std::unique_ptr<CDeflate> Compressor;
 };
