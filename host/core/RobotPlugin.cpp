@@ -9,17 +9,8 @@
 
 #include "PluginCall.h"
 
-namespace {
-
-// One robot's calls of a tick: Step, then the six outputs.
-struct CStepCall {
-  TrivaneInterface* Plugin;
-  int Ms;
-  std::array<double, 6>* Out;
-};
-
-void StepAndRead(void* context) {
-  CStepCall& c = *static_cast<CStepCall*>(context);
+void robot_plugin_detail::StepAndRead(void* context) {
+  auto& c = *static_cast<CStepCall*>(context);
   TrivaneInterface* p = c.Plugin;
   p->Step(c.Ms);
   const double moveX = p->GetMoveX(), moveY = p->GetMoveY(), moveZ = p->GetMoveZ();
@@ -36,8 +27,6 @@ void StepAndRead(void* context) {
 #endif
 }
 
-}  // namespace
-
 void LendRecords(CRobot& r, TrivaneInterface* plugin) {
   r.Plugin = plugin;
   r.LentBody = r.Body;
@@ -45,20 +34,11 @@ void LendRecords(CRobot& r, TrivaneInterface* plugin) {
   plugin->SetBody(&r.LentBody);
 }
 
-void StepPlugin(CRobot& r, int ms, std::array<double, 6>& out) {
-  r.LentBody = r.Body;
-  EnterRobotFolder(r);
-  CStepCall call{r.Plugin, ms, &out};
-  try {
-    CallPlugin(StepAndRead, &call);
-  } catch (const CPluginFault&) {
-    // Abandoned, not released: after a fault its state is unknown. Kept
-    // where it can be found, since it is gone only when the process is.
-    static auto* abandoned = new std::vector<TrivaneInterface*>;
-    if (r.Owned) abandoned->push_back(r.Owned.release());
-    r.Plugin = nullptr;
-    throw;
-  }
+void AbandonPlugin(CRobot& r) {
+  // Kept where it can be found, since it is gone only when the process is.
+  static auto* abandoned = new std::vector<TrivaneInterface*>;
+  if (r.Owned) abandoned->push_back(r.Owned.release());
+  r.Plugin = nullptr;
 }
 
 void ReleaseOwnedPlugin(CRobot& r) {

@@ -70,8 +70,6 @@ void CSimulation::Attach(CRobot& r, CPluginObject plugin) {
 
 void CSimulation::Attach(CRobot& r, TrivaneInterface* plugin) { LendRecords(r, plugin); }
 
-void CSimulation::RefreshSensors(CRobot& r) { Model.Refresh(r, Geometry); }
-
 bool CSimulation::Occluded(const CRobot& r, const CVec2& p) {
   return Geometry.Occluded(r.Index, r.Center, p, Model.State(r.Index).Sight);
 }
@@ -162,6 +160,19 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   UpdateFrame(r);
 }
 
+[[gnu::always_inline]] inline void CSimulation::CallStep(std::size_t i, CRobot& r,
+                                                         std::array<double, 6>& out) {
+  InCall = static_cast<std::ptrdiff_t>(i);
+  try {
+    StepPlugin(r, Ms, out);
+  } catch (const CPluginFault& fault) {
+    AbandonPlugin(r);
+    InCall = -1;
+    throw CRobotFault(i, fault.what(), fault.Signal);
+  }
+  InCall = -1;
+}
+
 void CSimulation::Tick() {
   for (std::size_t i = 0; i < Robots.size(); ++i) {
     CRobot& r = *Robots[i];
@@ -172,17 +183,6 @@ void CSimulation::Tick() {
     r.LentBody = r.Body;
   }
   ++TickCount;
-}
-
-void CSimulation::CallStep(std::size_t i, CRobot& r, std::array<double, 6>& out) {
-  InCall = static_cast<std::ptrdiff_t>(i);
-  try {
-    StepPlugin(r, Ms, out);
-  } catch (const CPluginFault& fault) {
-    InCall = -1;
-    throw CRobotFault(i, fault.what(), fault.Signal);
-  }
-  InCall = -1;
 }
 
 void CSimulation::SetRobotFolder(std::size_t robot, int folder) {

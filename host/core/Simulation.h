@@ -80,7 +80,7 @@ class CSimulation {
   std::ptrdiff_t RobotInCall() const { return InCall; }
 
   // The parts of a tick, for tests and benchmarks.
-  void RefreshSensors(CRobot& robot);
+  void RefreshSensors(CRobot& robot) { Model.Refresh(robot, Geometry); }
   void ApplyMove(CRobot& robot, const std::array<double, 6>& delta);
   // Fraction of world displacement d the robot can travel before a contact
   // (kNoHit when none within the whole move).
@@ -100,7 +100,7 @@ class CSimulation {
 
  private:
   // Robot i's Step and its six outputs, through the crash net.
-  void CallStep(std::size_t i, CRobot& robot, std::array<double, 6>& out);
+  inline void CallStep(std::size_t i, CRobot& robot, std::array<double, 6>& out);
   // The robot's centre and heading from its pose; UpdateFrame tells the
   // geometry too.
   void SetFrame(CRobot& robot);
