@@ -13,8 +13,13 @@
 // Speed notes. A refresh is the host's own share of a tick, done for every
 // robot: its parts below are forced inline into the one loop over the
 // sensors (called out of line, the points passed by value cost more than
-// their work), and the scratch lists are written field by field (a whole
-// entry built aside and copied in costs a stalled load).
+// their work), and so are the ray, cone and light tests (Raycast.h,
+// SensorCone.h's ConeToSegment, SensorLayout.h's LightContribution: every
+// ray of every sensor, eight lights' shares a tick for every robot and
+// light, go through them). The scratch lists are written field by field (a
+// whole entry built aside and copied in costs a stalled load), and the
+// robot's centre, range and radius copied into the refresh's view once, so
+// that stores into the lists do not make them be read again.
 
 using sensor_detail::CSeeing;
 using sensor_detail::CSensorRobot;

@@ -9,6 +9,14 @@
 
 #include "Raycast.h"
 
+// Speed notes. Up to CWorldGeometry::kCrowd robots, looping over all of
+// them beats the robots' grid (which then is not kept up to date). Points
+// are passed by reference where a function may not be inlined: passed in
+// two registers and read back as one, a point costs a stalled load. The
+// swept-disc and ray tests (Raycast.h) are inline: every sweep and line of
+// sight goes through them. The helpers of a query are forced inline into
+// it: called out of line they cost more than their work.
+
 namespace {
 
 // Longer moves are swept over this length in their direction: nothing of the

@@ -95,7 +95,7 @@ class CWorldGeometry {
 
  private:
   static constexpr std::uint32_t kNobody = 0xffffffffu;
-  // Up to this many robots, looping over all of them beats the robots' grid.
+  // Up to this many robots, the robots' grid is not used.
   static constexpr std::size_t kCrowd = 8;
 
   bool Crowded() const { return Centers.size() > kCrowd; }
