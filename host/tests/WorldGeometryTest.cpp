@@ -7,18 +7,10 @@
 
 #include "Raycast.h"
 #include "SensorLayout.h"
+#include "TestNumbers.h"
 #include "WorldGeometry.h"
 
 namespace {
-
-// A fixed stream of numbers in [0, 1) (xorshift).
-struct CNumbers {
-  std::uint64_t Bits;
-  double operator()() {
-    Bits ^= Bits << 13, Bits ^= Bits >> 7, Bits ^= Bits << 17;
-    return static_cast<double>(Bits >> 11) / 9007199254740992.0;
-  }
-};
 
 // A walled 20 x 20 arena with `obstacles` boxes and cylinders scattered in
 // it (few: the line of sight tests each; many: it walks the grid).
@@ -34,13 +26,6 @@ CWorld Scattered(int obstacles, CNumbers& next) {
   return w;
 }
 
-// `count` robot centres anywhere in the arena.
-std::vector<CVec2> Centres(int count, CNumbers& next) {
-  std::vector<CVec2> out;
-  for (int i = 0; i < count; ++i) out.push_back({next() * 18 - 9, next() * 18 - 9});
-  return out;
-}
-
 struct CWorldCase {
   const char* Name;
   int Obstacles;
@@ -52,6 +37,25 @@ const CWorldCase kWorlds[] = {
     {"many obstacles, a few robots", 120, 4},
     {"few obstacles, a crowd", 6, 40},
     {"many obstacles, a crowd", 120, 40},
+};
+
+// A case's world with its robots anywhere in the arena, from a seed.
+struct CScene {
+  CScene(const CWorldCase& c, std::uint64_t seed)
+      : Next{seed},
+        World(Scattered(c.Obstacles, Next)),
+        Layout(MakeSensorLayout(World.Robot)),
+        Geometry(World, Layout) {
+    for (int i = 0; i < c.Robots; ++i) {
+      Robots.push_back({Next() * 18 - 9, Next() * 18 - 9});
+      Geometry.AddRobot(Robots.back());
+    }
+  }
+  CNumbers Next;
+  CWorld World;
+  CSensorLayout Layout;
+  CWorldGeometry Geometry;
+  std::vector<CVec2> Robots;
 };
 
 // What lies between a centre and a point, by testing everything there is.
@@ -69,12 +73,10 @@ bool HiddenByAnything(const CWorldGeometry& g, const std::vector<CVec2>& robots,
 TEST(WorldGeometry, ALineOfSightIsBlockedExactlyWhenSomethingCrossesIt) {
   for (const CWorldCase& c : kWorlds) {
     SCOPED_TRACE(c.Name);
-    CNumbers next{0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(c.Obstacles + c.Robots)};
-    const CWorld w = Scattered(c.Obstacles, next);
-    const CSensorLayout layout = MakeSensorLayout(w.Robot);
-    CWorldGeometry g(w, layout);
-    const std::vector<CVec2> robots = Centres(c.Robots, next);
-    for (const CVec2& r : robots) g.AddRobot(r);
+    CScene s(c, 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(c.Obstacles + c.Robots));
+    CWorldGeometry& g = s.Geometry;
+    const std::vector<CVec2>& robots = s.Robots;
+    CNumbers& next = s.Next;
     std::vector<CSightCache> sight(robots.size());
     CNearCells cells;
     int hidden = 0, seen = 0;
@@ -84,7 +86,7 @@ TEST(WorldGeometry, ALineOfSightIsBlockedExactlyWhenSomethingCrossesIt) {
       if (k % 3 == 0) g.GatherNear(i, robots[i], cells);
       const double reach = k % 2 ? 2.0 : 25.0;
       const CVec2 p = robots[i] + CVec2{(next() * 2 - 1) * reach, (next() * 2 - 1) * reach};
-      const bool expected = HiddenByAnything(g, robots, i, robots[i], p, layout.Radius);
+      const bool expected = HiddenByAnything(g, robots, i, robots[i], p, s.Layout.Radius);
       ASSERT_EQ(g.Occluded(i, robots[i], p, sight[i]), expected) << "query " << k;
       (expected ? hidden : seen) += 1;
     }
@@ -96,13 +98,12 @@ TEST(WorldGeometry, ALineOfSightIsBlockedExactlyWhenSomethingCrossesIt) {
 TEST(WorldGeometry, WhatIsGatheredNearARobotIsWhatLiesWithinItsReach) {
   for (const CWorldCase& c : kWorlds) {
     SCOPED_TRACE(c.Name);
-    CNumbers next{0x243f6a8885a308d3ull + static_cast<std::uint64_t>(c.Obstacles * c.Robots)};
-    const CWorld w = Scattered(c.Obstacles, next);
-    const CSensorLayout layout = MakeSensorLayout(w.Robot);
+    CScene s(c, 0x243f6a8885a308d3ull + static_cast<std::uint64_t>(c.Obstacles * c.Robots));
+    CWorldGeometry& g = s.Geometry;
+    std::vector<CVec2>& robots = s.Robots;
+    CNumbers& next = s.Next;
+    const CSensorLayout& layout = s.Layout;
     const double reach = layout.Radius + layout.Range;
-    CWorldGeometry g(w, layout);
-    std::vector<CVec2> robots = Centres(c.Robots, next);
-    for (const CVec2& r : robots) g.AddRobot(r);
     std::vector<CNearCells> cells(robots.size());
     for (int k = 0; k < 600; ++k) {
       const auto i = static_cast<std::uint32_t>(k % robots.size());
@@ -136,12 +137,11 @@ TEST(WorldGeometry, WhatIsGatheredNearARobotIsWhatLiesWithinItsReach) {
 TEST(WorldGeometry, AMoveStopsAtItsFirstContactWithOrWithoutWhatWasGathered) {
   for (const CWorldCase& c : kWorlds) {
     SCOPED_TRACE(c.Name);
-    CNumbers next{0x452821e638d01377ull + static_cast<std::uint64_t>(c.Obstacles - c.Robots)};
-    const CWorld w = Scattered(c.Obstacles, next);
-    const CSensorLayout layout = MakeSensorLayout(w.Robot);
-    CWorldGeometry g(w, layout);
-    const std::vector<CVec2> robots = Centres(c.Robots, next);
-    for (const CVec2& r : robots) g.AddRobot(r);
+    CScene s(c, 0x452821e638d01377ull + static_cast<std::uint64_t>(c.Obstacles - c.Robots));
+    CWorldGeometry& g = s.Geometry;
+    const std::vector<CVec2>& robots = s.Robots;
+    CNumbers& next = s.Next;
+    const CSensorLayout& layout = s.Layout;
     std::vector<CNearCells> cells(robots.size());
     int hits = 0;
     for (int k = 0; k < 1000; ++k) {
