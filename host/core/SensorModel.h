@@ -90,6 +90,7 @@ class CSensorModel {
     std::uint32_t Mask(CVec2 local) const;
   };
   static CFanSides MakeFanSides(const CSensorLayout& layout);
+  // Sets SidesKept and LayoutSides.
   void KeepLayoutSides();
 
   // One refresh's view of a robot: its turned layout and its sensors'
@@ -104,10 +105,16 @@ class CSensorModel {
     std::array<std::uint32_t, kSensorCount> RobotsOf{};
   };
 
+  // Refresh for fans of kRays rays (0: as many as the layout has).
   template <int kRays>
   void RefreshWith(CRobot& robot, CWorldGeometry& geometry);
+  // The layout turned to the robot's heading (rim points and directions;
+  // TurnRays adds the rays and the cones' sides).
   CTurnedLayout& Turned(const CRobot& robot, CTurnedLayout& turned) const;
   void TurnRays(CTurnedLayout& turned) const;
+  // The parts of a refresh: each sensor's list of the robots near it may
+  // show; what a sensor at `origin` may see of the obstacles near; one
+  // sensor's reading; the lights' shares.
   inline std::uint32_t ListRobots(CView& view, std::span<const CVec2> near);
   inline std::size_t ListSeeing(const CView& view, const CVec2& origin,
                                 const CWorldGeometry& geometry);

@@ -65,7 +65,7 @@ class CWorldGeometry {
 
   // Gathers what lies within sensing reach (radius + range) of robot
   // `robot` at `center`: the obstacles a ray from its rim may meet and the
-  // other robots whose disc it may meet, in index order, until a robot
+  // other robots whose disc it may meet, kept until a robot
   // moves. `cells` is that robot's, kept between calls.
   void GatherNear(std::uint32_t robot, const CVec2& center, CNearCells& cells);
   std::span<const std::uint32_t> NearItems() const { return Near; }
