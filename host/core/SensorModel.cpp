@@ -291,8 +291,9 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
 // farther away is met by a ray, if at all, beyond the range, and lies
 // beyond the range for the cone too, which changes no reading. Returns the
 // sensors that show one.
-[[gnu::always_inline]] inline std::uint32_t CSensorModel::ListRobots(CView& view,
-                                                                     std::span<const CVec2> near) {
+[[gnu::always_inline]] inline std::uint32_t CSensorModel::ListRobots(
+    const CView& view, std::span<const CVec2> near,
+    std::array<std::uint32_t, kSensorCount>& robotsOf) {
   const CRobot& r = view.Robot;
   const std::size_t nearCount = near.size();
   if (SensorRobots.size() < kSensorCount * nearCount) SensorRobots.resize(kSensorCount * nearCount);
@@ -338,7 +339,7 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
     seeRobots |= bits;
     for (; bits != 0; bits &= bits - 1) {
       const int i = std::countr_zero(bits);
-      SensorRobots[i * nearCount + view.RobotsOf[i]++] = {c, apart[i]};
+      SensorRobots[i * nearCount + robotsOf[i]++] = {c, apart[i]};
     }
   }
   return seeRobots;
@@ -379,14 +380,14 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
 
 template <int kRays>
 [[gnu::always_inline]] inline void CSensorModel::ReadSensor(CRobot& r, const CView& view, int i,
+                                                            std::uint32_t robotCount,
                                                             const CWorldGeometry& geometry) {
   const CTurnedLayout& turned = view.Turned;
   const CVec2 center = view.Center;
   const CVec2 origin = center + turned.Rim[i];
   const double range = view.Range, radius = view.Radius;
   const std::size_t seen = ListSeeing(view, origin, geometry);
-  const std::span<const CSensorRobot> robots(SensorRobots.data() + i * view.Stride,
-                                             view.RobotsOf[i]);
+  const std::span<const CSensorRobot> robots(SensorRobots.data() + i * view.Stride, robotCount);
   // Nothing to look at reads nothing.
   if (seen == 0 && robots.empty()) return;
   const std::span<const CSeeing> seeing(Seeing.data(), seen);
@@ -458,7 +459,8 @@ void CSensorModel::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
              Sensors.Radius,
              (Sensors.Range + slack) * (1.0 + 1.0e-9),
              nearRobots.size()};
-  const std::uint32_t seeRobots = ListRobots(view, nearRobots);
+  std::array<std::uint32_t, kSensorCount> robotsOf{};
+  const std::uint32_t seeRobots = ListRobots(view, nearRobots, robotsOf);
   const bool obstacles = !geometry.NearItems().empty();
   // Without obstacles near, a sensor that shows no robot reads nothing.
   if (obstacles || seeRobots != 0) TurnRays(view.Turned);
@@ -471,7 +473,9 @@ void CSensorModel::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
     r.Sensors[i].light = 0.0;
   }
   const std::uint32_t everySensor = (1u << kSensorCount) - 1u;
-  for (std::uint32_t busy = obstacles ? everySensor : seeRobots; busy != 0; busy &= busy - 1)
-    ReadSensor<kRays>(r, view, std::countr_zero(busy), geometry);
+  for (std::uint32_t busy = obstacles ? everySensor : seeRobots; busy != 0; busy &= busy - 1) {
+    const int i = std::countr_zero(busy);
+    ReadSensor<kRays>(r, view, i, robotsOf[i], geometry);
+  }
   AddLights(r, view.Turned, geometry);
 }

@@ -27,9 +27,9 @@ struct CTurnedLayout {
 
 // Everything the model keeps for one robot from one refresh to the next.
 struct CSensorState {
-  CTurnedLayout Turned;
-  CNearCells Cells;   // what lies in the cells around it
   CSightCache Sight;  // what last stood between it and a light
+  CNearCells Cells;   // what lies in the cells around it
+  CTurnedLayout Turned;
 };
 
 namespace sensor_detail {
@@ -93,8 +93,8 @@ class CSensorModel {
   // Sets SidesKept and LayoutSides.
   void KeepLayoutSides();
 
-  // One refresh's view of a robot: its turned layout and its sensors'
-  // robots (sensor i's are RobotsOf[i] from SensorRobots[i * Stride]).
+  // One refresh's view of a robot: its turned layout, and where its
+  // sensors' lists of robots start (sensor i's at SensorRobots[i * Stride]).
   struct CView {
     const CRobot& Robot;
     CTurnedLayout& Turned;
@@ -102,7 +102,6 @@ class CSensorModel {
     double Range, Radius;
     double LineReach;  // a segment's line farther from a rim point is not seen
     std::size_t Stride;
-    std::array<std::uint32_t, kSensorCount> RobotsOf{};
   };
 
   // Refresh for fans of kRays rays (0: as many as the layout has).
@@ -115,11 +114,12 @@ class CSensorModel {
   // The parts of a refresh: each sensor's list of the robots near it may
   // show; what a sensor at `origin` may see of the obstacles near; one
   // sensor's reading; the lights' shares.
-  inline std::uint32_t ListRobots(CView& view, std::span<const CVec2> near);
+  inline std::uint32_t ListRobots(const CView& view, std::span<const CVec2> near,
+                                  std::array<std::uint32_t, kSensorCount>& robotsOf);
   inline std::size_t ListSeeing(const CView& view, const CVec2& origin,
                                 const CWorldGeometry& geometry);
   template <int kRays>
-  inline void ReadSensor(CRobot& robot, const CView& view, int sensor,
+  inline void ReadSensor(CRobot& robot, const CView& view, int sensor, std::uint32_t robots,
                          const CWorldGeometry& geometry);
   inline void AddLights(CRobot& robot, const CTurnedLayout& turned, CWorldGeometry& geometry);
 
