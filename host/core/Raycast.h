@@ -2,7 +2,6 @@
 // world: segments (walls, box edges) and circles (cylinders, robots).
 // Rays are p + t d with d of any length; results are the parameter t of the
 // first contact (t = distance when d is a unit vector), or kNoHit.
-// Inline: every sensor ray of every tick goes through them.
 #pragma once
 
 #include <algorithm>
@@ -149,8 +148,6 @@ inline double SweepDiscToCircle(CVec2 p, CVec2 d, double radius, CVec2 center,
 }
 
 // The same for segment ab: the disc against the capsule of that radius.
-// The points by reference: where it is not inlined, points passed in two
-// registers each and read back as one cost stalled loads.
 inline double SweepDiscToSegment(const CVec2& p, const CVec2& d, double radius, const CVec2& a,
                                  const CVec2& b) {
   if (Dot(d, d) == 0.0) return kNoHit;

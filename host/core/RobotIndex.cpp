@@ -126,6 +126,8 @@ void CRobotIndex::Add(CVec2 center) {
   Place(id);
 }
 
+// The point given by reference: passed in two registers and read back as
+// one, it costs a stalled load.
 void CRobotIndex::Move(std::uint32_t id, const CVec2& center) {
   Centers[id] = center;
   if (NeighboursValid) {

@@ -31,8 +31,7 @@ class CRobotIndex {
 
   // Lists the next robot (ids 0, 1, 2 ... in the order they are added) at `center`.
   void Add(CVec2 center);
-  // Moves robot `id` to `center`. The point given by reference: passed in
-  // two registers and read back as one, it costs a stalled load.
+  // Moves robot `id` to `center`.
   void Move(std::uint32_t id, const CVec2& center);
 
   // Keeps the neighbour lists for this reach and starting skin (both above 0).

@@ -55,8 +55,6 @@ inline CConeSides ConeSides(const CSensorCone& c) {
 // Distance from the rim point to the nearest point of segment ab inside the
 // cone, or kNoHit when the segment does not enter it; ac = a - c.Center and
 // bc = b - c.Center, sides = ConeSides(c) (shared by many segments).
-// Always inlined: called out of line, the points passed by value cost more
-// than the clipping.
 [[gnu::always_inline]] inline double ConeToSegment(const CSensorCone& c, CConeSides sides, CVec2 a,
                                                    CVec2 b, CVec2 ac, CVec2 bc) {
   double lo = 0.0, hi = 1.0;

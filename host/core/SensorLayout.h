@@ -50,7 +50,6 @@ struct CSensorLayout {
 CSensorLayout MakeSensorLayout(const CRobotModel& model);
 
 // One light's contribution to a sensor at `sensor` looking along `direction`.
-// Inline: eight a tick for every robot and light.
 inline double LightContribution(const CLight& light, CVec2 sensor, CVec2 direction) {
   const CVec2 v = light.Position - sensor;
   // A light behind the sensor gives 0 (cos(theta) has the sign of the dot

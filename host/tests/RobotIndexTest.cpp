@@ -6,17 +6,9 @@
 
 #include "Raycast.h"
 #include "RobotIndex.h"
+#include "TestNumbers.h"
 
 namespace {
-
-// A fixed stream of numbers in [0, 1) (xorshift).
-struct CNumbers {
-  std::uint64_t Bits;
-  double operator()() {
-    Bits ^= Bits << 13, Bits ^= Bits >> 7, Bits ^= Bits << 17;
-    return static_cast<double>(Bits >> 11) / 9007199254740992.0;
-  }
-};
 
 // `count` robots scattered uniformly over the square of half-side `half`.
 std::vector<CVec2> Scatter(CRobotIndex& index, CNumbers& next, int count, double half) {
