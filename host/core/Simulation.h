@@ -7,7 +7,7 @@
 // return to the start and is applied as it is; a pose change that is not a
 // finite number is refused, so the pose is never lost. The plug-in reads
 // the pose from a copy it is lent, refreshed before each Step. Its parts:
-// the world's geometry (WorldGeometry.h), the sensor model (SensorModel.h)
+// the world's geometry (WorldGeometry.h), the sensor model (RobotSensors.h)
 // and the calls into the plug-ins (RobotPlugin.h).
 #pragma once
 
@@ -22,8 +22,8 @@
 #include "ObstacleIndex.h"
 #include "PluginObject.h"
 #include "Robot.h"
+#include "RobotSensors.h"
 #include "SensorLayout.h"
-#include "SensorModel.h"
 #include "TrivaneInterface.h"
 #include "World.h"
 #include "WorldGeometry.h"
@@ -108,7 +108,7 @@ class CSimulation {
 
   CWorld WorldData;
   int Ms;
-  CSensorModel Model;
+  CRobotSensors Model;
   CWorldGeometry Geometry;
   std::vector<std::unique_ptr<CRobot>> Robots;
   std::uint64_t TickCount = 0;

@@ -55,10 +55,10 @@ struct CSensorRobot {
 
 }  // namespace sensor_detail
 
-class CSensorModel {
+class CRobotSensors {
  public:
   // The sensors of the world's robot model, and the world's lights.
-  explicit CSensorModel(const CWorld& world);
+  explicit CRobotSensors(const CWorld& world);
 
   const CSensorLayout& Layout() const { return Sensors; }
   // Makes the state of the next robot (index RobotCount()).

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "SensorModel.h"
+#include "RobotSensors.h"
 #include "WorldGeometry.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct CStand {
     r.Heading.SetDegrees(heading);
     Geometry.MoveRobot(r.Index, center);
   }
-  CSensorModel Model;
+  CRobotSensors Model;
   CWorldGeometry Geometry;
   std::vector<std::unique_ptr<CRobot>> Robots;
 };
@@ -60,7 +60,7 @@ CWorld With(void (*add)(CWorld&)) {
 }
 
 // A robot at the origin looking along +z: what one sensor reads.
-TEST(SensorModel, ASensorReadsTheNearestObstacleOnItsRayAndWhatItIs) {
+TEST(RobotSensors, ASensorReadsTheNearestObstacleOnItsRayAndWhatItIs) {
   const double r = 0.25;
   const CReadingCase cases[] = {
       {"a wall across the front", With([](CWorld& w) {
@@ -103,7 +103,7 @@ TEST(SensorModel, ASensorReadsTheNearestObstacleOnItsRayAndWhatItIs) {
 // last shaded it) and the lists it shares between them change no reading:
 // robots read in turn, turning and moving among lights and obstacles, read
 // bit for bit what a model that read nothing before gives them.
-TEST(SensorModel, RobotsReadInTurnReadWhatAFreshModelGivesThem) {
+TEST(RobotSensors, RobotsReadInTurnReadWhatAFreshModelGivesThem) {
   CWorld w;  // the walled arena, fans of rays and cones
   w.Boxes.push_back({{1, 2}, {1, 0.5}, 30.0});
   w.Cylinders.push_back({{-1.5, 1}, 0.3});

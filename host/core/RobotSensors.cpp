@@ -1,4 +1,4 @@
-#include "SensorModel.h"
+#include "RobotSensors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,14 +144,14 @@ template <int kRays>
 
 }  // namespace
 
-CSensorModel::CSensorModel(const CWorld& world)
+CRobotSensors::CRobotSensors(const CWorld& world)
     : Sensors(MakeSensorLayout(world.Robot)), Fans(MakeFanSides(Sensors)), Lights(world.Lights) {
   KeepLayoutSides();
   RayBest.resize(static_cast<std::size_t>(std::max(Sensors.RaysPerSensor, 0)));
   RayKind.resize(RayBest.size());
 }
 
-void CSensorModel::KeepLayoutSides() {
+void CRobotSensors::KeepLayoutSides() {
   // Which side of its edges' lines each cone's axis lies on, the same in the
   // body frame as turned, unless an edge lies almost along the axis: the
   // exact cross product of two vectors turned alike is theirs times
@@ -188,7 +188,7 @@ void CSensorModel::KeepLayoutSides() {
 // so the cone's own side tests reject it too. The body-frame offset and the
 // world vectors differ from exact rotations by a few units in the last
 // place, nothing against a millionth of a radius.
-CSensorModel::CFanSides CSensorModel::MakeFanSides(const CSensorLayout& layout) {
+CRobotSensors::CFanSides CRobotSensors::MakeFanSides(const CSensorLayout& layout) {
   CFanSides f;
   const double radius = layout.Radius, range = layout.Range;
   const int n = layout.RaysPerSensor;
@@ -231,7 +231,7 @@ CSensorModel::CFanSides CSensorModel::MakeFanSides(const CSensorLayout& layout) 
   return f;
 }
 
-std::uint32_t CSensorModel::CFanSides::Mask(CVec2 m) const {
+std::uint32_t CRobotSensors::CFanSides::Mask(CVec2 m) const {
   std::uint32_t out = 0;
 #if defined(__SSE2__)
   // Two lines at a time, the same products and sum; four answers gathered
@@ -254,7 +254,7 @@ std::uint32_t CSensorModel::CFanSides::Mask(CVec2 m) const {
   return ~(out | out >> kSensorCount | out >> 2 * kSensorCount) & ((1u << kSensorCount) - 1u);
 }
 
-CTurnedLayout& CSensorModel::Turned(const CRobot& r, CTurnedLayout& t) const {
+CTurnedLayout& CRobotSensors::Turned(const CRobot& r, CTurnedLayout& t) const {
   // Rotated only when the heading's rotation changed: the same rotation
   // gives the same vectors.
   if (t.Valid &&
@@ -270,7 +270,7 @@ CTurnedLayout& CSensorModel::Turned(const CRobot& r, CTurnedLayout& t) const {
   return t;
 }
 
-void CSensorModel::TurnRays(CTurnedLayout& t) const {
+void CRobotSensors::TurnRays(CTurnedLayout& t) const {
   if (t.RaysValid) return;
   t.RaysValid = true;
   t.Rays.resize(Sensors.Rays.size());
@@ -291,7 +291,7 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
 // farther away is met by a ray, if at all, beyond the range, and lies
 // beyond the range for the cone too, which changes no reading. Returns the
 // sensors that show one.
-[[gnu::always_inline]] inline std::uint32_t CSensorModel::ListRobots(
+[[gnu::always_inline]] inline std::uint32_t CRobotSensors::ListRobots(
     const CView& view, std::span<const CVec2> near,
     std::array<std::uint32_t, kSensorCount>& robotsOf) {
   const CRobot& r = view.Robot;
@@ -347,9 +347,8 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
 
 // What a sensor at `origin` may see of the obstacles near, with the parts
 // its rays share, into Seeing; returns how many.
-[[gnu::always_inline]] inline std::size_t CSensorModel::ListSeeing(const CView& view,
-                                                                   const CVec2& origin,
-                                                                   const CWorldGeometry& geometry) {
+[[gnu::always_inline]] inline std::size_t CRobotSensors::ListSeeing(
+    const CView& view, const CVec2& origin, const CWorldGeometry& geometry) {
   const std::span<const std::uint32_t> near = geometry.NearItems();
   const std::vector<CPrimitive>& items = geometry.Primitives();
   const double range = view.Range;
@@ -379,9 +378,9 @@ void CSensorModel::TurnRays(CTurnedLayout& t) const {
 }
 
 template <int kRays>
-[[gnu::always_inline]] inline void CSensorModel::ReadSensor(CRobot& r, const CView& view, int i,
-                                                            std::uint32_t robotCount,
-                                                            const CWorldGeometry& geometry) {
+[[gnu::always_inline]] inline void CRobotSensors::ReadSensor(CRobot& r, const CView& view, int i,
+                                                             std::uint32_t robotCount,
+                                                             const CWorldGeometry& geometry) {
   const CTurnedLayout& turned = view.Turned;
   const CVec2 center = view.Center;
   const CVec2 origin = center + turned.Rim[i];
@@ -414,8 +413,8 @@ template <int kRays>
   }
 }
 
-[[gnu::always_inline]] inline void CSensorModel::AddLights(CRobot& r, const CTurnedLayout& turned,
-                                                           CWorldGeometry& geometry) {
+[[gnu::always_inline]] inline void CRobotSensors::AddLights(CRobot& r, const CTurnedLayout& turned,
+                                                            CWorldGeometry& geometry) {
   CSightCache& sight = States[r.Index].Sight;
   for (const CLight& light : Lights) {
     if (geometry.Occluded(r.Index, r.Center, light.Position, sight)) continue;
@@ -427,7 +426,7 @@ template <int kRays>
   for (SensorRecord& s : r.Sensors) s.light = std::min(s.light, 1.0);
 }
 
-void CSensorModel::Refresh(CRobot& r, CWorldGeometry& geometry) {
+void CRobotSensors::Refresh(CRobot& r, CWorldGeometry& geometry) {
   // The default fan of three rays with the counts of the ray loops known
   // (unrolled, the rays' nearest hits kept in registers).
   if (Sensors.RaysPerSensor == 3)
@@ -437,7 +436,7 @@ void CSensorModel::Refresh(CRobot& r, CWorldGeometry& geometry) {
 }
 
 template <int kRays>
-void CSensorModel::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
+void CRobotSensors::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
   CSensorState& state = States[r.Index];
   geometry.GatherNear(r.Index, r.Center, state.Cells);
   const std::span<const CVec2> nearRobots = geometry.NearRobots();
