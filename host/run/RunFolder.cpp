@@ -47,6 +47,11 @@ long LockHolder(dev_t dev, ino_t inode) {
 
 }  // namespace
 
+long FlockHolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? LockHolder(st.st_dev, st.st_ino) : 0;
+}
+
 bool CRunFolderLock::Take(const std::string& dir, std::string& error) {
   // The folder itself is locked: no file of the lock's own in it.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,8 +61,7 @@ bool CRunFolderLock::Take(const std::string& dir, std::string& error) {
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int why = errno;
-    struct stat st {};
-    const long holder = ::fstat(fd, &st) == 0 ? LockHolder(st.st_dev, st.st_ino) : 0;
+    const long holder = FlockHolder(fd);
     ::close(fd);
     error = why == EWOULDBLOCK
                 ? dir + ": another run (trivane-sim, process " +

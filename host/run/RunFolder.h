@@ -22,6 +22,10 @@ class CRunFolderLock {
   int Fd = -1;
 };
 
+// The process holding a flock on the file open at fd (from /proc/locks); 0
+// when none is found.
+long FlockHolder(int fd);
+
 // The files and folders in dir that a run writes (trace, pictures, run
 // records, the plug-ins' logs, robot folders), by name, sorted.
 std::vector<std::string> RunFilesIn(const std::string& dir);
