@@ -1,7 +1,6 @@
 #include "RunSlot.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,23 +13,16 @@ bool CRunSlot::Take(const CBatchLayout& layout, const CBatchRun& run, std::strin
   Release();
   const std::string name = "run " + std::to_string(run.Index) + " (" + run.Folder + ")";
   const std::string path = layout.Root + "/logs/" + run.Folder + ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = path + ": cannot open the run's lock: " + std::strerror(errno);
-    return false;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int why = errno;
-    const long holder = why == EWOULDBLOCK ? FlockHolder(fd) : 0;
-    ::close(fd);
-    error = why == EWOULDBLOCK
-                ? name + ": another batch (trivane-sim, process " +
-                      (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+  const CFlock lock = TakeFlock(path, O_RDWR | O_CREAT);
+  if (lock.Fd < 0) {
+    error = !lock.Opened ? path + ": cannot open the run's lock: " + std::strerror(lock.Error)
+            : lock.Error == EWOULDBLOCK
+                ? name + ": another batch (trivane-sim, process " + HolderText(lock.Holder) +
                       ") is running it"
-                : path + ": cannot lock the run: " + std::strerror(why);
+                : path + ": cannot lock the run: " + std::strerror(lock.Error);
     return false;
   }
-  Fd = fd;
+  Fd = lock.Fd;
   // A run writing into the folder (one this batch did not start, say) holds the folder itself.
   std::error_code ec;
   if (std::filesystem::is_directory(layout.RunDir(run), ec)) {
