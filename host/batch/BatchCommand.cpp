@@ -235,7 +235,7 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   for (const CBatchRun& r : b.Runs) {
     const auto a = attempts ? attempts->find(r.Index) : std::map<std::size_t, CAttempt>::iterator();
     outcomes.push_back(
-        ReadOutcome(b.Layout, r, attempts && a != attempts->end() ? &a->second : nullptr));
+        CollectedOutcome(b.Layout, r, attempts && a != attempts->end() ? &a->second : nullptr));
   }
   std::string error;
   written = WriteBatchCsv(b.Layout, b.Experiment, b.Runs, outcomes, error);

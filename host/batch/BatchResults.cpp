@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BatchProgress.h"
+#include "RunSlot.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -252,6 +253,21 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run, const 
   } else {
     o.Status = "not run";
   }
+  return o;
+}
+
+CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
+                             const CAttempt* attempt) {
+  CRunOutcome o = ReadOutcome(layout, run, attempt);
+  std::error_code ec;
+  if (o.Status != "not run" || !fs::exists(layout.ErrPath(run), ec)) return o;
+  CRunSlot slot;
+  std::string held;
+  if (!slot.Take(layout, run, held)) return o;  // still going, or cannot be told
+  o.Status = "failed";
+  o.StderrTail = MessagesTail(layout.ErrPath(run));
+  if (o.StderrTail.empty())
+    o.StderrTail = "the run left no summary.json, and the batch no record of it";
   return o;
 }
 

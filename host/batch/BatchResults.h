@@ -65,6 +65,13 @@ struct CRunOutcome {
 CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run,
                         const CAttempt* attempt = nullptr);
 
+// The run as the collected results tell it: as ReadOutcome, but a run that
+// was started (its standard error is there) and left neither a record nor a
+// summary.json (a job array's task on a full disk), and that no process
+// holds any more, has failed rather than not run.
+CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
+                             const CAttempt* attempt = nullptr);
+
 // The line of a run's standard error that says most: the last one that is
 // not a pointer to --help.
 std::string FailureReason(const std::string& stderrTail);

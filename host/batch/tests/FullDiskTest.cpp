@@ -1,6 +1,6 @@
 // Runs and batches on a disk that fills up (a small tmpfs of the test's own,
-// so root only): what could not be written is said, and nothing that failed
-// is reported as written or as never run.
+// so root only, or what a task leaves there): what could not be written is
+// said, and nothing that failed is reported as written or as never run.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,6 +54,30 @@ TEST(FullDisk, RunsThatRanOutOfSpaceAreFailedAndWhatCouldNotBeWrittenIsSaid) {
       << r.Err;
   EXPECT_NE(r.Err.find("cannot write batch.csv"), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(out + "/logs/seed=1.json.new"));
+}
+
+// What a job array's task leaves on a full disk: the run's standard error,
+// and neither its summary.json nor the task's record. Collected, that run
+// has failed with its message; a run that never started is not run.
+TEST(FullDisk, ATaskThatCouldNotRecordItsEndIsCollectedAsFailed) {
+  const std::string dir = FreshFolder("full-disk-collect");
+  const std::string experiment = dir + "/e.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 100, "seeds": [1, 2] })");
+  fs::create_directories(out + "/logs");
+  fs::create_directories(out + "/runs/seed=1");
+  WriteText(out + "/logs/seed=1.err",
+            "trivane-sim: " + out +
+                "/runs/seed=1/trace.csv: cannot write the trace: No space "
+                "left on device\n");
+  const CResult r = Sim({"batch", experiment, "--out", out, "--collect"});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  const auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Column(csv, 1, "status"), "failed");
+  EXPECT_EQ(Column(csv, 1, "error"), "trivane-sim: " + out +
+                                         "/runs/seed=1/trace.csv: cannot write the trace: No "
+                                         "space left on device");
+  EXPECT_EQ(Column(csv, 2, "status"), "not run");
 }
 
 }  // namespace
