@@ -372,10 +372,20 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   // process or run holds is left to it.
   std::map<std::size_t, CRunSlot> slots;
   std::map<std::size_t, CAttempt> attempts;
+  CRunSettingsCheck check(b.Layout, b.Experiment);
   hooks.Starting = [&](std::size_t id) {
     const CBatchRun& run = b.Runs[id];
     std::string why;
-    if (!slots[id].Take(b.Layout, run, why) || !ClearRun(b.Layout, run, why)) {
+    const bool held = slots[id].Take(b.Layout, run, why);
+    // A task may have finished the run since the batch looked.
+    if (held && RunFinished(b.Layout, run) && check.Changes(run).empty()) {
+      slots.erase(id);
+      progress.Started();
+      progress.Ended(TicksOf(ReadOutcome(b.Layout, run)), EBatchRunEnd::Finished,
+                     "finished meanwhile by another process: " + run.Folder);
+      return false;
+    }
+    if (!held || !ClearRun(b.Layout, run, why)) {
       slots.erase(id);
       progress.Started();
       progress.Ended(0, EBatchRunEnd::Failed, "not started: " + why);
@@ -559,7 +569,8 @@ int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
     return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
                           std::to_string(b.Runs.size() - 1));
-  if (!CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
+  // A job array's task works in the folder its submission accepted.
+  if (o.Task < 0 && !CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
   if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);
   if (o.Task >= 0) return TaskRun(o, b, out, err);
   if (o.Slurm) return SlurmBatch(o, b, out, err);

@@ -87,6 +87,10 @@ TEST(BatchFolder, AnOutFolderHoldingOtherFilesIsRefusedUnlessForced) {
   const CResult forced = Sim({"batch", experiment, "--out", out, "--force"});
   EXPECT_EQ(forced.Status, 0) << forced.Out << forced.Err;
   EXPECT_EQ(ReadText(out + "/notes.txt"), "mine\n");
+  // Once accepted, the folder takes a job array's tasks: they are the batch's own.
+  const CResult task = Sim({"batch", experiment, "--out", out, "--task", "1"});
+  EXPECT_EQ(task.Status, 0) << task.Err;
+  EXPECT_EQ(task.Out, "run 1 (seed=2) has finished already\n");
   // A folder of a batch's own files alone is its folder: the same batch again goes on in it.
   const std::string batchOnly = dir + "/batch-only";
   ASSERT_EQ(Sim({"batch", experiment, "--out", batchOnly}).Status, 0);
