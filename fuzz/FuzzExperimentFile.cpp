@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> folders;
   for (const CBatchRun& r : runs) {
     if (!folders.insert(r.Folder).second) std::abort();  // two runs would share a folder
-    if (r.Folder.find('/') != std::string::npos || r.Folder.find("..") == 0) std::abort();
+    if (r.Folder.find('/') != std::string::npos) std::abort();
     if (RunArguments(e, r, "/out").size() < 4) std::abort();
   }
   return 0;

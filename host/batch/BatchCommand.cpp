@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "BatchProgress.h"
@@ -19,6 +22,8 @@
 #include "OptionTable.h"
 #include "PictureModule.h"
 #include "RunPool.h"
+#include "RunSettings.h"
+#include "RunSlot.h"
 #include "Slurm.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +54,7 @@ struct CBatchOptions {
   std::string Experiment, OutDir;
   int Jobs = 0;
   bool Quiet = false, Slurm = false, NoWait = false, Collect = false, Help = false;
+  bool Force = false, RedoChanged = false;
   bool PartitionGiven = false, TimeGiven = false;
   long long Task = -1;
   CSlurmOptions SlurmOptions;
@@ -68,6 +74,8 @@ COptionTable BatchTable(CBatchOptions& o) {
       "\n"
       "The same command again skips the runs whose summary.json says they finished and\n"
       "redoes the others. Ctrl-C stops the running runs (their files complete).\n"
+      "A finished run whose settings the experiment has changed is refused, named with\n"
+      "what changed, unless --redo-changed; a run another process holds is left to it.\n"
       "Experiment file: {\"plugin\": \"genetic\", \"world\": \"default\", \"generations\": 2,\n"
       "  \"seeds\": [1, 2], \"params\": {\"MutationsRate\": [0.01, 0.05]}}; also \"replicates\": "
       "N,\n"
@@ -84,6 +92,11 @@ COptionTable BatchTable(CBatchOptions& o) {
              WholeNumberInto(o.Jobs, 1, 4096, "--jobs needs a whole number from 1 to 4096"),
              "  --jobs N         runs at a time (default: every core)\n")
       .Flag("--quiet", o.Quiet, "  --quiet          no progress on standard error\n")
+      .Flag(
+          "--redo-changed", o.RedoChanged,
+          "  --redo-changed   run again the finished runs whose settings the experiment changed\n")
+      .Flag("--force", o.Force,
+            "  --force          use an --out folder that holds files other than a batch's\n")
       .Flag("--slurm", o.Slurm,
             "  --slurm          submit the runs as one Slurm job array, wait for it and collect\n")
       .Value("--partition", slurmValue(o.SlurmOptions.Partition, o.PartitionGiven),
@@ -113,6 +126,10 @@ bool ParseBatchOptions(const std::vector<std::string>& args, CBatchOptions& o, s
   }
   if (!o.Slurm && (o.PartitionGiven || o.TimeGiven || o.NoWait)) {
     error = "--partition, --time and --no-wait go with --slurm";
+    return false;
+  }
+  if (o.RedoChanged && o.Collect) {
+    error = "--redo-changed goes with a batch that runs, not with --collect";
     return false;
   }
   if (o.Jobs > 0 && (o.Slurm || o.Collect || o.Task >= 0)) {
@@ -211,9 +228,15 @@ std::string Indented(const std::string& text) {
 
 // batch.csv, the plots and failures.txt from the folders; prints what was
 // written and every run that did not finish. Returns how many did not.
-std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool& written) {
+// attempts: the runs this process ran, for those whose record could not be written.
+std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool& written,
+                           const std::map<std::size_t, CAttempt>* attempts = nullptr) {
   std::vector<CRunOutcome> outcomes;
-  for (const CBatchRun& r : b.Runs) outcomes.push_back(ReadOutcome(b.Layout, r));
+  for (const CBatchRun& r : b.Runs) {
+    const auto a = attempts ? attempts->find(r.Index) : std::map<std::size_t, CAttempt>::iterator();
+    outcomes.push_back(
+        CollectedOutcome(b.Layout, r, attempts && a != attempts->end() ? &a->second : nullptr));
+  }
   std::string error;
   written = WriteBatchCsv(b.Layout, b.Experiment, b.Runs, outcomes, error);
   if (!written) std::fprintf(err, "trivane-sim: %s\n", error.c_str());
@@ -258,9 +281,17 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   std::error_code ec;
   if (failures.empty()) {
     fs::remove(b.Layout.Failures(), ec);
-  } else if (std::FILE* f = std::fopen(b.Layout.Failures().c_str(), "w")) {
-    std::fputs(failures.c_str(), f);
-    std::fclose(f);
+  } else {
+    // A full disk says so here: failures.txt is not left empty without a word.
+    std::FILE* f = std::fopen(b.Layout.Failures().c_str(), "w");
+    int why = f != nullptr ? 0 : errno;
+    if (f != nullptr && std::fputs(failures.c_str(), f) < 0) why = errno;
+    if (f != nullptr && std::fclose(f) != 0 && why == 0) why = errno;
+    if (why != 0) {
+      std::fprintf(err, "trivane-sim: %s: cannot write: %s\n", b.Layout.Failures().c_str(),
+                   std::strerror(why));
+      written = false;
+    }
   }
   std::fprintf(out, "batch:        %s, %zu runs, %zu finished\n", b.Experiment.Name.c_str(),
                b.Runs.size(), finished);
@@ -278,6 +309,18 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
   return b.Runs.size() - finished;
 }
 
+// How the progress counts a run that ended: an interrupted run has not failed.
+EBatchRunEnd EndOf(const CRunOutcome& o) {
+  return o.Status == "finished"      ? EBatchRunEnd::Finished
+         : o.Status == "interrupted" ? EBatchRunEnd::Interrupted
+                                     : EBatchRunEnd::Failed;
+}
+
+std::uint64_t TicksOf(const CRunOutcome& o) {
+  const bool whole = o.Ticks && *o.Ticks >= 0.0 && *o.Ticks < 1.8e19;  // a uint64 holds it
+  return whole ? static_cast<std::uint64_t>(*o.Ticks) : 0;
+}
+
 // The running runs' rates together, from the progress lines in their standard error.
 template <class Indices>
 double RunningRate(const CBatch& b, const Indices& running) {
@@ -286,16 +329,37 @@ double RunningRate(const CBatch& b, const Indices& running) {
   return rate;
 }
 
+// The runs to start: those that have not finished, and with --redo-changed
+// the finished ones whose settings changed. False with the message when a
+// finished run's settings changed and the command does not redo them.
+bool RunsToDo(const CBatchOptions& o, const CBatch& b, std::vector<std::size_t>& todo,
+              std::string& error) {
+  CRunSettingsCheck check(b.Layout, b.Experiment);
+  std::vector<CChangedRun> changed;
+  for (const CBatchRun& r : b.Runs) {
+    if (RunFinished(b.Layout, r)) {
+      std::string changes = check.Changes(r);
+      if (changes.empty()) continue;
+      if (!o.RedoChanged) {
+        changed.push_back({r.Index, r.Folder, std::move(changes)});
+        continue;
+      }
+    }
+    todo.push_back(r.Index);
+  }
+  if (changed.empty()) return true;
+  error = ChangedRunsMessage(o.Experiment, changed);
+  return false;
+}
+
 int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
   CFolderLock lock;
   std::string error;
   if (!lock.Take(b.Layout.Root, error)) return Fail(err, error);
+  std::vector<std::size_t> todo;
+  if (!RunsToDo(o, b, todo, error)) return Fail(err, error);
   std::vector<CPoolTask> tasks;
-  for (const CBatchRun& r : b.Runs) {
-    if (RunFinished(b.Layout, r)) continue;
-    if (!ClearRun(b.Layout, r, error)) return Fail(err, error);
-    tasks.push_back(TaskFor(b, r));
-  }
+  for (std::size_t i : todo) tasks.push_back(TaskFor(b, b.Runs[i]));
   const int jobs = o.Jobs > 0 ? o.Jobs : Cores();
   if (!o.Quiet)
     std::fprintf(err, "batch %s: %zu runs, %zu already finished, %zu to run, %d at a time\n",
@@ -304,6 +368,31 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   CBatchProgress progress(err, o.Quiet, ::isatty(::fileno(err)) != 0, tasks.size());
   CPoolHooks hooks;
   std::set<std::size_t> running;
+  // Each run is held from its clearing to its end; one that another batch
+  // process or run holds is left to it.
+  std::map<std::size_t, CRunSlot> slots;
+  std::map<std::size_t, CAttempt> attempts;
+  CRunSettingsCheck check(b.Layout, b.Experiment);
+  hooks.Starting = [&](std::size_t id) {
+    const CBatchRun& run = b.Runs[id];
+    std::string why;
+    const bool held = slots[id].Take(b.Layout, run, why);
+    // A task may have finished the run since the batch looked.
+    if (held && RunFinished(b.Layout, run) && check.Changes(run).empty()) {
+      slots.erase(id);
+      progress.Started();
+      progress.Ended(TicksOf(ReadOutcome(b.Layout, run)), EBatchRunEnd::Finished,
+                     "finished meanwhile by another process: " + run.Folder);
+      return false;
+    }
+    if (!held || !ClearRun(b.Layout, run, why)) {
+      slots.erase(id);
+      progress.Started();
+      progress.Ended(0, EBatchRunEnd::Failed, "not started: " + why);
+      return false;
+    }
+    return true;
+  };
   hooks.Started = [&](std::size_t id) {
     running.insert(id);
     progress.Started();
@@ -311,19 +400,20 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   hooks.Ended = [&](const CPoolEnd& end) {
     const CBatchRun& run = b.Runs[end.Id];
     running.erase(end.Id);
-    CAttempt attempt{end.Started, end.Error, end.End, end.WallSeconds};
+    const CAttempt& attempt = attempts[end.Id] =
+        CAttempt{end.Started, end.Error, end.End, end.WallSeconds};
     std::string recordError;
     if (!WriteAttempt(b.Layout, run, attempt, recordError))
       std::fprintf(err, "trivane-sim: %s\n", recordError.c_str());
-    const CRunOutcome outcome = ReadOutcome(b.Layout, run);
+    slots.erase(end.Id);
+    const CRunOutcome outcome = ReadOutcome(b.Layout, run, &attempt);
     std::string note = outcome.Status + ": " + run.Folder + " (" + Seconds(end.WallSeconds);
     if (outcome.Status != "finished" && outcome.ExitStatus)
       note += ", exit status " + std::to_string(*outcome.ExitStatus);
     note += ")";
     const std::string tail = FailureReason(outcome.StderrTail);
     if (outcome.Status == "failed" && !tail.empty()) note += ": " + tail;
-    progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
-                   outcome.Status != "finished", note);
+    progress.Ended(TicksOf(outcome), EndOf(outcome), note);
   };
   auto lastLook = std::chrono::steady_clock::now();
   hooks.Idle = [&] {
@@ -342,7 +432,7 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   }
   progress.Finish();
   bool written = false;
-  const std::size_t open = CollectResults(b, out, err, written);
+  const std::size_t open = CollectResults(b, out, err, written, &attempts);
   if (signal) {
     std::fprintf(err,
                  "trivane-sim batch: stopped (%zu runs not started); the same command resumes "
@@ -356,15 +446,25 @@ int LocalBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 // What one task of a job array does: run K, unless it has finished already.
 int TaskRun(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err) {
   const CBatchRun& run = b.Runs[static_cast<std::size_t>(o.Task)];
-  if (RunFinished(b.Layout, run)) {
-    std::fprintf(out, "run %lld (%s) has finished already\n", o.Task, run.Folder.c_str());
-    return 0;
-  }
   std::string error;
+  CRunSlot slot;
+  if (!slot.Take(b.Layout, run, error)) return Fail(err, error);
+  if (RunFinished(b.Layout, run)) {
+    CRunSettingsCheck check(b.Layout, b.Experiment);
+    std::string changes = check.Changes(run);
+    if (changes.empty()) {
+      std::fprintf(out, "run %lld (%s) has finished already\n", o.Task, run.Folder.c_str());
+      return 0;
+    }
+    if (!o.RedoChanged)
+      return Fail(err, ChangedRunsMessage(o.Experiment, {{run.Index, run.Folder, changes}}));
+  }
   if (!ClearRun(b.Layout, run, error)) return Fail(err, error);
   CStopSignals signals;
   CPoolEnd result;
-  RunPool({TaskFor(b, run)}, 1, {nullptr, [&](const CPoolEnd& e) { result = e; }, nullptr}, &Stop);
+  CPoolHooks hooks;
+  hooks.Ended = [&](const CPoolEnd& e) { result = e; };
+  RunPool({TaskFor(b, run)}, 1, hooks, &Stop);
   CAttempt attempt{result.Started, result.Error, result.End, result.WallSeconds};
   if (!WriteAttempt(b.Layout, run, attempt, error)) return Fail(err, error);
   const CRunOutcome outcome = ReadOutcome(b.Layout, run);
@@ -380,14 +480,24 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   CFolderLock lock;
   std::string error;
   if (!lock.Take(b.Layout.Root, error)) return Fail(err, error);
-  std::vector<std::size_t> pending;
-  for (const CBatchRun& r : b.Runs) {
-    if (RunFinished(b.Layout, r)) continue;
-    // Cleared now, so that what an earlier attempt left is not taken for this one's end.
-    if (!ClearRun(b.Layout, r, error)) return Fail(err, error);
-    pending.push_back(r.Index);
+  std::vector<std::size_t> todo, pending;
+  if (!RunsToDo(o, b, todo, error)) return Fail(err, error);
+  std::size_t held = 0;
+  for (std::size_t i : todo) {
+    // Cleared now, so that what an earlier attempt left is not taken for
+    // this one's end; a run that a task or another batch is running is left to it.
+    CRunSlot slot;
+    if (!slot.Take(b.Layout, b.Runs[i], error)) {
+      std::fprintf(err, "trivane-sim: %s; not submitted again\n", error.c_str());
+      ++held;
+      continue;
+    }
+    if (!ClearRun(b.Layout, b.Runs[i], error)) return Fail(err, error);
+    pending.push_back(i);
   }
   bool written = false;
+  if (pending.empty() && held > 0)
+    return Fail(err, "nothing submitted: every run still to do is running already");
   if (pending.empty()) {
     std::fprintf(err, "batch %s: every run has finished already\n", b.Experiment.Name.c_str());
     return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
@@ -427,8 +537,7 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
       }
       if (!counted[i]) progress.Started(), counted[i] = true;
       seen[i] = true;
-      progress.Ended(outcome.Ticks ? static_cast<std::uint64_t>(*outcome.Ticks) : 0,
-                     outcome.Status != "finished", outcome.Status + ": " + b.Runs[i].Folder);
+      progress.Ended(TicksOf(outcome), EndOf(outcome), outcome.Status + ": " + b.Runs[i].Folder);
     }
     progress.SetRunningRate(RunningRate(b, going));
   };
@@ -460,10 +569,14 @@ int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
     return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
                           std::to_string(b.Runs.size() - 1));
+  // A job array's task works in the folder its submission accepted.
+  if (o.Task < 0 && !CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
   if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);
   if (o.Task >= 0) return TaskRun(o, b, out, err);
   if (o.Slurm) return SlurmBatch(o, b, out, err);
   if (o.Collect) {
+    std::vector<std::size_t> todo;
+    if (!RunsToDo(o, b, todo, error)) return Fail(err, error);
     bool written = false;
     return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
   }

@@ -36,14 +36,17 @@ double LastReportedRate(const std::string& text) {
 
 std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::size_t failed,
                                  std::size_t total, std::uint64_t ticks, double seconds,
-                                 double runningRate) {
+                                 double runningRate, std::size_t interrupted) {
   char b[200];
   const double rate = runningRate > 0.0 ? runningRate
                       : seconds > 0.0   ? static_cast<double>(ticks) / seconds
                                         : 0.0;
-  std::snprintf(b, sizeof b, "%zu/%zu runs done, %zu running, %zu failed, %.0f ticks/s", done,
-                total, running, failed, rate);
+  std::snprintf(b, sizeof b, "%zu/%zu runs done, %zu running, %zu failed", done, total, running,
+                failed);
   std::string s = b;
+  if (interrupted > 0) s += ", " + std::to_string(interrupted) + " interrupted";
+  std::snprintf(b, sizeof b, ", %.0f ticks/s", rate);
+  s += b;
   // Runs take about as long as the ones done so far; those running count half done.
   const double progressed = static_cast<double>(done) + 0.5 * static_cast<double>(running);
   if (done > 0 && done < total && progressed > 0.0)
@@ -55,15 +58,16 @@ std::string CBatchProgress::Line(std::size_t done, std::size_t running, std::siz
 
 void CBatchProgress::Draw() {
   Printer.Show(Line(Done, Running, Failed, Total, Ticks, Printer.Seconds(),
-                    Running > 0 ? RunningRate : 0.0));
+                    Running > 0 ? RunningRate : 0.0, Interrupted));
 }
 
 void CBatchProgress::Started() { ++Running; }
 
-void CBatchProgress::Ended(std::uint64_t ticks, bool failed, const std::string& note) {
+void CBatchProgress::Ended(std::uint64_t ticks, EBatchRunEnd end, const std::string& note) {
   if (Running > 0) --Running;
   ++Done;
-  if (failed) ++Failed;
+  if (end == EBatchRunEnd::Failed) ++Failed;
+  if (end == EBatchRunEnd::Interrupted) ++Interrupted;
   Ticks += ticks;
   if (Printer.Quiet()) return;
   Printer.Note(note);

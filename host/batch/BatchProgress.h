@@ -18,6 +18,9 @@ double LastReportedRate(const std::string& stderrText);
 // Whether a line of a run's standard error is one of its progress lines.
 bool IsProgressLine(const std::string& line);
 
+// How a run of the batch ended, as the progress counts it.
+enum class EBatchRunEnd { Finished, Failed, Interrupted };
+
 class CBatchProgress {
  public:
   using ClockFn = CProgressLine::ClockFn;  // seconds on a monotonic clock
@@ -26,9 +29,12 @@ class CBatchProgress {
   CBatchProgress(std::FILE* out, bool quiet, bool terminal, std::size_t total, ClockFn clock = {});
 
   void Started();
-  // A run's end: ticks it ran, whether it failed, and a line about it (kept
-  // off a terminal's redrawn line).
-  void Ended(std::uint64_t ticks, bool failed, const std::string& note);
+  // A run's end: ticks it ran, how it ended, and a line about it (kept off
+  // a terminal's redrawn line).
+  void Ended(std::uint64_t ticks, EBatchRunEnd end, const std::string& note);
+  void Ended(std::uint64_t ticks, bool failed, const std::string& note) {
+    Ended(ticks, failed ? EBatchRunEnd::Failed : EBatchRunEnd::Finished, note);
+  }
   // The running runs' ticks per second together, as they last reported them;
   // shown instead of the ended runs' average while runs are going.
   void SetRunningRate(double ticksPerSecond) { RunningRate = ticksPerSecond; }
@@ -36,16 +42,17 @@ class CBatchProgress {
   void Finish();  // the last state, and the end of the line
 
   // The text of one report, for tests.
-  // The rate is runningRate when it is above 0, else ticks over seconds.
+  // The rate is runningRate when it is above 0, else ticks over seconds;
+  // interrupted runs are counted apart from failed ones when there are any.
   static std::string Line(std::size_t done, std::size_t running, std::size_t failed,
                           std::size_t total, std::uint64_t ticks, double seconds,
-                          double runningRate = 0.0);
+                          double runningRate = 0.0, std::size_t interrupted = 0);
 
  private:
   void Draw();
 
   CProgressLine Printer;
-  std::size_t Total, Done = 0, Running = 0, Failed = 0;
+  std::size_t Total, Done = 0, Running = 0, Failed = 0, Interrupted = 0;
   std::uint64_t Ticks = 0;
   double RunningRate = 0.0;
 };

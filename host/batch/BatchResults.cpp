@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BatchProgress.h"
+#include "RunSlot.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -116,6 +117,38 @@ std::string FailureReason(const std::string& text) {
   return reason;
 }
 
+namespace {
+
+bool IsBatchFileName(const std::string& name) {
+  static const char* const kNames[] = {"runs",           "logs",          "slurm",
+                                       "batch.csv",      "batch.csv.new", "failures.txt",
+                                       "final-best.png", "fitness.png",   "batch.lock"};
+  const bool plot = name.size() > 12 && name.rfind("fitness-", 0) == 0 &&
+                    name.compare(name.size() - 4, 4, ".png") == 0;
+  return plot || std::any_of(std::begin(kNames), std::end(kNames),
+                             [&](const char* n) { return name == n; });
+}
+
+}  // namespace
+
+bool CheckBatchFolder(const CBatchLayout& layout, bool force, std::string& error) {
+  std::error_code ec;
+  if (force || !fs::is_directory(layout.Root, ec)) return true;
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(layout.Root, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsBatchFileName(name)) others.push_back(name);
+  }
+  if (others.empty()) return true;
+  std::sort(others.begin(), others.end());
+  std::string names;
+  for (std::size_t i = 0; i < others.size() && i < 5; ++i) names += (i ? ", " : "") + others[i];
+  if (others.size() > 5) names += " and " + std::to_string(others.size() - 5) + " more";
+  error = layout.Root + ": holds files that are not a batch's (" + names +
+          "); choose another --out, or give --force to use it all the same";
+  return false;
+}
+
 bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error) {
   std::error_code ec;
   for (const char* sub : {"/runs", "/logs"}) {
@@ -148,21 +181,33 @@ bool ClearRun(const CBatchLayout& layout, const CBatchRun& run, std::string& err
   return true;
 }
 
+namespace {
+
+// The batch's record of an attempt, as WriteAttempt writes it.
+json AttemptJson(const CBatchLayout& layout, const CBatchRun& run, const CAttempt& a) {
+  return {{"run", run.Index},
+          {"folder", run.Folder},
+          {"started", a.Started},
+          {"exit_status", a.Started ? json(a.End.Status()) : json(nullptr)},
+          {"signal", a.End.Signal ? json(a.End.Signal) : json(nullptr)},
+          {"wall_seconds", a.WallSeconds},
+          {"stderr_tail", a.Started ? MessagesTail(layout.ErrPath(run)) : a.Error}};
+}
+
+}  // namespace
+
 bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttempt& a,
                   std::string& error) {
-  json j = {{"run", run.Index},
-            {"folder", run.Folder},
-            {"started", a.Started},
-            {"exit_status", a.Started ? json(a.End.Status()) : json(nullptr)},
-            {"signal", a.End.Signal ? json(a.End.Signal) : json(nullptr)},
-            {"wall_seconds", a.WallSeconds},
-            {"stderr_tail", a.Started ? MessagesTail(layout.ErrPath(run)) : a.Error}};
+  const json j = AttemptJson(layout, run, a);
   const std::string path = layout.RecordPath(run), temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);
     out << j.dump(2) << "\n";
     if (!out.flush()) {
       error = temporary + ": cannot write the run's record";
+      out.close();
+      std::error_code ec;
+      fs::remove(temporary, ec);  // no empty record is left behind
       return false;
     }
   }
@@ -172,11 +217,15 @@ bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttem
   return !ec;
 }
 
-CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
+CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run, const CAttempt* attempt) {
   CRunOutcome o;
   json summary, record;
   const bool haveSummary = ReadJson(layout.RunDir(run) + "/summary.json", summary);
-  const bool haveRecord = ReadJson(layout.RecordPath(run), record);
+  bool haveRecord = ReadJson(layout.RecordPath(run), record);
+  if (!haveRecord && attempt != nullptr) {
+    record = AttemptJson(layout, run, *attempt);
+    haveRecord = true;
+  }
   if (haveSummary) {
     for (const CFigure& f : kFigures) o.*f.Field = NumberField(summary, f.Key);
     if (const auto p = summary.find("plugin"); p != summary.end() && p->is_string())
@@ -204,6 +253,21 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run) {
   } else {
     o.Status = "not run";
   }
+  return o;
+}
+
+CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
+                             const CAttempt* attempt) {
+  CRunOutcome o = ReadOutcome(layout, run, attempt);
+  std::error_code ec;
+  if (o.Status != "not run" || !fs::exists(layout.ErrPath(run), ec)) return o;
+  CRunSlot slot;
+  std::string held;
+  if (!slot.Take(layout, run, held)) return o;  // still going, or cannot be told
+  o.Status = "failed";
+  o.StderrTail = MessagesTail(layout.ErrPath(run));
+  if (o.StderrTail.empty())
+    o.StderrTail = "the run left no summary.json, and the batch no record of it";
   return o;
 }
 

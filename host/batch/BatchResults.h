@@ -24,6 +24,11 @@ struct CBatchLayout {
   std::string Failures() const { return Root + "/failures.txt"; }
 };
 
+// Refuses a batch folder that already holds anything but a batch's own
+// files and folders (runs/, logs/, slurm/, batch.csv, failures.txt, the
+// plots, the lock), naming them, unless force is given.
+bool CheckBatchFolder(const CBatchLayout& layout, bool force, std::string& error);
+
 // Makes runs/ and logs/ in the batch folder; false with a message.
 bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error);
 
@@ -54,7 +59,18 @@ struct CRunOutcome {
       WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Refused;
   std::string Plugin;
 };
-CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run);
+// attempt: this process's own record of the run's last attempt, for when the
+// record file could not be written (a full disk): the run is then failed or
+// interrupted, not "not run".
+CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run,
+                        const CAttempt* attempt = nullptr);
+
+// The run as the collected results tell it: as ReadOutcome, but a run that
+// was started (its standard error is there) and left neither a record nor a
+// summary.json (a job array's task on a full disk), and that no process
+// holds any more, has failed rather than not run.
+CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
+                             const CAttempt* attempt = nullptr);
 
 // The line of a run's standard error that says most: the last one that is
 // not a pointer to --help.

@@ -161,7 +161,12 @@ void ReadParams(const json& root, CBatchExperiment& e) {
 }
 
 void ReadOptional(const json& root, CBatchExperiment& e) {
-  if (const auto it = root.find("name"); it != root.end()) e.Name = Safe(Text(*it, "/name"));
+  if (const auto it = root.find("name"); it != root.end()) {
+    e.Name = Safe(Text(*it, "/name"));
+    if (!IsBatchName(e.Name))
+      BadField("/name", "a batch may not be named \"" + e.Name + "\": its folder batches/" +
+                            e.Name + " would be outside batches/");
+  }
   if (const auto it = root.find("trace_every"); it != root.end())
     e.TraceEvery = static_cast<int>(WholeNumber(*it, "/trace_every", 1, 1000000000));
   if (const auto it = root.find("tick_ms"); it != root.end())
@@ -207,6 +212,10 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
 
 }  // namespace
 
+bool IsBatchName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName,
                               const std::string& baseDir, CBatchExperiment& experiment,
                               std::string& error) {
@@ -235,6 +244,11 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
     CBatchExperiment e;
     ReadExperiment(root, baseDir, e);
     if (e.Name.empty()) e.Name = Safe(fs::path(fileName).stem().string());
+    if (!IsBatchName(e.Name)) {
+      error = fileName + ": the file's name makes the batch's name \"" + e.Name +
+              "\", whose folder would be outside batches/; give the experiment a \"name\"";
+      return false;
+    }
     experiment = std::move(e);
     return true;
   } catch (const CFieldError& f) {

@@ -37,6 +37,10 @@ struct CBatchRun {
   std::string Folder;   // SetName and the seed
 };
 
+// Whether a batch may have this name: its folder batches/<name> is then
+// inside batches/ (not ".", "..", nor a path).
+bool IsBatchName(const std::string& name);
+
 // Parses and checks an experiment. Relative world and plug-in paths are
 // relative to baseDir. On failure returns false and sets error to e.g.
 // "exp.json: at /params/MutationsRate/1: expected a number or a string, found null".

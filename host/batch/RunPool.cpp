@@ -31,6 +31,7 @@ std::size_t RunPool(const std::vector<CPoolTask>& tasks, int jobs, const CPoolHo
       for (const CRunning& r : running) SignalChild(r.Pid, signal);
     while (signal == 0 && next < tasks.size() && running.size() < static_cast<std::size_t>(jobs)) {
       const CPoolTask& task = tasks[next++];
+      if (hooks.Starting && !hooks.Starting(task.Id)) continue;
       CPoolEnd end;
       end.Id = task.Id;
       const auto start = std::chrono::steady_clock::now();

@@ -33,6 +33,8 @@ struct CStopRequest {
 
 struct CPoolHooks {
   std::function<void(std::size_t id)> Started;
+  // Just before a task starts; false: it is passed over (it says why itself).
+  std::function<bool(std::size_t id)> Starting;
   std::function<void(const CPoolEnd&)> Ended;
   std::function<void()> Idle;  // a few times a second, for a progress display
 };

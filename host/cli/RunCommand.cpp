@@ -285,8 +285,9 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
                         error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
+  } else {
+    r.Pictures.push_back(arena);  // the summary names only the pictures written
   }
-  r.Pictures.push_back(arena);
   // A plot of each robot's log once a generation has finished, titled with
   // the plug-in that wrote it.
   const bool several = RobotDirs.size() > 1;
@@ -298,8 +299,9 @@ void CHeadlessRun::WritePictures(const std::vector<CRobotMark>& marks, CRunRepor
     if (!DrawFitnessPlot(r.Logs[i].Rows, "fitness per generation: " + who, fitness, error)) {
       std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
       r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, error));
+    } else {
+      r.Pictures.push_back(fitness);
     }
-    r.Pictures.push_back(fitness);
   }
 }
 

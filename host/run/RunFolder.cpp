@@ -47,27 +47,38 @@ long LockHolder(dev_t dev, ino_t inode) {
 
 }  // namespace
 
+CFlock TakeFlock(const std::string& path, int flags) {
+  CFlock lock;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  lock.Opened = fd >= 0;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lock.Fd = fd;
+    return lock;
+  }
+  lock.Error = errno;
+  struct stat st {};
+  if (fd >= 0 && lock.Error == EWOULDBLOCK && ::fstat(fd, &st) == 0)
+    lock.Holder = LockHolder(st.st_dev, st.st_ino);
+  if (fd >= 0) ::close(fd);
+  return lock;
+}
+
+std::string HolderText(long holder) {
+  return holder > 0 ? std::to_string(holder) : std::string("unknown");
+}
+
 bool CRunFolderLock::Take(const std::string& dir, std::string& error) {
   // The folder itself is locked: no file of the lock's own in it.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = dir + ": cannot open the run folder: " + std::strerror(errno);
-    return false;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int why = errno;
-    struct stat st {};
-    const long holder = ::fstat(fd, &st) == 0 ? LockHolder(st.st_dev, st.st_ino) : 0;
-    ::close(fd);
-    error = why == EWOULDBLOCK
-                ? dir + ": another run (trivane-sim, process " +
-                      (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+  const CFlock lock = TakeFlock(dir, O_RDONLY | O_DIRECTORY);
+  if (!lock.Opened)
+    error = dir + ": cannot open the run folder: " + std::strerror(lock.Error);
+  else if (lock.Fd < 0)
+    error = lock.Error == EWOULDBLOCK
+                ? dir + ": another run (trivane-sim, process " + HolderText(lock.Holder) +
                       ") is writing into this folder"
-                : dir + ": cannot lock the run folder: " + std::strerror(why);
-    return false;
-  }
-  Fd = fd;
-  return true;
+                : dir + ": cannot lock the run folder: " + std::strerror(lock.Error);
+  Fd = lock.Fd;
+  return Fd >= 0;
 }
 
 namespace {

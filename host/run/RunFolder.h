@@ -22,6 +22,21 @@ class CRunFolderLock {
   int Fd = -1;
 };
 
+// An exclusive flock taken without waiting on the file at path, opened with
+// flags (O_CLOEXEC is added): Fd, or -1 with the reason: Opened says whether
+// the file could be opened, Error is errno, and for a lock another process
+// holds (EWOULDBLOCK), Holder is that process from /proc/locks (0: unknown).
+struct CFlock {
+  int Fd = -1;
+  bool Opened = false;
+  int Error = 0;
+  long Holder = 0;
+};
+CFlock TakeFlock(const std::string& path, int flags);
+
+// A lock's holder as a message names it: its process id, or "unknown".
+std::string HolderText(long holder);
+
 // The files and folders in dir that a run writes (trace, pictures, run
 // records, the plug-ins' logs, robot folders), by name, sorted.
 std::vector<std::string> RunFilesIn(const std::string& dir);

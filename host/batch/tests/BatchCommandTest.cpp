@@ -19,14 +19,6 @@ namespace {
 
 bool IsPng(const std::string& path) { return ReadText(path).rfind("\x89PNG\r\n", 0) == 0; }
 
-std::string Column(const std::vector<std::vector<std::string>>& csv, std::size_t row,
-                   const std::string& name) {
-  for (std::size_t i = 0; i < csv[0].size(); ++i)
-    if (csv[0][i] == name) return csv[row].at(i);
-  ADD_FAILURE() << "no column " << name;
-  return "";
-}
-
 TEST(Batch, TwoByTwoResultsResumeAndAKilledRunRedone) {
   const std::string dir = FreshFolder("batch-two-by-two");
   const std::string experiment = dir + "/two-by-two.json", out = dir + "/out";
@@ -119,17 +111,6 @@ pid_t RunProcess(pid_t batch, const std::string& runFolder) {
   return 0;
 }
 
-void WaitFor(const std::vector<std::string>& paths) {
-  for (int i = 0; i < 400; ++i) {
-    bool all = true;
-    for (const std::string& p : paths) all = all && fs::exists(p);
-    if (all) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  // The runs' own signal handling is in place a moment after their trace is open.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-}
-
 TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   const std::string dir = FreshFolder("batch-interrupt");
   const std::string experiment = dir + "/long.json", out = dir + "/out";
@@ -174,6 +155,10 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   EXPECT_EQ(Column(csv, 3, "status"), "interrupted");
   EXPECT_EQ(Column(csv, 4, "status"), "not run");
   EXPECT_NE(ReadText(out + "/runs/seed=2/summary.json").find("\"interrupted\""), std::string::npos);
+  // The progress counts the two runs Ctrl-C stopped as interrupted, the killed one as failed.
+  EXPECT_NE(err.find("batch: 3/4 runs done, 0 running, 1 failed, 2 interrupted, "),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(fs::exists(out + "/runs/seed=4"));
 
   // The same batch with shorter runs (the folders are named by seed alone) redoes all four.

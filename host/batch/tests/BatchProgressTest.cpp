@@ -114,6 +114,25 @@ TEST(BatchProgress, ATerminalLineIsRedrawnAndRunsEndAboveIt) {
   std::fclose(f);
 }
 
+// Interrupted runs are counted apart from failed ones, and only when there are any.
+TEST(BatchProgress, InterruptedRunsAreNotCountedAsFailed) {
+  std::FILE* f = std::tmpfile();
+  double now = 0.0;
+  CBatchProgress p(f, false, false, 3, [&] { return now; });
+  for (int i = 0; i < 3; ++i) p.Started();
+  now = 10.0;
+  p.Ended(500, EBatchRunEnd::Failed, "failed: a");
+  p.Ended(300, EBatchRunEnd::Interrupted, "interrupted: b");
+  p.Ended(200, EBatchRunEnd::Interrupted, "interrupted: c");
+  p.Finish();
+  EXPECT_EQ(Written(f),
+            "failed: a\n"
+            "interrupted: b\n"
+            "interrupted: c\n"
+            "batch: 3/3 runs done, 0 running, 1 failed, 2 interrupted, 100 ticks/s\n");
+  std::fclose(f);
+}
+
 TEST(BatchProgress, QuietWritesNothing) {
   std::FILE* f = std::tmpfile();
   CBatchProgress p(f, true, false, 1, [] { return 10.0; });

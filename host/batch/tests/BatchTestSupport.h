@@ -3,12 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchProcess.h"
@@ -34,6 +37,25 @@ inline std::string ReadText(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A small disk: a file system of `size` (as tmpfs takes it: "48k") mounted
+// on `dir` while this lives, to run out of space on. Needs root.
+class CSmallDisk {
+ public:
+  CSmallDisk(const std::string& dir, const std::string& size) : Dir(dir) {
+    std::filesystem::create_directories(dir);
+    Mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~CSmallDisk() {
+    if (Mounted) ::umount2(Dir.c_str(), MNT_DETACH);
+  }
+  CSmallDisk(const CSmallDisk&) = delete;
+  CSmallDisk& operator=(const CSmallDisk&) = delete;
+  bool Mounted = false;
+
+ private:
+  std::string Dir;
+};
 
 struct CResult {
   int Status = -1;
@@ -86,6 +108,27 @@ inline std::vector<std::vector<std::string>> CsvWithoutTimes(const std::string& 
     rows.push_back(kept);
   }
   return rows;
+}
+
+// A column of batch.csv's row (row 0 holds the names).
+inline std::string Column(const std::vector<std::vector<std::string>>& csv, std::size_t row,
+                          const std::string& name) {
+  for (std::size_t i = 0; i < csv[0].size(); ++i)
+    if (csv[0][i] == name) return csv[row].at(i);
+  ADD_FAILURE() << "no column " << name;
+  return "";
+}
+
+// Waits until every path exists (10 s at most), then half a second more.
+inline void WaitFor(const std::vector<std::string>& paths) {
+  for (int i = 0; i < 400; ++i) {
+    bool all = true;
+    for (const std::string& p : paths) all = all && std::filesystem::exists(p);
+    if (all) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  // The runs' own signal handling is in place a moment after their trace is open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 // The 2 x 2 batch: two mutation rates, two seeds, two generations each.

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -226,6 +227,89 @@ TEST(Slurm, AJobArrayGivesTheSameResultsAsALocalBatch) {
   const CResult collected = Sim({"batch", experiment, "--out", dir + "/later", "--collect"});
   EXPECT_EQ(collected.Status, 0) << collected.Out << collected.Err;
   EXPECT_EQ(CsvWithoutTimes(dir + "/later/batch.csv"), expected);
+}
+
+// The job id in a submission's "submitted:    job N, ..." line; "" when there is none.
+std::string SubmittedJob(const std::string& out) {
+  const std::size_t at = out.find("submitted:    job ");
+  return at == std::string::npos ? "" : std::to_string(std::atol(out.c_str() + at + 18));
+}
+
+// The command line of a process, its arguments joined by spaces.
+std::string CommandOf(const std::string& pid) {
+  std::string command = ReadText("/proc/" + pid + "/cmdline");
+  for (char& c : command)
+    if (c == '\0') c = ' ';
+  return command;
+}
+
+// Jobs cancelled and waited for at the end, however the test ends.
+struct CCancelJobs {
+  std::vector<std::string> Jobs;
+  ~CCancelJobs() {
+    for (const std::string& job : Jobs) {
+      std::string o, e, error;
+      CChildEnd end;
+      EXPECT_TRUE(RunToEnd({"scancel", job}, o, e, end, error)) << error;
+    }
+    for (const std::string& job : Jobs) {
+      std::string error;
+      EXPECT_TRUE(WaitForJob(job, nullptr, nullptr, error)) << error;
+    }
+  }
+};
+
+// A second submission while the first array's tasks run the runs (what one
+// does to redo runs that failed): the runs the tasks hold are neither
+// cleared nor submitted again, and the submission names each holder.
+TEST(Slurm, AResubmissionLeavesTheRunsTheArrayIsRunningToIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting a Slurm cluster of the test's own needs root";
+  for (const char* p : {"munged", "slurmctld", "slurmd", "sbatch", "squeue", "sinfo", "scancel"})
+    if (!Installed(p)) GTEST_SKIP() << p << " is not installed (scripts/deps installs it)";
+  const std::string dir = FreshFolder("batch-slurm-again");
+  const std::string experiment = dir + "/long.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2],
+    "trace_every": 1000000 })");
+  CTestCluster cluster;
+  ASSERT_EQ(cluster.Start(), "");
+  CCancelJobs jobs;  // before the cluster stops
+  const CResult first = Sim({"batch", experiment, "--out", out, "--slurm", "--no-wait"});
+  ASSERT_EQ(first.Status, 0) << first.Out << first.Err;
+  jobs.Jobs.push_back(SubmittedJob(first.Out));
+  const std::string traces[] = {out + "/runs/seed=1/trace.csv", out + "/runs/seed=2/trace.csv"};
+  for (int i = 0; i < 6; ++i) WaitFor({traces[0], traces[1]});  // the tasks start in a few seconds
+  ino_t inodes[2];
+  for (int k = 0; k < 2; ++k) {
+    struct stat st {};
+    ASSERT_EQ(::stat(traces[k].c_str(), &st), 0) << traces[k];
+    inodes[k] = st.st_ino;
+  }
+
+  const CResult again = Sim({"batch", experiment, "--out", out, "--slurm", "--no-wait"});
+  if (!SubmittedJob(again.Out).empty()) jobs.Jobs.push_back(SubmittedJob(again.Out));
+  EXPECT_EQ(again.Status, 1) << again.Out << again.Err;
+  for (int k = 0; k < 2; ++k) {
+    struct stat st {};
+    EXPECT_EQ(::stat(traces[k].c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inodes[k]) << traces[k] << " was cleared";
+    const std::string run = "trivane-sim: run " + std::to_string(k) +
+                            " (seed=" + std::to_string(k + 1) +
+                            "): another batch (trivane-sim, process ";
+    const std::size_t at = again.Err.find(run);
+    EXPECT_NE(at, std::string::npos) << again.Err;
+    if (at == std::string::npos) continue;
+    const std::string pid = std::to_string(std::atol(again.Err.c_str() + at + run.size()));
+    const std::string rest = ") is running it; not submitted again\n";
+    EXPECT_EQ(again.Err.compare(at + run.size() + pid.size(), rest.size(), rest), 0) << again.Err;
+    // The holder is the first array's task for that run.
+    EXPECT_NE(CommandOf(pid).find(" --out " + out + " --task " + std::to_string(k)),
+              std::string::npos)
+        << CommandOf(pid);
+  }
+  EXPECT_NE(
+      again.Err.find("trivane-sim: nothing submitted: every run still to do is running already\n"),
+      std::string::npos)
+      << again.Err;
 }
 
 TEST(Slurm, ArrayListsAndSubmissionLines) {
