@@ -99,8 +99,8 @@ TEST(Trace, HeadingsWrapIntoTheHalfOpenCircle) {
 }
 
 // The rows of a run of `ticks` ticks of three wandering robots, one of them
-// started turned, with the world columns.
-std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
+// started turned, with the world columns, keeping every `every`-th tick.
+std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash, int every = 7) {
   CWorld w = DefaultWorld();
   w.Robots = {{{0, 0}, 0.0, ""}, {{-7, -7}, 135.0, ""}, {{7, 7.5}, -100.0, ""}};
   CPluginObjects objects;
@@ -108,11 +108,11 @@ std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
   CSimulation sim(w, 10);
   for (const CRobotStart& s : w.Robots)
     sim.AddRobot(s, objects.Create(TestPlugin("wander"), error));
-  const std::string path =
-      std::string(TRIVANE_BUILD_DIR) + "/host_trace_world" + (gzip ? ".csv.gz" : ".csv");
+  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_world-" +
+                           std::to_string(every) + (gzip ? ".csv.gz" : ".csv");
   CTraceWriter trace, hashOnly;
   CTraceFormat format;
-  format.Every = 7;
+  format.Every = every;
   format.WorldColumns = true;
   format.Gzip = gzip;
   EXPECT_TRUE(trace.Open(path, format, error)) << error;
@@ -168,6 +168,93 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
   }
   EXPECT_EQ(rows, 3u * (30000 / 7));
   EXPECT_GT(highest - lowest, 360.0) << "the plug-in's own heading went round at least once";
+}
+
+std::uint64_t Fnv(const std::string& text) {
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (unsigned char c : text) fnv = (fnv ^ c) * 1099511628211ull;
+  return fnv;
+}
+
+// 20,000 ticks of two homing robots in the default world with the world
+// columns, keeping every `every`-th tick: one clear of everything, back at
+// its start every 50th tick, and one beside the east wall, which it bumps on
+// three ticks of each of its circles.
+std::string HomingPairTrace(int every) {
+  CWorld w = DefaultWorld();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{8.1, 0}, 0.0, ""}};
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(w, 10);
+  for (const CRobotStart& s : w.Robots)
+    sim.AddRobot(s, objects.Create(TestPlugin("homing"), error));
+  const std::string path =
+      std::string(TRIVANE_BUILD_DIR) + "/host_trace_homing-" + std::to_string(every) + ".csv";
+  CTraceFormat format;
+  format.Every = every;
+  format.WorldColumns = true;
+  CTraceWriter trace;
+  EXPECT_TRUE(trace.Open(path, format, error)) << error;
+  for (int i = 0; i < 20000; ++i) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  EXPECT_TRUE(trace.Close());
+  return ReadAll(path);
+}
+
+// The text the writing thread puts into the file, byte for byte: the hashes
+// of two fixed runs' full traces, taken before the writer's faster forms.
+TEST(Trace, FullTracesOfFixedRunsHashToTheirPinnedValues) {
+  std::uint64_t hash = 0;
+  const std::string wandering = WanderingTrace(30000, false, hash, 1);
+  EXPECT_EQ(std::count(wandering.begin(), wandering.end(), '\n'), 1 + 3 * 30000);
+  EXPECT_EQ(Fnv(wandering), hash);
+  EXPECT_EQ(hash, 0x30cfdbd10d05ec34ull);
+  const std::string homing = HomingPairTrace(1);
+  EXPECT_EQ(std::count(homing.begin(), homing.end(), '\n'), 1 + 2 * 20000);
+  EXPECT_EQ(Fnv(homing), 0x8d0b0eb90a3e6445ull);
+}
+
+// A thinned trace holds every K-th tick and every tick on which a robot
+// bumped, returned or was refused a move: the full trace's rows of those
+// ticks, all robots' rows of each, and nothing else.
+TEST(Trace, AThinnedTraceKeepsEveryTickWithAnEvent) {
+  const std::string full = HomingPairTrace(1);
+  std::istringstream lines(full);
+  std::string header, row;
+  std::getline(lines, header);
+  std::string expected = header + "\n";
+  std::vector<std::string> tick;  // the rows of one tick
+  std::uint64_t tickNumber = 0, bumps = 0, returns = 0;
+  bool eventful = false;
+  auto keep = [&] {
+    if (!tick.empty() && (tickNumber % 1000 == 0 || eventful))
+      for (const std::string& r : tick) expected += r + "\n";
+    tick.clear();
+    eventful = false;
+  };
+  while (std::getline(lines, row)) {
+    const std::uint64_t number = std::stoull(row.substr(0, row.find(',')));
+    if (number != tickNumber) keep();
+    tickNumber = number;
+    const std::string events = row.substr(row.rfind(',') + 1);
+    eventful = eventful || !events.empty();
+    bumps += events.find("bump") != std::string::npos;
+    returns += events.find("return") != std::string::npos;
+    tick.push_back(row);
+  }
+  keep();
+  EXPECT_EQ(returns, 2u * 20000 / 50);
+  EXPECT_GT(bumps, 20000u / 50);
+  EXPECT_LT(expected.size(), full.size() / 5) << "the trace is thinned";
+  const std::string thinned = HomingPairTrace(1000);
+  const auto [want, got] =
+      std::mismatch(expected.begin(), expected.end(), thinned.begin(), thinned.end());
+  ASSERT_TRUE(want == expected.end() && got == thinned.end())
+      << "first difference at byte " << (want - expected.begin()) << ": expected \""
+      << expected.substr(static_cast<std::size_t>(want - expected.begin()), 200) << "\", got \""
+      << thinned.substr(static_cast<std::size_t>(got - thinned.begin()), 200) << "\"";
 }
 
 // The rows go to the file from a thread of their own: a write that fails
