@@ -6,11 +6,10 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "EndSignals.h"
@@ -23,10 +22,14 @@ constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 constexpr std::size_t kLongestRow = 1024;
 
 // The queue between the loop and the writing thread: kBlocks blocks of
-// kBlockRows rows (about 170 bytes each), so that memory stays the same
-// however long the run, and the loop waits when the writer falls behind.
-constexpr std::size_t kBlockRows = 1024;
-constexpr std::size_t kBlocks = 4;
+// kBlockRows rows (about 170 bytes each, 5.5 MB in all), so that memory
+// stays the same however long the run, and the loop waits when the writer
+// falls behind. Deep enough for the few milliseconds a write to the page
+// cache sometimes takes: with a queue of 4,096 rows the loop waited for such
+// writes about eight times a run of 1,000,000 ticks, 3 ms each.
+constexpr std::size_t kBlockRows = 256;
+constexpr std::uint32_t kBlocks = 128;
+static_assert((kBlocks & (kBlocks - 1)) == 0, "the block counters wrap round the ring");
 
 constexpr const char* kEventTexts[8] = {
     "",          "bump",           "return",           "bump return",
@@ -39,6 +42,13 @@ char* WriteInteger(char* out, std::uint64_t value) {
 char* WriteText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
+}
+
+// Whether a robot bumped, returned or was refused a move in the tick just run.
+bool AnyEvent(const CSimulation& sim) {
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+    if (sim.Robot(i).Events != 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -67,13 +77,51 @@ double WrapDegrees(double degrees) {
   return h == 0.0 ? 0.0 : h;  // no -0
 }
 
+namespace {
+
+// A short pause in a spin, letting the other thread of the core go first.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Waits until ready() holds, `count` being the counter whose change makes it
+// so. It spins first, for about as long as the loop takes to fill a block,
+// then sleeps until the counter moves: a writer that keeps up with the loop
+// takes each block as it comes, without a system call.
+template <class Ready>
+void AwaitCounter(const std::atomic<std::uint32_t>& count, Ready ready) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSpin = std::chrono::microseconds(50);
+  Clock::time_point until{};
+  for (unsigned spins = 0; !ready(); ++spins) {
+    if (spins % 64 == 0) {
+      const Clock::time_point now = Clock::now();
+      if (spins == 0) until = now + kSpin;
+      if (now > until) break;
+    }
+    SpinPause();
+  }
+  for (std::uint32_t seen = count.load(std::memory_order_acquire); !ready();
+       seen = count.load(std::memory_order_acquire))
+    count.wait(seen, std::memory_order_acquire);
+}
+
+}  // namespace
+
 // The writing thread: takes full blocks in order, turns them into text and
 // writes it. Blocks are used round the ring: the loop fills block Filled %
-// kBlocks while the thread works on the ones from Written on.
+// kBlocks while the thread works on the ones from Written on. The two
+// counters are the only thing the threads share besides the blocks: each is
+// written by one thread alone, and the other sleeps on it only after it has
+// spun for a while without a change, so a run's rows pass without a lock.
 class CTraceWriter::CBackground {
  public:
   explicit CBackground(CTraceWriter& writer) : Writer(writer) {
-    for (auto& b : Blocks) b = std::make_unique<CRow[]>(kBlockRows);
+    for (auto& b : Blocks) b = std::make_unique_for_overwrite<CRow[]>(kBlockRows);
     // Signals go to the loop's thread, which ends the run in order; the
     // writes here are never cut short by one.
     Thread = ThreadWithoutSignals([this] { Work(); });
@@ -84,53 +132,54 @@ class CTraceWriter::CBackground {
   // Queues the block the loop filled (`rows` of it) and returns the next one,
   // once the thread is done with it.
   CRow* Hand(std::size_t rows) {
-    std::unique_lock lock(Mutex);
-    Sizes[Filled % kBlocks] = rows;
-    ++Filled;
-    Queued.notify_one();
-    Freed.wait(lock, [this] { return Filled - Written < kBlocks; });
-    return Blocks[Filled % kBlocks].get();
+    const std::uint32_t filled = Publish(rows);
+    AwaitCounter(Written,
+                 [&] { return filled - Written.load(std::memory_order_acquire) < kBlocks; });
+    return Blocks[filled % kBlocks].get();
   }
 
   // Queues the last block and waits for everything to be written.
   void Finish(std::size_t rows) {
-    {
-      std::lock_guard lock(Mutex);
-      Sizes[Filled % kBlocks] = rows;
-      ++Filled;
-      Done = true;
-    }
-    Queued.notify_one();
+    Publish(rows | kLast);
     Thread.join();
   }
 
  private:
+  // Marks a block's size as the last one's.
+  static constexpr std::size_t kLast = std::size_t{1} << 63;
+
+  // Hands the loop's block over; returns how many blocks have been.
+  std::uint32_t Publish(std::size_t size) {
+    const std::uint32_t filled = Filled.load(std::memory_order_relaxed);
+    Sizes[filled % kBlocks] = size;
+    Filled.store(filled + 1, std::memory_order_release);
+    Filled.notify_one();
+    return filled + 1;
+  }
+
   void Work() {
-    std::unique_lock lock(Mutex);
-    for (;;) {
-      Queued.wait(lock, [this] { return Written < Filled || Done; });
-      if (Written == Filled) break;
-      const CRow* rows = Blocks[Written % kBlocks].get();
-      const std::size_t n = Sizes[Written % kBlocks];
-      lock.unlock();
+    for (std::uint32_t written = 0;; ++written) {
+      AwaitCounter(Filled, [&] { return Filled.load(std::memory_order_acquire) != written; });
+      const CRow* rows = Blocks[written % kBlocks].get();
+      const std::size_t size = Sizes[written % kBlocks];
+      const std::size_t n = size & ~kLast;
       // After a failure the rows are dropped: the loop ends the run soon.
       if (!Writer.Failing())
         for (std::size_t i = 0; i < n; ++i) Writer.WriteRow(rows[i]);
-      lock.lock();
-      ++Written;
-      Freed.notify_one();
+      if (size & kLast) break;
+      Written.store(written + 1, std::memory_order_release);
+      Written.notify_one();
     }
-    lock.unlock();
     Writer.Flush();
   }
 
   CTraceWriter& Writer;
   std::unique_ptr<CRow[]> Blocks[kBlocks];
-  std::size_t Sizes[kBlocks] = {};
-  std::mutex Mutex;
-  std::condition_variable Queued, Freed;
-  std::uint64_t Filled = 0, Written = 0;  // blocks handed over, and written
-  bool Done = false;
+  std::size_t Sizes[kBlocks] = {};  // rows in each block, written before Filled moves past it
+  // Blocks handed over by the loop, and written by the thread; counted round
+  // (kBlocks divides 2^32), each on a cache line of its own.
+  alignas(64) std::atomic<std::uint32_t> Filled = 0;
+  alignas(64) std::atomic<std::uint32_t> Written = 0;
   std::thread Thread;
 };
 
@@ -234,7 +283,8 @@ void CTraceWriter::Fail() {
 
 void CTraceWriter::Record(const CSimulation& sim) {
   const std::uint64_t tick = sim.Ticks();
-  if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
+  if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0 && !AnyEvent(sim))
+    return;
   const std::uint64_t ms = tick * static_cast<std::uint64_t>(sim.TickMs());
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);

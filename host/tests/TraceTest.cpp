@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -64,13 +65,14 @@ TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
   EXPECT_EQ(header, "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,d0,d1,d2,d3,d4,d5,d6,d7,events");
   std::vector<std::string> rows;
   while (std::getline(lines, row)) rows.push_back(row);
-  // Every 20th tick only: the return to the start at tick 50 is counted by
-  // the simulation, not written.
-  ASSERT_EQ(rows.size(), 3u);
+  // Every 20th tick, and tick 50, on which the robot returned to its start.
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].rfind("20,0,0.800,", 0), 0u) << rows[0];
   EXPECT_EQ(rows[1].rfind("40,0,1.600,", 0), 0u) << rows[1];
-  EXPECT_EQ(rows[2].rfind("60,0,2.400,", 0), 0u);
-  EXPECT_EQ(t.Rows, 3u);
+  EXPECT_EQ(rows[2].rfind("50,0,2.000,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[2].substr(rows[2].rfind(',')), ",return");
+  EXPECT_EQ(rows[3].rfind("60,0,2.400,", 0), 0u);
+  EXPECT_EQ(t.Rows, 4u);
   EXPECT_EQ(t.Returns, 1u);
 }
 
@@ -148,9 +150,11 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
   EXPECT_EQ(header,
             "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,world_x,world_z,world_heading,d0,d1,d2,d3,"
             "d4,d5,d6,d7,events");
-  std::size_t rows = 0;
+  std::size_t rows = 0, eventRows = 0;
+  std::set<double> eventTicks, otherTicks;  // ticks kept for their events, and their rows' ticks
   double lowest = 0.0, highest = 0.0;
   while (std::getline(lines, row)) {
+    if (row.back() != ',') ++eventRows;
     std::vector<double> v;
     std::istringstream fields(row);
     for (std::string f; std::getline(fields, f, ',') && v.size() < 12;) v.push_back(std::stod(f));
@@ -164,9 +168,15 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
     ASSERT_LT(std::fabs(v[10]), 10.0) << row;
     lowest = std::min(lowest, v[7]);
     highest = std::max(highest, v[7]);
-    ++rows;
+    if (static_cast<std::uint64_t>(v[0]) % 7 == 0)
+      ++rows;
+    else
+      (row.back() != ',' ? eventTicks : otherTicks).insert(v[0]);
   }
+  // Every 7th tick's rows, and the rows of ticks between that hold an event.
   EXPECT_EQ(rows, 3u * (30000 / 7));
+  EXPECT_GT(eventRows, 0u);
+  for (double tick : otherTicks) EXPECT_TRUE(eventTicks.count(tick)) << "tick " << tick;
   EXPECT_GT(highest - lowest, 360.0) << "the plug-in's own heading went round at least once";
 }
 
