@@ -6,7 +6,6 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,10 @@ constexpr std::size_t kLongestRow = 1024;
 constexpr std::size_t kBlockRows = 256;
 constexpr std::uint32_t kBlocks = 128;
 static_assert((kBlocks & (kBlocks - 1)) == 0, "the block counters wrap round the ring");
+// A thread waiting for the other is woken every kWakeBlocks blocks (and at
+// the end), not for each: it then has a few blocks to take at once, and the
+// two threads call the system about once for every 2,048 rows.
+constexpr std::uint32_t kWakeBlocks = 8;
 
 constexpr const char* kEventTexts[8] = {
     "",          "bump",           "return",           "bump return",
@@ -79,32 +82,10 @@ double WrapDegrees(double degrees) {
 
 namespace {
 
-// A short pause in a spin, letting the other thread of the core go first.
-inline void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// Waits until ready() holds, `count` being the counter whose change makes it
-// so. It spins first, for about as long as the loop takes to fill a block,
-// then sleeps until the counter moves: a writer that keeps up with the loop
-// takes each block as it comes, without a system call.
+// Waits until ready() holds, sleeping until `count`, the counter whose
+// change makes it so, moves.
 template <class Ready>
 void AwaitCounter(const std::atomic<std::uint32_t>& count, Ready ready) {
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kSpin = std::chrono::microseconds(50);
-  Clock::time_point until{};
-  for (unsigned spins = 0; !ready(); ++spins) {
-    if (spins % 64 == 0) {
-      const Clock::time_point now = Clock::now();
-      if (spins == 0) until = now + kSpin;
-      if (now > until) break;
-    }
-    SpinPause();
-  }
   for (std::uint32_t seen = count.load(std::memory_order_acquire); !ready();
        seen = count.load(std::memory_order_acquire))
     count.wait(seen, std::memory_order_acquire);
@@ -116,8 +97,8 @@ void AwaitCounter(const std::atomic<std::uint32_t>& count, Ready ready) {
 // writes it. Blocks are used round the ring: the loop fills block Filled %
 // kBlocks while the thread works on the ones from Written on. The two
 // counters are the only thing the threads share besides the blocks: each is
-// written by one thread alone, and the other sleeps on it only after it has
-// spun for a while without a change, so a run's rows pass without a lock.
+// written by one thread alone and read by the other, which sleeps on it when
+// it has caught up, so a run's rows pass without a lock.
 class CTraceWriter::CBackground {
  public:
   explicit CBackground(CTraceWriter& writer) : Writer(writer) {
@@ -153,7 +134,7 @@ class CTraceWriter::CBackground {
     const std::uint32_t filled = Filled.load(std::memory_order_relaxed);
     Sizes[filled % kBlocks] = size;
     Filled.store(filled + 1, std::memory_order_release);
-    Filled.notify_one();
+    if ((filled + 1) % kWakeBlocks == 0 || (size & kLast)) Filled.notify_one();
     return filled + 1;
   }
 
@@ -168,7 +149,7 @@ class CTraceWriter::CBackground {
         for (std::size_t i = 0; i < n; ++i) Writer.WriteRow(rows[i]);
       if (size & kLast) break;
       Written.store(written + 1, std::memory_order_release);
-      Written.notify_one();
+      if ((written + 1) % kWakeBlocks == 0) Written.notify_one();
     }
     Writer.Flush();
   }
