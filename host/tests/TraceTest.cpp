@@ -28,33 +28,43 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// 60 ticks of 40 ms of the homing plug-in, back at the start at tick 50,
-// traced keeping every `every`-th tick: the text, rows written and returns.
+// The homing plug-in driving each robot of `w` for `ticks` ticks of `tickMs`,
+// traced into the file `name` in the build folder: the text, rows written
+// and robot 0's returns.
 struct CHomingTrace {
   std::string Text;
   std::uint64_t Rows = 0;
   std::uint64_t Returns = 0;
 };
 
-CHomingTrace HomingTrace(int every) {
-  CWorld w;
-  w.Robot.SensorRays = 1;
-  w.Robots.push_back({});
+CHomingTrace HomingRun(const CWorld& w, int tickMs, int ticks, const CTraceFormat& format,
+                       const std::string& name) {
   CPluginObjects objects;
   std::string error;
-  CSimulation sim(w, 40);
-  sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
-  // A file for each thinning: the tests that use this run side by side.
-  const std::string path =
-      std::string(TRIVANE_BUILD_DIR) + "/host_trace_test-" + std::to_string(every) + ".csv";
+  CSimulation sim(w, tickMs);
+  for (const CRobotStart& s : w.Robots)
+    sim.AddRobot(s, objects.Create(TestPlugin("homing"), error));
+  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/" + name;
   CTraceWriter trace;
-  EXPECT_TRUE(trace.Open(path, every, error)) << error;
-  for (int i = 0; i < 60; ++i) {
+  EXPECT_TRUE(trace.Open(path, format, error)) << error;
+  for (int i = 0; i < ticks; ++i) {
     sim.Tick();
     trace.Record(sim);
   }
   EXPECT_TRUE(trace.Close());
   return {ReadAll(path), trace.Rows(), sim.Robot(0).Returns};
+}
+
+// 60 ticks of 40 ms of one homing robot, back at the start at tick 50,
+// keeping every `every`-th tick.
+CHomingTrace HomingTrace(int every) {
+  CWorld w;
+  w.Robot.SensorRays = 1;
+  w.Robots.push_back({});
+  CTraceFormat format;
+  format.Every = every;
+  // A file for each thinning: the tests that use this run side by side.
+  return HomingRun(w, 40, 60, format, "host_trace_test-" + std::to_string(every) + ".csv");
 }
 
 TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
@@ -193,24 +203,11 @@ std::uint64_t Fnv(const std::string& text) {
 std::string HomingPairTrace(int every) {
   CWorld w = DefaultWorld();
   w.Robots = {{{0, 0}, 0.0, ""}, {{8.1, 0}, 0.0, ""}};
-  CPluginObjects objects;
-  std::string error;
-  CSimulation sim(w, 10);
-  for (const CRobotStart& s : w.Robots)
-    sim.AddRobot(s, objects.Create(TestPlugin("homing"), error));
-  const std::string path =
-      std::string(TRIVANE_BUILD_DIR) + "/host_trace_homing-" + std::to_string(every) + ".csv";
   CTraceFormat format;
   format.Every = every;
   format.WorldColumns = true;
-  CTraceWriter trace;
-  EXPECT_TRUE(trace.Open(path, format, error)) << error;
-  for (int i = 0; i < 20000; ++i) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  EXPECT_TRUE(trace.Close());
-  return ReadAll(path);
+  return HomingRun(w, 10, 20000, format, "host_trace_homing-" + std::to_string(every) + ".csv")
+      .Text;
 }
 
 // The text the writing thread puts into the file, byte for byte: the hashes
