@@ -7,8 +7,9 @@
 // (gzip). A writer opened without a file keeps a 64-bit FNV-1a hash of every
 // byte of the text instead, so that runs can be compared bit for bit without
 // writing them out; writing a file costs no hashing. A writer with a file
-// turns rows into text on a thread of its own: Record only copies a row's
-// numbers into a bounded queue of blocks, so the ticks and the text overlap.
+// turns rows into text on a thread of its own: Record only copies the
+// numbers of a row that changed since the row before into a bounded queue of
+// blocks, so the ticks and the text overlap.
 #pragma once
 
 #include <array>
@@ -78,18 +79,21 @@ class CTraceWriter {
   // or a distance often stays the same from one row to the next.
   char* WriteColumn(char* out, std::size_t column, double value);
 
-  // One row's numbers, as the loop hands them over.
-  struct CRow {
-    std::uint64_t Tick;
-    std::uint64_t Ms;
-    std::uint64_t Robot;
-    std::uint32_t Events;
-    double Values[6 + 3 + kSensorCount];  // pose, world (heading not yet wrapped), distances
-  };
+  // A row as the loop hands it over, in words: the tick, the time in
+  // milliseconds, the robot with the events and which columns differ from
+  // the row before (kColumnsAt on), then the bits of each such column's
+  // number (pose, world with the heading not yet wrapped, distances). A
+  // column that is the same is not sent: its text is the one the column kept.
+  static constexpr std::size_t kColumns = 6 + 3 + kSensorCount;
+  static constexpr std::size_t kRowWords = 3 + kColumns;  // the most a row takes
+  static constexpr int kEventsAt = 32, kColumnsAt = 35;
+  static std::size_t RowWords(const std::uint64_t* row);
   class CBackground;  // the writing thread and its queue
 
   // The row's text at Room(), committed (on the writing thread, if any).
-  void WriteRow(const CRow& row);
+  void WriteRow(const std::uint64_t* row);
+  // The text a column kept, at `out`.
+  char* CopyColumn(char* out, std::size_t column) const;
 
   struct CNumberText {
     std::uint64_t Bits = 0;
@@ -107,11 +111,13 @@ class CTraceWriter {
 
   // The loop's:
   alignas(64) std::uint64_t RowCount = 0;
-  CRow* Block = nullptr;  // the block the loop fills, with a writing thread
-  std::size_t BlockUsed = 0;
+  std::uint64_t* Block = nullptr;  // the block the loop fills, with a writing thread
+  std::size_t BlockUsed = 0;       // words
+  bool HasPrevious = false;
+  std::array<std::uint64_t, kColumns> Previous{};  // the bits of the row before
 
   // The text's, on the writing thread when there is one:
-  alignas(64) std::array<CNumberText, 6 + 3 + kSensorCount> Last{};  // pose, world, distances
+  alignas(64) std::array<CNumberText, kColumns> Last{};  // pose, world, distances
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
   std::vector<char> Buffer;    // the text not yet written
