@@ -32,7 +32,8 @@ constexpr std::uint32_t kBlocks = 128;
 static_assert((kBlocks & (kBlocks - 1)) == 0, "the block counters wrap round the ring");
 // A thread waiting for the other is woken every kWakeBlocks blocks (and at
 // the end), not for each: it then has a few blocks to take at once, and the
-// two threads call the system about once for every 2,048 rows.
+// two threads call the system about once for every 32,768 words (some
+// 5,000 rows of one robot).
 constexpr std::uint32_t kWakeBlocks = 8;
 
 constexpr const char* kEventTexts[8] = {
