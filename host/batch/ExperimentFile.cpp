@@ -357,7 +357,7 @@ std::vector<std::string> RunArguments(const CBatchExperiment& e, const CBatchRun
   a.insert(a.end(), {limit, e.LimitValue, "--seed", std::to_string(run.Seed), "--clock", e.Clock});
   for (const auto& [name, value] : run.Params) a.insert(a.end(), {"--param", name + "=" + value});
   if (e.TickMs > 0) a.insert(a.end(), {"--tick-ms", std::to_string(e.TickMs)});
-  if (e.TraceEvery > 0) a.insert(a.end(), {"--trace-every", std::to_string(e.TraceEvery)});
+  a.insert(a.end(), {"--trace-every", std::to_string(e.TraceEvery)});
   // Not quiet: its progress lines in its standard error tell the batch its rate.
   a.insert(a.end(), {"--out", outDir});
   return a;

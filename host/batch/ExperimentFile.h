@@ -11,6 +11,8 @@
 
 enum class EBatchLimit { Ticks, Seconds, Generations };
 
+inline constexpr int kBatchTraceEvery = 100;  // "trace_every" when the file has none
+
 struct CBatchExperiment {
   std::string Name;    // "name", or the file's stem
   std::string Plugin;  // a short name, or an absolute path
@@ -22,8 +24,10 @@ struct CBatchExperiment {
   std::vector<std::uint32_t> Seeds;
   // Each parameter with its values as text, in the file's order.
   std::vector<std::pair<std::string, std::vector<std::string>>> Params;
-  int TraceEvery = 0;  // 0: the run's default
-  int TickMs = 0;      // 0: the run's default
+  // A batch's runs keep every 100th tick and the ticks with events: full
+  // traces of many runs fill the page cache faster than the disk takes them.
+  int TraceEvery = kBatchTraceEvery;
+  int TickMs = 0;  // 0: the run's default
   std::string Clock = "simulated";
 };
 

@@ -97,8 +97,8 @@ COptionTable RunTable(CRunOptions& o) {
       .Value("--trace-every",
              WholeNumberInto(o.TraceEvery, 1, 1000000000,
                              "--trace-every needs a whole number from 1 to 1000000000"),
-             "  --trace-every K   write every K-th tick to the trace (default 1); bumps and\n"
-             "                    other events are counted in the summary\n")
+             "  --trace-every K   write every K-th tick to the trace, and every tick with an\n"
+             "                    event: a bump, a return, a refused move (default 1)\n")
       .Flag("--trace-gzip", o.TraceGzip,
             "  --trace-gzip      write the trace compressed, as trace.csv.gz\n");
   AddExperimentOptions(t, o.Experiment);

@@ -113,7 +113,8 @@ std::string RecordText(const CRunRecord& run) {
       {"robots", robots},
       {"limit", {{"kind", run.Limit}, {"value", run.LimitValue}}},
       {"tick_ms", run.TickMs},
-      {"trace", {{"file", run.Trace}, {"every", run.TraceEvery}}},
+      // Every K-th tick, and every tick on which a robot had an event.
+      {"trace", {{"file", run.Trace}, {"every", run.TraceEvery}, {"event_ticks", true}}},
       {"output", run.Output},
       {"start_time", run.StartTime},
       {"end_time", run.EndTime.empty() ? json(nullptr) : json(run.EndTime)},

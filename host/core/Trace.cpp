@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "EndSignals.h"
@@ -23,10 +21,20 @@ constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 constexpr std::size_t kLongestRow = 1024;
 
 // The queue between the loop and the writing thread: kBlocks blocks of
-// kBlockRows rows (about 170 bytes each), so that memory stays the same
-// however long the run, and the loop waits when the writer falls behind.
-constexpr std::size_t kBlockRows = 1024;
-constexpr std::size_t kBlocks = 4;
+// kBlockWords words (4 MB in all; a row of one robot that moves takes about
+// six words), so that memory
+// stays the same however long the run, and the loop waits when the writer
+// falls behind. Deep enough for the few milliseconds a write to the page
+// cache sometimes takes: with a queue of 4,096 rows the loop waited for such
+// writes about eight times a run of 1,000,000 ticks, 3 ms each.
+constexpr std::size_t kBlockWords = 4096;
+constexpr std::uint32_t kBlocks = 128;
+static_assert((kBlocks & (kBlocks - 1)) == 0, "the block counters wrap round the ring");
+// A thread waiting for the other is woken every kWakeBlocks blocks (and at
+// the end), not for each: it then has a few blocks to take at once, and the
+// two threads call the system about once for every 32,768 words (some
+// 5,000 rows of one robot).
+constexpr std::uint32_t kWakeBlocks = 8;
 
 constexpr const char* kEventTexts[8] = {
     "",          "bump",           "return",           "bump return",
@@ -39,6 +47,13 @@ char* WriteInteger(char* out, std::uint64_t value) {
 char* WriteText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
+}
+
+// Whether a robot bumped, returned or was refused a move in the tick just run.
+bool AnyEvent(const CSimulation& sim) {
+  for (std::size_t i = 0; i < sim.RobotCount(); ++i)
+    if (sim.Robot(i).Events != 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -67,70 +82,87 @@ double WrapDegrees(double degrees) {
   return h == 0.0 ? 0.0 : h;  // no -0
 }
 
+namespace {
+
+// Waits until ready() holds, sleeping until `count`, the counter whose
+// change makes it so, moves.
+template <class Ready>
+void AwaitCounter(const std::atomic<std::uint32_t>& count, Ready ready) {
+  for (std::uint32_t seen = count.load(std::memory_order_acquire); !ready();
+       seen = count.load(std::memory_order_acquire))
+    count.wait(seen, std::memory_order_acquire);
+}
+
+}  // namespace
+
 // The writing thread: takes full blocks in order, turns them into text and
 // writes it. Blocks are used round the ring: the loop fills block Filled %
-// kBlocks while the thread works on the ones from Written on.
+// kBlocks while the thread works on the ones from Written on. The two
+// counters are the only thing the threads share besides the blocks: each is
+// written by one thread alone and read by the other, which sleeps on it when
+// it has caught up, so a run's rows pass without a lock.
 class CTraceWriter::CBackground {
  public:
   explicit CBackground(CTraceWriter& writer) : Writer(writer) {
-    for (auto& b : Blocks) b = std::make_unique<CRow[]>(kBlockRows);
+    for (auto& b : Blocks) b = std::make_unique_for_overwrite<std::uint64_t[]>(kBlockWords);
     // Signals go to the loop's thread, which ends the run in order; the
     // writes here are never cut short by one.
     Thread = ThreadWithoutSignals([this] { Work(); });
   }
 
-  CRow* First() { return Blocks[0].get(); }
+  std::uint64_t* First() { return Blocks[0].get(); }
 
-  // Queues the block the loop filled (`rows` of it) and returns the next one,
-  // once the thread is done with it.
-  CRow* Hand(std::size_t rows) {
-    std::unique_lock lock(Mutex);
-    Sizes[Filled % kBlocks] = rows;
-    ++Filled;
-    Queued.notify_one();
-    Freed.wait(lock, [this] { return Filled - Written < kBlocks; });
-    return Blocks[Filled % kBlocks].get();
+  // Queues the block the loop filled (`words` of it) and returns the next
+  // one, once the thread is done with it.
+  std::uint64_t* Hand(std::size_t words) {
+    const std::uint32_t filled = Publish(words);
+    AwaitCounter(Written,
+                 [&] { return filled - Written.load(std::memory_order_acquire) < kBlocks; });
+    return Blocks[filled % kBlocks].get();
   }
 
   // Queues the last block and waits for everything to be written.
-  void Finish(std::size_t rows) {
-    {
-      std::lock_guard lock(Mutex);
-      Sizes[Filled % kBlocks] = rows;
-      ++Filled;
-      Done = true;
-    }
-    Queued.notify_one();
+  void Finish(std::size_t words) {
+    Publish(words | kLast);
     Thread.join();
   }
 
  private:
+  // Marks a block's size as the last one's.
+  static constexpr std::size_t kLast = std::size_t{1} << 63;
+
+  // Hands the loop's block over; returns how many blocks have been.
+  std::uint32_t Publish(std::size_t size) {
+    const std::uint32_t filled = Filled.load(std::memory_order_relaxed);
+    Sizes[filled % kBlocks] = size;
+    Filled.store(filled + 1, std::memory_order_release);
+    if ((filled + 1) % kWakeBlocks == 0 || (size & kLast)) Filled.notify_one();
+    return filled + 1;
+  }
+
   void Work() {
-    std::unique_lock lock(Mutex);
-    for (;;) {
-      Queued.wait(lock, [this] { return Written < Filled || Done; });
-      if (Written == Filled) break;
-      const CRow* rows = Blocks[Written % kBlocks].get();
-      const std::size_t n = Sizes[Written % kBlocks];
-      lock.unlock();
+    for (std::uint32_t written = 0;; ++written) {
+      AwaitCounter(Filled, [&] { return Filled.load(std::memory_order_acquire) != written; });
+      const std::uint64_t* words = Blocks[written % kBlocks].get();
+      const std::size_t size = Sizes[written % kBlocks];
+      const std::size_t n = size & ~kLast;
       // After a failure the rows are dropped: the loop ends the run soon.
       if (!Writer.Failing())
-        for (std::size_t i = 0; i < n; ++i) Writer.WriteRow(rows[i]);
-      lock.lock();
-      ++Written;
-      Freed.notify_one();
+        for (std::size_t at = 0; at < n; at += RowWords(words + at)) Writer.WriteRow(words + at);
+      if (size & kLast) break;
+      Written.store(written + 1, std::memory_order_release);
+      if ((written + 1) % kWakeBlocks == 0) Written.notify_one();
     }
-    lock.unlock();
     Writer.Flush();
   }
 
   CTraceWriter& Writer;
-  std::unique_ptr<CRow[]> Blocks[kBlocks];
-  std::size_t Sizes[kBlocks] = {};
-  std::mutex Mutex;
-  std::condition_variable Queued, Freed;
-  std::uint64_t Filled = 0, Written = 0;  // blocks handed over, and written
-  bool Done = false;
+  std::unique_ptr<std::uint64_t[]> Blocks[kBlocks];
+  std::size_t Sizes[kBlocks] = {};  // words in each block, written before Filled moves past it
+  // Blocks handed over by the loop, and written by the thread; counted round
+  // (kBlocks divides 2^32), each on a cache line of its own.
+  alignas(64) std::atomic<std::uint32_t> Filled = 0;
+  alignas(64) std::atomic<std::uint32_t> Written = 0;
   std::thread Thread;
 };
 
@@ -168,6 +200,7 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
     Block = Background->First();
     BlockUsed = 0;
   }
+  HasPrevious = false;  // the first row sends every column
   return true;
 }
 
@@ -232,19 +265,20 @@ void CTraceWriter::Fail() {
   return out + last.Length;
 }
 
+std::size_t CTraceWriter::RowWords(const std::uint64_t* row) {
+  return 3 + static_cast<std::size_t>(std::popcount(row[2] >> kColumnsAt));
+}
+
 void CTraceWriter::Record(const CSimulation& sim) {
   const std::uint64_t tick = sim.Ticks();
-  if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0) return;
+  if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0 && !AnyEvent(sim))
+    return;
   const std::uint64_t ms = tick * static_cast<std::uint64_t>(sim.TickMs());
+  const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);
-    CRow local;
-    CRow& row = Block ? Block[BlockUsed] : local;
-    row.Tick = tick;
-    row.Ms = ms;
-    row.Robot = i;
-    row.Events = r.Events;
-    double* v = row.Values;
+    double values[kColumns];
+    double* v = values;
     *v++ = r.Body.x;
     *v++ = r.Body.y;
     *v++ = r.Body.z;
@@ -257,25 +291,50 @@ void CTraceWriter::Record(const CSimulation& sim) {
       *v++ = r.Start.Heading + r.Body.rotY;
     }
     for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
+    std::uint64_t local[kRowWords];
+    std::uint64_t* row = Block ? Block + BlockUsed : local;
+    row[0] = tick;
+    row[1] = ms;
+    std::uint64_t changed = 0;
+    std::size_t words = 3;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const auto bits = std::bit_cast<std::uint64_t>(values[c]);
+      if (HasPrevious && bits == Previous[c]) continue;
+      changed |= std::uint64_t{1} << c;
+      row[words++] = bits;
+      Previous[c] = bits;
+    }
+    HasPrevious = true;
+    row[2] = static_cast<std::uint32_t>(i) | std::uint64_t{r.Events & 7u} << kEventsAt |
+             changed << kColumnsAt;
     ++RowCount;
-    if (!Block)
+    if (!Block) {
       WriteRow(row);  // no file: hashed at once
-    else if (++BlockUsed == kBlockRows) {
+    } else if ((BlockUsed += words) > kBlockWords - kRowWords) {
       Block = Background->Hand(BlockUsed);
       BlockUsed = 0;
     }
   }
 }
 
-void CTraceWriter::WriteRow(const CRow& row) {
+char* CTraceWriter::CopyColumn(char* out, std::size_t column) const {
+  const CNumberText& last = Last[column];
+  std::memcpy(out, last.Text, 32);  // one copy of a fixed size, as in WriteColumn
+  return out + last.Length;
+}
+
+void CTraceWriter::WriteRow(const std::uint64_t* row) {
+  const std::uint64_t ms = row[1];
+  const std::uint64_t changed = row[2] >> kColumnsAt;
+  const std::uint64_t* value = row + 3;
   // Simulated seconds in exact decimal: whole milliseconds over 1000.
-  const auto thousandths = static_cast<unsigned>(row.Ms % 1000);
+  const auto thousandths = static_cast<unsigned>(ms % 1000);
   char* p = Room();
-  p = WriteInteger(p, row.Tick);
+  p = WriteInteger(p, row[0]);
   *p++ = ',';
-  p = WriteInteger(p, row.Robot);
+  p = WriteInteger(p, row[2] & 0xffffffffu);
   *p++ = ',';
-  p = WriteInteger(p, row.Ms / 1000);
+  p = WriteInteger(p, ms / 1000);
   *p++ = '.';
   *p++ = static_cast<char>('0' + thousandths / 100);
   *p++ = static_cast<char>('0' + thousandths / 10 % 10);
@@ -283,11 +342,16 @@ void CTraceWriter::WriteRow(const CRow& row) {
   const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
   for (std::size_t column = 0; column < columns; ++column) {
     *p++ = ',';
+    if (!(changed >> column & 1u)) {
+      p = CopyColumn(p, column);  // the same number as in the row before
+      continue;
+    }
+    const double number = std::bit_cast<double>(*value++);
     const bool heading = Format.WorldColumns && column == 8;
-    p = WriteColumn(p, column, heading ? WrapDegrees(row.Values[column]) : row.Values[column]);
+    p = WriteColumn(p, column, heading ? WrapDegrees(number) : number);
   }
   *p++ = ',';
-  p = WriteText(p, kEventTexts[row.Events & 7u]);
+  p = WriteText(p, kEventTexts[row[2] >> kEventsAt & 7u]);
   *p++ = '\n';
   Commit(p);
 }

@@ -1,13 +1,15 @@
 // The trace of a run as CSV: one row per robot and tick with the pose after
 // the tick (the plug-in's own and, optionally, in the world frame), the eight
 // sensor distances the plug-in saw and the tick's events. Thinned to every
-// K-th tick; the rows of other ticks are left out even when they hold an
-// event (the run's counters keep those). The text can be written compressed
+// K-th tick and every tick on which a robot bumped, returned or was refused
+// a move (all robots' rows of it), so that a thinned trace still holds each
+// trial's end. The text can be written compressed
 // (gzip). A writer opened without a file keeps a 64-bit FNV-1a hash of every
 // byte of the text instead, so that runs can be compared bit for bit without
 // writing them out; writing a file costs no hashing. A writer with a file
-// turns rows into text on a thread of its own: Record only copies a row's
-// numbers into a bounded queue of blocks, so the ticks and the text overlap.
+// turns rows into text on a thread of its own: Record only copies the
+// numbers of a row that changed since the row before into a bounded queue of
+// blocks, so the ticks and the text overlap.
 #pragma once
 
 #include <array>
@@ -37,7 +39,7 @@ std::string EventText(std::uint32_t events);
 double WrapDegrees(double degrees);
 
 struct CTraceFormat {
-  int Every = 1;              // every K-th tick
+  int Every = 1;              // every K-th tick, and every tick with an event
   bool WorldColumns = false;  // world_x, world_z, world_heading after the pose
   bool Gzip = false;          // the file compressed
 };
@@ -77,36 +79,48 @@ class CTraceWriter {
   // or a distance often stays the same from one row to the next.
   char* WriteColumn(char* out, std::size_t column, double value);
 
-  // One row's numbers, as the loop hands them over.
-  struct CRow {
-    std::uint64_t Tick;
-    std::uint64_t Ms;
-    std::uint64_t Robot;
-    std::uint32_t Events;
-    double Values[6 + 3 + kSensorCount];  // pose, world (heading not yet wrapped), distances
-  };
+  // A row as the loop hands it over, in words: the tick, the time in
+  // milliseconds, the robot with the events and which columns differ from
+  // the row before (kColumnsAt on), then the bits of each such column's
+  // number (pose, world with the heading not yet wrapped, distances). A
+  // column that is the same is not sent: its text is the one the column kept.
+  static constexpr std::size_t kColumns = 6 + 3 + kSensorCount;
+  static constexpr std::size_t kRowWords = 3 + kColumns;  // the most a row takes
+  static constexpr int kEventsAt = 32, kColumnsAt = 35;
+  static std::size_t RowWords(const std::uint64_t* row);
   class CBackground;  // the writing thread and its queue
 
   // The row's text at Room(), committed (on the writing thread, if any).
-  void WriteRow(const CRow& row);
+  void WriteRow(const std::uint64_t* row);
+  // The text a column kept, at `out`.
+  char* CopyColumn(char* out, std::size_t column) const;
 
   struct CNumberText {
     std::uint64_t Bits = 0;
     std::uint8_t Length = 0;  // 0: none yet
     char Text[kNumberChars];
   };
-  std::array<CNumberText, 6 + 3 + kSensorCount> Last{};  // pose, world, distances
+  // The fields fall into three groups, each on cache lines of its own: what
+  // both threads read, what the loop's thread writes on every row and what
+  // the writing thread does, so that neither waits for a line the other
+  // keeps writing. Set at Open, read by both threads:
+  alignas(64) CTraceFormat Format;
+  std::unique_ptr<CBackground> Background;
+  std::atomic<bool> Failed = false;  // set once, by the thread that writes
+  int ErrorNumber = 0;               // written before Failed is set
 
+  // The loop's:
+  alignas(64) std::uint64_t RowCount = 0;
+  std::uint64_t* Block = nullptr;  // the block the loop fills, with a writing thread
+  std::size_t BlockUsed = 0;       // words
+  bool HasPrevious = false;
+  std::array<std::uint64_t, kColumns> Previous{};  // the bits of the row before
+
+  // The text's, on the writing thread when there is one:
+  alignas(64) std::array<CNumberText, kColumns> Last{};  // pose, world, distances
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
-  CTraceFormat Format;
-  std::vector<char> Buffer;  // the text not yet written
+  std::vector<char> Buffer;    // the text not yet written
   std::size_t Used = 0;
   std::uint64_t Fnv = 14695981039346656037ull;
-  std::uint64_t RowCount = 0;
-  std::atomic<bool> Failed = false;
-  int ErrorNumber = 0;  // written before Failed is set
-  std::unique_ptr<CBackground> Background;
-  CRow* Block = nullptr;  // the block the loop fills, with a writing thread
-  std::size_t BlockUsed = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -185,6 +186,63 @@ TEST(Cli, ARunWritesItsFilesIntoItsOwnFolderAndSummarises) {
   EXPECT_EQ(q.Err.find("progress"), std::string::npos) << q.Err;
   EXPECT_EQ(q.Err.find("robot 0:"), std::string::npos) << q.Err;
   EXPECT_NE(q.Out.find("ticks:        200 of 10 ms"), std::string::npos) << q.Out;
+}
+
+// The rows of a trace's ticks that are every `every`-th or hold an event,
+// with its header.
+std::string EveryTickOrEvent(const std::string& trace, std::uint64_t every) {
+  std::istringstream lines(trace);
+  std::string row, kept, tick;
+  std::getline(lines, row);
+  kept = row + "\n";
+  std::uint64_t number = 0;
+  bool eventful = false;
+  auto keep = [&] {
+    if (number % every == 0 || eventful) kept += tick;
+    tick.clear();
+    eventful = false;
+  };
+  while (std::getline(lines, row)) {
+    const std::uint64_t n = std::stoull(row.substr(0, row.find(',')));
+    if (n != number && !tick.empty()) keep();
+    number = n;
+    eventful = eventful || row.back() != ',';
+    tick += row + "\n";
+  }
+  if (!tick.empty()) keep();
+  return kept;
+}
+
+// Two homing robots, one of them beside the east wall: returns every 50th
+// tick and bumps between. The thinned trace is the full trace's rows of every
+// 1000th tick and of every tick with an event, and run.json says so.
+TEST(Cli, AThinnedTraceHoldsEveryTickWithAnEvent) {
+  const std::string dir = WorkDir("thinned");
+  Write(dir + "/pair.json", "{\"robots\": [{\"start\": [0, 0]}, {\"start\": [8.1, 0]}]}");
+  const char* everies[2] = {"1", "1000"};
+  std::string traces[2];
+  for (int k = 0; k < 2; ++k) {
+    const char* every = everies[k];
+    const std::string out = std::string("every-") + every;
+    const CProgramResult r =
+        RunProgram(kProgram,
+                   {"run", TestPlugin("homing"), "--world", "pair.json", "--ticks", "20000",
+                    "--trace-every", every, "--no-pictures", "--quiet", "--out", out},
+                   dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    traces[k] = ReadAll(dir + "/" + out + "/trace.csv");
+    const nlohmann::json run = nlohmann::json::parse(ReadAll(dir + "/" + out + "/run.json"));
+    EXPECT_EQ(run["trace"]["every"], std::atoi(every));
+    EXPECT_EQ(run["trace"]["event_ticks"], true);
+  }
+  const std::string& full = traces[0];
+  EXPECT_NE(full.find(",bump\n"), std::string::npos);
+  EXPECT_NE(full.find(",return\n"), std::string::npos);
+  const std::string expected = EveryTickOrEvent(full, 1000);
+  EXPECT_LT(expected.size(), full.size() / 5) << "the trace is thinned";
+  EXPECT_TRUE(expected == traces[1])
+      << "expected " << std::count(expected.begin(), expected.end(), '\n') << " lines, got "
+      << std::count(traces[1].begin(), traces[1].end(), '\n');
 }
 
 TEST(Cli, AWorldNamesEachRobotsPluginAndRobotsShareIt) {

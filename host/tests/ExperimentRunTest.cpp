@@ -316,7 +316,8 @@ TEST(Experiment, RunAndSummaryRecordsReadBack) {
   EXPECT_EQ(run["ticks"], 700);
   EXPECT_EQ(run["tick_ms"], 10);
   EXPECT_EQ(run["limit"], (nlohmann::json{{"kind", "ticks"}, {"value", 700.0}}));
-  EXPECT_EQ(run["trace"], (nlohmann::json{{"file", "trace.csv.gz"}, {"every", 1}}));
+  EXPECT_EQ(run["trace"],
+            (nlohmann::json{{"file", "trace.csv.gz"}, {"every", 1}, {"event_ticks", true}}));
   EXPECT_EQ(run["status"], "finished");
   EXPECT_EQ(run["exit_status"], 0);
   EXPECT_EQ(run["start_time"].get<std::string>().size(), 20u);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -27,33 +28,43 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// 60 ticks of 40 ms of the homing plug-in, back at the start at tick 50,
-// traced keeping every `every`-th tick: the text, rows written and returns.
+// The homing plug-in driving each robot of `w` for `ticks` ticks of `tickMs`,
+// traced into the file `name` in the build folder: the text, rows written
+// and robot 0's returns.
 struct CHomingTrace {
   std::string Text;
   std::uint64_t Rows = 0;
   std::uint64_t Returns = 0;
 };
 
-CHomingTrace HomingTrace(int every) {
-  CWorld w;
-  w.Robot.SensorRays = 1;
-  w.Robots.push_back({});
+CHomingTrace HomingRun(const CWorld& w, int tickMs, int ticks, const CTraceFormat& format,
+                       const std::string& name) {
   CPluginObjects objects;
   std::string error;
-  CSimulation sim(w, 40);
-  sim.AddRobot(w.Robots[0], objects.Create(TestPlugin("homing"), error));
-  // A file for each thinning: the tests that use this run side by side.
-  const std::string path =
-      std::string(TRIVANE_BUILD_DIR) + "/host_trace_test-" + std::to_string(every) + ".csv";
+  CSimulation sim(w, tickMs);
+  for (const CRobotStart& s : w.Robots)
+    sim.AddRobot(s, objects.Create(TestPlugin("homing"), error));
+  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/" + name;
   CTraceWriter trace;
-  EXPECT_TRUE(trace.Open(path, every, error)) << error;
-  for (int i = 0; i < 60; ++i) {
+  EXPECT_TRUE(trace.Open(path, format, error)) << error;
+  for (int i = 0; i < ticks; ++i) {
     sim.Tick();
     trace.Record(sim);
   }
   EXPECT_TRUE(trace.Close());
   return {ReadAll(path), trace.Rows(), sim.Robot(0).Returns};
+}
+
+// 60 ticks of 40 ms of one homing robot, back at the start at tick 50,
+// keeping every `every`-th tick.
+CHomingTrace HomingTrace(int every) {
+  CWorld w;
+  w.Robot.SensorRays = 1;
+  w.Robots.push_back({});
+  CTraceFormat format;
+  format.Every = every;
+  // A file for each thinning: the tests that use this run side by side.
+  return HomingRun(w, 40, 60, format, "host_trace_test-" + std::to_string(every) + ".csv");
 }
 
 TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
@@ -64,13 +75,14 @@ TEST(Trace, RowsHoldTickTimePoseDistancesAndEvents) {
   EXPECT_EQ(header, "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,d0,d1,d2,d3,d4,d5,d6,d7,events");
   std::vector<std::string> rows;
   while (std::getline(lines, row)) rows.push_back(row);
-  // Every 20th tick only: the return to the start at tick 50 is counted by
-  // the simulation, not written.
-  ASSERT_EQ(rows.size(), 3u);
+  // Every 20th tick, and tick 50, on which the robot returned to its start.
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].rfind("20,0,0.800,", 0), 0u) << rows[0];
   EXPECT_EQ(rows[1].rfind("40,0,1.600,", 0), 0u) << rows[1];
-  EXPECT_EQ(rows[2].rfind("60,0,2.400,", 0), 0u);
-  EXPECT_EQ(t.Rows, 3u);
+  EXPECT_EQ(rows[2].rfind("50,0,2.000,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[2].substr(rows[2].rfind(',')), ",return");
+  EXPECT_EQ(rows[3].rfind("60,0,2.400,", 0), 0u);
+  EXPECT_EQ(t.Rows, 4u);
   EXPECT_EQ(t.Returns, 1u);
 }
 
@@ -99,8 +111,8 @@ TEST(Trace, HeadingsWrapIntoTheHalfOpenCircle) {
 }
 
 // The rows of a run of `ticks` ticks of three wandering robots, one of them
-// started turned, with the world columns.
-std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
+// started turned, with the world columns, keeping every `every`-th tick.
+std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash, int every = 7) {
   CWorld w = DefaultWorld();
   w.Robots = {{{0, 0}, 0.0, ""}, {{-7, -7}, 135.0, ""}, {{7, 7.5}, -100.0, ""}};
   CPluginObjects objects;
@@ -108,11 +120,11 @@ std::string WanderingTrace(int ticks, bool gzip, std::uint64_t& hash) {
   CSimulation sim(w, 10);
   for (const CRobotStart& s : w.Robots)
     sim.AddRobot(s, objects.Create(TestPlugin("wander"), error));
-  const std::string path =
-      std::string(TRIVANE_BUILD_DIR) + "/host_trace_world" + (gzip ? ".csv.gz" : ".csv");
+  const std::string path = std::string(TRIVANE_BUILD_DIR) + "/host_trace_world-" +
+                           std::to_string(every) + (gzip ? ".csv.gz" : ".csv");
   CTraceWriter trace, hashOnly;
   CTraceFormat format;
-  format.Every = 7;
+  format.Every = every;
   format.WorldColumns = true;
   format.Gzip = gzip;
   EXPECT_TRUE(trace.Open(path, format, error)) << error;
@@ -148,9 +160,11 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
   EXPECT_EQ(header,
             "tick,robot,time,x,y,z,rot_x,rot_y,rot_z,world_x,world_z,world_heading,d0,d1,d2,d3,"
             "d4,d5,d6,d7,events");
-  std::size_t rows = 0;
+  std::size_t rows = 0, eventRows = 0;
+  std::set<double> eventTicks, otherTicks;  // ticks kept for their events, and their rows' ticks
   double lowest = 0.0, highest = 0.0;
   while (std::getline(lines, row)) {
+    if (row.back() != ',') ++eventRows;
     std::vector<double> v;
     std::istringstream fields(row);
     for (std::string f; std::getline(fields, f, ',') && v.size() < 12;) v.push_back(std::stod(f));
@@ -164,10 +178,90 @@ TEST(Trace, WorldColumnsStayInRangeOverALongRunAndGzipHoldsTheSameText) {
     ASSERT_LT(std::fabs(v[10]), 10.0) << row;
     lowest = std::min(lowest, v[7]);
     highest = std::max(highest, v[7]);
-    ++rows;
+    if (static_cast<std::uint64_t>(v[0]) % 7 == 0)
+      ++rows;
+    else
+      (row.back() != ',' ? eventTicks : otherTicks).insert(v[0]);
   }
+  // Every 7th tick's rows, and the rows of ticks between that hold an event.
   EXPECT_EQ(rows, 3u * (30000 / 7));
+  EXPECT_GT(eventRows, 0u);
+  for (double tick : otherTicks) EXPECT_TRUE(eventTicks.count(tick)) << "tick " << tick;
   EXPECT_GT(highest - lowest, 360.0) << "the plug-in's own heading went round at least once";
+}
+
+std::uint64_t Fnv(const std::string& text) {
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (unsigned char c : text) fnv = (fnv ^ c) * 1099511628211ull;
+  return fnv;
+}
+
+// 20,000 ticks of two homing robots in the default world with the world
+// columns, keeping every `every`-th tick: one clear of everything, back at
+// its start every 50th tick, and one beside the east wall, which it bumps on
+// three ticks of each of its circles.
+std::string HomingPairTrace(int every) {
+  CWorld w = DefaultWorld();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{8.1, 0}, 0.0, ""}};
+  CTraceFormat format;
+  format.Every = every;
+  format.WorldColumns = true;
+  return HomingRun(w, 10, 20000, format, "host_trace_homing-" + std::to_string(every) + ".csv")
+      .Text;
+}
+
+// The text the writing thread puts into the file, byte for byte: the hashes
+// of two fixed runs' full traces, taken before the writer's faster forms.
+TEST(Trace, FullTracesOfFixedRunsHashToTheirPinnedValues) {
+  std::uint64_t hash = 0;
+  const std::string wandering = WanderingTrace(30000, false, hash, 1);
+  EXPECT_EQ(std::count(wandering.begin(), wandering.end(), '\n'), 1 + 3 * 30000);
+  EXPECT_EQ(Fnv(wandering), hash);
+  EXPECT_EQ(hash, 0x30cfdbd10d05ec34ull);
+  const std::string homing = HomingPairTrace(1);
+  EXPECT_EQ(std::count(homing.begin(), homing.end(), '\n'), 1 + 2 * 20000);
+  EXPECT_EQ(Fnv(homing), 0x8d0b0eb90a3e6445ull);
+}
+
+// A thinned trace holds every K-th tick and every tick on which a robot
+// bumped, returned or was refused a move: the full trace's rows of those
+// ticks, all robots' rows of each, and nothing else.
+TEST(Trace, AThinnedTraceKeepsEveryTickWithAnEvent) {
+  const std::string full = HomingPairTrace(1);
+  std::istringstream lines(full);
+  std::string header, row;
+  std::getline(lines, header);
+  std::string expected = header + "\n";
+  std::vector<std::string> tick;  // the rows of one tick
+  std::uint64_t tickNumber = 0, bumps = 0, returns = 0;
+  bool eventful = false;
+  auto keep = [&] {
+    if (!tick.empty() && (tickNumber % 1000 == 0 || eventful))
+      for (const std::string& r : tick) expected += r + "\n";
+    tick.clear();
+    eventful = false;
+  };
+  while (std::getline(lines, row)) {
+    const std::uint64_t number = std::stoull(row.substr(0, row.find(',')));
+    if (number != tickNumber) keep();
+    tickNumber = number;
+    const std::string events = row.substr(row.rfind(',') + 1);
+    eventful = eventful || !events.empty();
+    bumps += events.find("bump") != std::string::npos;
+    returns += events.find("return") != std::string::npos;
+    tick.push_back(row);
+  }
+  keep();
+  EXPECT_EQ(returns, 2u * 20000 / 50);
+  EXPECT_GT(bumps, 20000u / 50);
+  EXPECT_LT(expected.size(), full.size() / 5) << "the trace is thinned";
+  const std::string thinned = HomingPairTrace(1000);
+  const auto [want, got] =
+      std::mismatch(expected.begin(), expected.end(), thinned.begin(), thinned.end());
+  ASSERT_TRUE(want == expected.end() && got == thinned.end())
+      << "first difference at byte " << (want - expected.begin()) << ": expected \""
+      << expected.substr(static_cast<std::size_t>(want - expected.begin()), 200) << "\", got \""
+      << thinned.substr(static_cast<std::size_t>(got - thinned.begin()), 200) << "\"";
 }
 
 // The rows go to the file from a thread of their own: a write that fails

@@ -32,9 +32,14 @@ TEST(Experiment, TheMinimalFormIsTwoValuesTimesTwoSeeds) {
     EXPECT_EQ(runs[i].Folder, folders[i]);
   }
   EXPECT_EQ(runs[2].SetName, "MutationsRate=0.05");
-  const std::vector<std::string> expected = {
-      "run",       "genetic", "--generations",      "2",     "--seed", "1", "--clock",
-      "simulated", "--param", "MutationsRate=0.05", "--out", "/b/r"};
+  // A batch's runs keep every 100th tick (and every tick with an event) unless it says otherwise.
+  const std::vector<std::string> expected = {"run",           "genetic",
+                                             "--generations", "2",
+                                             "--seed",        "1",
+                                             "--clock",       "simulated",
+                                             "--param",       "MutationsRate=0.05",
+                                             "--trace-every", "100",
+                                             "--out",         "/b/r"};
   EXPECT_EQ(RunArguments(e, runs[2], "/b/r"), expected);
 }
 
