@@ -192,9 +192,9 @@ void CPySimulation::CreateObjects() {
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     CRobot& robot = Runner.Simulation().Robot(i);
     if (robot.Plugin) continue;
+    const std::string dir = RobotFolders ? Folder + "/robot-" + std::to_string(i) : Folder;
     if (RobotFolders) {
       // As a run does: each robot's files in a folder of its own.
-      const std::string dir = Folder + "/robot-" + std::to_string(i);
       std::error_code ec;
       fs::create_directory(dir, ec);
       const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,11 +210,16 @@ void CPySimulation::CreateObjects() {
     }
     std::string error;
     CPluginObject object;
+    bool folderTaken = false;
     {
       CPluginEnvironment environment(Experiment.Variables(i));
+      environment.TellFolder(dir);
       object = Modules.Create(Slots[i].PluginPath, error);
+      folderTaken = environment.FolderAccepted();
     }
     if (!object) throw py::value_error(error);
+    // It writes into the folder it was told: no change of directory per call.
+    if (folderTaken) Runner.Simulation().SetRobotFolder(i, -1);
     Runner.Simulation().Attach(robot, std::move(object));
   }
 }
