@@ -334,6 +334,30 @@ def test_learning_robots_write_their_logs_in_their_own_folders_as_a_run_does(tmp
             assert ours == (tmp_path / "cli" / robot / name).read_bytes(), (robot, name)
 
 
+def test_only_robots_that_ignore_their_folder_step_inside_it(tmp_path):
+    """genetic writes into the folder it is told; the test plug-in that logs
+    each Step into the current directory and a Python controller are stepped
+    inside their own robot folders."""
+    steplog = os.path.join(os.path.dirname(BIN_DIR), "plugins", "HostTest_steplog.so")
+    seen = []
+
+    def controller(distances):
+        seen.append(os.getcwd())
+        return 5, 5
+
+    sim = trivane.Simulation(trivane.World.default(), folder=tmp_path / "py")
+    sim.add_robot("genetic", start=(-6, -6))
+    sim.add_robot(steplog, start=(0, -6))
+    sim.add_robot(controller, start=(6, -6))
+    sim.step(4)
+    del sim
+    folder = tmp_path / "py"
+    assert seen == [str(folder / "robot-2")] * 4
+    assert (folder / "robot-1" / "steps").read_text() == "1\n2\n3\n4\n"
+    assert [p.name for p in (folder / "robot-0").iterdir() if p.suffix == ".csv"] != []
+    assert not (folder / "steps").exists() and not (folder / "robot-0" / "steps").exists()
+
+
 @pytest.mark.parametrize("mode", ["crash", "throw"])
 def test_a_failing_plug_in_ends_the_step_with_the_command_lines_message(tmp_path, mode):
     plugin = os.path.join(os.path.dirname(BIN_DIR), "plugins", f"HostTest_{mode}.so")
