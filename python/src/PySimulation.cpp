@@ -358,7 +358,8 @@ where ``distances`` is a float64 array of the eight sensor distances
 result the two wheel speeds in the robot's speed units (maximum 60, as
 DLL_Umbra's speed profile). With ``ambient=True`` the controller also gets
 the eight ambient readings (int32, light x 1024) as a further argument. The
-body moves by the same motion step as DLL_Umbra, so integer speeds give
+arrays are the controller's own: what it keeps of them is never changed
+afterwards. The body moves by the same motion step as DLL_Umbra, so integer speeds give
 exactly its poses. An exception in a controller ends ``step`` after the
 current tick (the robot that raised stands still in it) and reaches the
 caller with its traceback.
