@@ -1,7 +1,13 @@
 #include "GenerationLog.h"
 
+#include "PluginConfig.h"
+
 std::string FormatFitness(double fitness) { return FormatDouble("%f", fitness); }
 
-void AppendFitnessLine(double fitness) { AppendLine(kFitnessLogName, FormatFitness(fitness)); }
+void AppendFitnessLine(double fitness, const std::string& folder) {
+  AppendLine(FolderFile(folder, kFitnessLogName), FormatFitness(fitness));
+}
 
-void AppendFitnessSeparator() { AppendLine(kFitnessLogName, kFitnessLogSeparator); }
+void AppendFitnessSeparator(const std::string& folder) {
+  AppendLine(FolderFile(folder, kFitnessLogName), kFitnessLogSeparator);
+}

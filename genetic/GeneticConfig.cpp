@@ -37,16 +37,19 @@ void Configure(CGeneticRobot& robot, const CPluginConfig& config, CUsedVariables
     if (!config.LoadOne.empty()) used.Add(kLoadOneVariable);
   }
   if (!config.SaveBest.empty()) {
-    robot.SaveBestOnRelease = config.SaveBest;
+    robot.SaveBestOnRelease = FolderFile(config.Folder, config.SaveBest);
     used.Add(kSaveBestVariable);
   }
+  // Every file it writes or reads by a relative name is in its folder.
+  NoteFolder(config, used);
 }
 
 }  // namespace
 
 CGeneticRobot* CreateConfiguredRobot(const CPluginConfig& config, CUsedVariables& used) {
   std::unique_ptr<CClock> clock = MakeConfiguredClock(config);
-  CGeneticRobot* robot = CGeneticRobot::Create(clock ? *clock : CClock::System(), config.Seed);
+  CGeneticRobot* robot =
+      CGeneticRobot::Create(clock ? *clock : CClock::System(), config.Seed, config.Folder);
   if (robot == nullptr) return nullptr;
   robot->OwnedClock = std::move(clock);
   NoteSeedAndClock(config, robot->OwnedClock.get(), used);
@@ -64,10 +67,12 @@ bool LoadIndividuals(CGeneticRobot& robot, const CPluginConfig& config) {
   CRobotPopulation& p = robot.Population;
   if (!config.LoadAll.empty()) {
     // Only a complete load is copied into the other members.
-    if (!LoadIntoLastIndividual(p, config.LoadAll)) return false;
+    if (!LoadIntoLastIndividual(p, FolderFile(config.Folder, config.LoadAll))) return false;
     CopyLastIntoAll(p);
   }
-  if (!config.LoadOne.empty() && !LoadIntoLastIndividual(p, config.LoadOne)) return false;
+  if (!config.LoadOne.empty() &&
+      !LoadIntoLastIndividual(p, FolderFile(config.Folder, config.LoadOne)))
+    return false;
   // The run under way starts again with the genes now stored.
   if (CRobotIndividual* current = p.RobotMember(p.Current)) current->BeginRun();
   return true;

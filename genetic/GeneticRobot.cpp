@@ -20,20 +20,21 @@ bool AllFinite(const motion::PoseChange& pose) {
 
 }  // namespace
 
-CGeneticRobot::CGeneticRobot(CClock& clock, std::uint32_t seed)
-    : Random(seed), Clock(&clock), Net(8, 3, 2), Population(Random) {
+CGeneticRobot::CGeneticRobot(CClock& clock, std::uint32_t seed, const std::string& folder)
+    : Random(seed), Clock(&clock), Net(8, 3, 2), Population(Random), Folder(folder) {
+  Population.Folder = Folder;
   LogName = FormatLogName(Clock->Seconds());
-  AppendCsvHeader(LogName);
+  AppendCsvHeader(LogName, Folder);
   Population.Net = &Net;
   Population.Init(4, 1, 1500, 3, 0.5, 0.02, 0.002);
   if (CRobotIndividual* first = Population.RobotMember(0)) first->BeginRun();
   PingOnGeneration = true;
 }
 
-CGeneticRobot* CGeneticRobot::Create(CClock& clock, std::uint32_t seed) {
+CGeneticRobot* CGeneticRobot::Create(CClock& clock, std::uint32_t seed, const std::string& folder) {
   CGeneticRobot* robot = nullptr;
   try {
-    robot = new CGeneticRobot(clock, seed);
+    robot = new CGeneticRobot(clock, seed, folder);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -147,6 +148,6 @@ void CGeneticRobot::ReportGeneration() {
   if (ControlPanel != nullptr) PanelUpdateStatistics(ControlPanel);
   if (PingOnGeneration) PluginBeep();
   AppendCsvRow(LogName, Population.Generation, Population.Average, Population.SDev, Population.Max,
-               seconds);
+               seconds, Folder);
   GenerationStartTime = 0;
 }

@@ -30,11 +30,14 @@ class CGeneticRobot final : public CTrivaneDefaults {
   static constexpr double kWheelFactor = 10.0;
 
   // Reads wall-clock seconds from clock, which must outlive the object (or be
-  // handed to OwnedClock); the generator starts from seed.
-  explicit CGeneticRobot(CClock& clock = CClock::System(), std::uint32_t seed = 1);
+  // handed to OwnedClock); the generator starts from seed; the logs go into
+  // folder (empty: the current directory).
+  explicit CGeneticRobot(CClock& clock = CClock::System(), std::uint32_t seed = 1,
+                         const std::string& folder = "");
   // A new object, or null when any of its allocations fails (the members
   // allocate without throwing and stay empty, or throw std::bad_alloc).
-  static CGeneticRobot* Create(CClock& clock = CClock::System(), std::uint32_t seed = 1);
+  static CGeneticRobot* Create(CClock& clock = CClock::System(), std::uint32_t seed = 1,
+                               const std::string& folder = "");
   CGeneticRobot(const CGeneticRobot&) = delete;
   CGeneticRobot& operator=(const CGeneticRobot&) = delete;
   // Closes an open panel, then releases the population and the network.
@@ -81,6 +84,7 @@ class CGeneticRobot final : public CTrivaneDefaults {
   bool KillRequested = false;
   double WheelSpeed[2] = {0.0, 1.0};
   std::string LogName;
+  std::string Folder;  // where the logs go; empty: the current directory
 
  private:
   void Move(double dt);

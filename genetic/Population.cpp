@@ -196,10 +196,10 @@ void CPopulation::Resize() {
 void CPopulation::LogAndAge() {
   for (int i = 0; i < Count; ++i) {
     if (Members[i] == nullptr) continue;
-    AppendFitnessLine(Members[i]->GetFitness());
+    AppendFitnessLine(Members[i]->GetFitness(), Folder);
     Members[i]->Age += 1;
   }
-  AppendFitnessSeparator();
+  AppendFitnessSeparator(Folder);
 }
 
 void CPopulation::Breed() {

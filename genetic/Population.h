@@ -3,6 +3,8 @@
 // generation of n parents, n(n-1) crossover children and n mutants.
 #pragma once
 
+#include <string>
+
 #include "Individual.h"
 
 class CPopulation {
@@ -57,6 +59,8 @@ class CPopulation {
   double CrossoverMutationsRate = 0.002;
   bool GenerationCompleted = false;
   int Generation = 0;
+  // The folder the fitness list is written into; empty: the current directory.
+  std::string Folder;
 
  private:
   void Resize();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "PluginConfig.h"
+
 namespace {
 
 // printf into a string of whatever length the text needs.
@@ -36,11 +38,12 @@ std::string FormatCsvRow(int generation, double average, double sdev, double max
 
 std::string FormatDouble(const char* format, double value) { return Format(format, value); }
 
-void AppendCsvHeader(const std::string& logName) {
-  AppendLine(CsvLogFileName(logName), kCsvHeader);
+void AppendCsvHeader(const std::string& logName, const std::string& folder) {
+  AppendLine(FolderFile(folder, CsvLogFileName(logName)), kCsvHeader);
 }
 
 void AppendCsvRow(const std::string& logName, int generation, double average, double sdev,
-                  double max, int seconds) {
-  AppendLine(CsvLogFileName(logName), FormatCsvRow(generation, average, sdev, max, seconds));
+                  double max, int seconds, const std::string& folder) {
+  AppendLine(FolderFile(folder, CsvLogFileName(logName)),
+             FormatCsvRow(generation, average, sdev, max, seconds));
 }

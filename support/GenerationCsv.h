@@ -1,6 +1,7 @@
-// The generation log every learning plug-in writes into the current
-// directory: a CSV file named after a number of seconds, a quoted header,
-// then one row per generation ("Generation","Average","SDev","Max","sec").
+// The generation log every learning plug-in writes into its folder (the
+// current directory unless told one, see PluginConfig.h): a CSV file named after a number of
+// seconds, a quoted header, then one row per generation
+// ("Generation","Average","SDev","Max","sec").
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ std::string FormatCsvRow(int generation, double average, double sdev, double max
 // printf of one value ("%f" of a large number can be several hundred characters long).
 std::string FormatDouble(const char* format, double value);
 
-void AppendCsvHeader(const std::string& logName);
+// Into the log of that name in `folder` (FolderFile; empty: the current directory).
+void AppendCsvHeader(const std::string& logName, const std::string& folder = "");
 void AppendCsvRow(const std::string& logName, int generation, double average, double sdev,
-                  double max, int seconds);
+                  double max, int seconds, const std::string& folder = "");

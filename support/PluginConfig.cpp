@@ -69,6 +69,9 @@ static void ReadVariables(CPluginConfig& c) {
   if (const char* v = Variable(kSaveBestVariable, c.AnySet)) c.SaveBest = v;
   if (const char* v = Variable(kGenerationLogVariable, c.AnySet))
     c.GenerationLog = std::string_view(v) == "1";
+  if (const char* v = Variable(kFolderVariable, c.AnySet)) {
+    if (v[0] == '/') c.Folder = v;
+  }
 }
 
 CPluginConfig ReadPluginConfig() {
@@ -88,6 +91,15 @@ std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config) {
 void NoteSeedAndClock(const CPluginConfig& config, const CClock* ownedClock, CUsedVariables& used) {
   if (config.SeedGiven) used.Add(kSeedVariable);
   if (ownedClock != nullptr || config.Clock.Kind == EClockKind::Wall) used.Add(kClockVariable);
+}
+
+void NoteFolder(const CPluginConfig& config, CUsedVariables& used) {
+  if (!config.Folder.empty()) used.Add(kFolderVariable);
+}
+
+std::string FolderFile(const std::string& folder, const std::string& name) {
+  if (folder.empty() || (!name.empty() && name[0] == '/')) return name;
+  return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used) {

@@ -20,12 +20,13 @@ inline constexpr const char* kLoadOneVariable = "TRIVANE_LOAD_ONE";
 inline constexpr const char* kLoadAllVariable = "TRIVANE_LOAD_ALL";
 inline constexpr const char* kSaveBestVariable = "TRIVANE_SAVE_BEST";
 inline constexpr const char* kGenerationLogVariable = "TRIVANE_GENERATION_LOG";
+inline constexpr const char* kFolderVariable = "TRIVANE_FOLDER";
 inline constexpr const char* kAcceptedVariable = "TRIVANE_ACCEPTED";
 
 // Every configuration variable a plug-in may read, in this order.
 inline constexpr const char* kConfigVariables[] = {
     kSeedVariable,    kClockVariable,    kParamsVariable,        kLoadOneVariable,
-    kLoadAllVariable, kSaveBestVariable, kGenerationLogVariable,
+    kLoadAllVariable, kSaveBestVariable, kGenerationLogVariable, kFolderVariable,
 };
 
 // Where a simulated clock starts unless told: 2000-01-01 00:00:00 UTC.
@@ -61,7 +62,10 @@ struct CPluginConfig {
   std::string LoadAll;
   std::string SaveBest;
   bool GenerationLog = false;  // TRIVANE_GENERATION_LOG=1
-  bool AnySet = false;         // whether any of kConfigVariables was set at all
+  // TRIVANE_FOLDER: the absolute path of the folder the object writes its
+  // files into; empty for the current directory (a relative path is left out).
+  std::string Folder;
+  bool AnySet = false;  // whether any of kConfigVariables was set at all
 };
 
 // Never throws: without memory for a value the variables read so far count.
@@ -97,6 +101,14 @@ std::unique_ptr<CClock> MakeConfiguredClock(const CPluginConfig& config);
 // made for it (ownedClock, from MakeConfiguredClock) or the wall clock was
 // asked for.
 void NoteSeedAndClock(const CPluginConfig& config, const CClock* ownedClock, CUsedVariables& used);
+
+// Adds TRIVANE_FOLDER to `used` when a folder was given: for an object that
+// writes its files there (FolderFile) and nowhere else.
+void NoteFolder(const CPluginConfig& config, CUsedVariables& used);
+
+// Where an object told `folder` keeps the file `name`: name itself when the
+// folder is empty or name is absolute, else folder/name.
+std::string FolderFile(const std::string& folder, const std::string& name);
 
 // Sets TRIVANE_ACCEPTED to the names in `used`, comma-separated, when any
 // configuration variable was set; otherwise leaves the environment alone.

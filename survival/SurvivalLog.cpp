@@ -5,9 +5,10 @@
 #include "GenerationCsv.h"
 #include "SurvivalPopulation.h"
 
-void CSurvivalLog::Open(std::int64_t now) {
+void CSurvivalLog::Open(std::int64_t now, const std::string& folder) {
+  Folder = folder;
   LogName = FormatLogName(now);
-  AppendCsvHeader(LogName);
+  AppendCsvHeader(LogName, Folder);
   GenerationStart = now;
 }
 
@@ -28,6 +29,7 @@ void CSurvivalLog::Write(int generation, const CSurvivalPopulation& population, 
     squares += d * d;
   }
   const double sdev = n > 1 ? std::sqrt(squares / (n - 1)) : 0.0;
-  AppendCsvRow(LogName, generation, average, sdev, max, static_cast<int>(now - GenerationStart));
+  AppendCsvRow(LogName, generation, average, sdev, max, static_cast<int>(now - GenerationStart),
+               Folder);
   GenerationStart = now;
 }

@@ -11,9 +11,9 @@ class CSurvivalPopulation;
 
 class CSurvivalLog {
  public:
-  // Names the log after now (seconds), writes its header and starts timing
-  // the first generation.
-  void Open(std::int64_t now);
+  // Names the log after now (seconds), writes its header into folder (empty:
+  // the current directory) and starts timing the first generation.
+  void Open(std::int64_t now, const std::string& folder = "");
   bool IsOpen() const { return !LogName.empty(); }
   const std::string& Name() const { return LogName; }
   // The row of a generation that ends now; nothing when the log is closed.
@@ -21,5 +21,6 @@ class CSurvivalLog {
 
  private:
   std::string LogName;
+  std::string Folder;
   std::int64_t GenerationStart = 0;
 };

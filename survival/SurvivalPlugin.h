@@ -62,8 +62,11 @@ class CSurvivalPlugin final : public CTrivaneDefaults {
   // Release is the default's, which ends nothing: the object stays usable
   // until its library is unloaded.
 
-  // Writes a generation log from now on (its header at once).
-  void EnableGenerationLog() { Log.Open(Random.GetClock().Seconds()); }
+  // Writes a generation log from now on (its header at once), into folder
+  // (empty: the current directory).
+  void EnableGenerationLog(const std::string& folder = "") {
+    Log.Open(Random.GetClock().Seconds(), folder);
+  }
 
   // A clock made for this object alone (a simulated one), or null.
   std::unique_ptr<CClock> OwnedClock;

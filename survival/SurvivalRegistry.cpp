@@ -30,7 +30,7 @@ CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config, CUsedVar
     if (config.SeedGiven) seed = config.Seed;
     object = new CSurvivalPlugin(clock ? *clock : CClock::System(), seed);
     object->OwnedClock = std::move(clock);
-    if (config.GenerationLog) object->EnableGenerationLog();
+    if (config.GenerationLog) object->EnableGenerationLog(config.Folder);
     Objects.push_back(object);  // capacity was reserved: cannot fail
   } catch (const std::bad_alloc&) {
     delete object;
@@ -38,6 +38,8 @@ CSurvivalPlugin* CSurvivalRegistry::Create(const CPluginConfig& config, CUsedVar
   }
   NoteSeedAndClock(config, object->OwnedClock.get(), used);
   if (config.GenerationLog) used.Add(kGenerationLogVariable);
+  // The generation log is its only file.
+  NoteFolder(config, used);
   return object;
 }
 

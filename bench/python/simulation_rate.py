@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Ticks per second through the Python module: one robot in the default world
-driven by Python controllers of a few sizes and by the DLL_Umbra plug-in.
+driven by Python controllers of a few sizes and by the DLL_Umbra plug-in, then
+the same in an open arena with nothing in sensor range, where what is left
+beside the plug-in's rate is the cost of calling the controller.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python/simulation_rate.py [TICKS]
 """
@@ -31,10 +33,13 @@ def braitenberg(d):
     return 40 - 40 * right_side + 30 * front, 40 - 40 * left_side - 30 * front
 
 
-def rate(controller, ticks):
+OPEN = '{"arena": {"size": [400, 400]}, "robots": [{"start": [0, -150]}]}'
+
+
+def rate(controller, ticks, world):
     best = 0.0
     for _ in range(3):
-        sim = trivane.Simulation(trivane.World.default(), tick_ms=10)
+        sim = trivane.Simulation(world(), tick_ms=10)
         sim.add_robot(controller)
         start = time.perf_counter()
         sim.step(ticks)
@@ -44,13 +49,15 @@ def rate(controller, ticks):
 
 def main():
     ticks = int(sys.argv[1]) if len(sys.argv) > 1 else 100000
-    print(f"{ticks} ticks of one robot in the default world, best of 3")
-    for name, controller in [("python: constant speeds", constant),
-                             ("python: two-sensor avoidance", avoid),
-                             ("python: numpy Braitenberg", braitenberg),
-                             ("plug-in: umbra", "umbra")]:
-        r = rate(controller, ticks)
-        print(f"{name:32s} {r:12,.0f} ticks/s  ({ticks / r:.3f} s)")
+    for title, world in [("the default world", trivane.World.default),
+                         ("an open arena", lambda: trivane.World.from_json(OPEN))]:
+        print(f"{ticks} ticks of one robot in {title}, best of 3")
+        for name, controller in [("python: constant speeds", constant),
+                                 ("python: two-sensor avoidance", avoid),
+                                 ("python: numpy Braitenberg", braitenberg),
+                                 ("plug-in: umbra", "umbra")]:
+            r = rate(controller, ticks, world)
+            print(f"{name:32s} {r:12,.0f} ticks/s  ({1e9 / r:6.0f} ns a tick)")
 
 
 if __name__ == "__main__":

@@ -38,6 +38,12 @@ CPluginEnvironment::CPluginEnvironment(const CVariableList& variables) {
   }
 }
 
+void CPluginEnvironment::TellFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  ::setenv(kFolderVariable, folder.c_str(), 1);
+  FolderGiven = true;
+}
+
 CPluginEnvironment::~CPluginEnvironment() {
   for (const CSaved& s : Saved) {
     if (s.Had)
@@ -47,9 +53,24 @@ CPluginEnvironment::~CPluginEnvironment() {
   }
 }
 
-std::vector<std::string> CPluginEnvironment::Ignored() const {
+namespace {
+
+std::vector<std::string> AcceptedNames() {
   const char* accepted = std::getenv(kAcceptedVariable);
-  const std::vector<std::string> used = SplitCommas(accepted != nullptr ? accepted : "");
+  return SplitCommas(accepted != nullptr ? accepted : "");
+}
+
+}  // namespace
+
+bool CPluginEnvironment::FolderAccepted() const {
+  if (!FolderGiven) return false;
+  for (const std::string& name : AcceptedNames())
+    if (name == kFolderVariable) return true;
+  return false;
+}
+
+std::vector<std::string> CPluginEnvironment::Ignored() const {
+  const std::vector<std::string> used = AcceptedNames();
   std::vector<std::string> ignored;
   for (const std::string& name : Given) {
     bool found = false;

@@ -42,7 +42,8 @@ struct CRobot {
   std::uint64_t Returns = 0;
   std::uint64_t NonFinite = 0;
   // With several robots, the folder (an open descriptor) its plug-in works
-  // in: entered before each of its calls. -1: the current directory.
+  // in, when the plug-in did not take up the folder it was told: entered
+  // before each of its calls. -1: none to enter.
   int Folder = -1;
   // Declared after the records, so that even a robot destroyed on its own
   // releases its object before them.

@@ -97,9 +97,13 @@ bool CreateRobots(CSession& s, CSimulation& sim, std::string& error, const CExpe
                   std::vector<CRobotConfig>* configs, const std::string& runDir) {
   const std::vector<std::string> folders = RobotFolders(s, runDir);
   const bool own = !folders.empty() && !folders.front().empty() && folders.front() != runDir;
+  // Only an absolute folder is told: it names the same place from anywhere.
+  const bool tell = !runDir.empty() && runDir.front() == '/';
   bool ok = true;
   for (std::size_t i = 0; i < s.World.Robots.size() && ok; ++i) {
-    const int fd = own ? EnterRobotFolder(folders[i], error) : -1;
+    // Created in its folder all the same: a plug-in that does not take the
+    // folder up may write there as soon as it is created.
+    int fd = own ? EnterRobotFolder(folders[i], error) : -1;
     if (own && fd < 0) {
       ok = false;
       break;
@@ -107,13 +111,21 @@ bool CreateRobots(CSession& s, CSimulation& sim, std::string& error, const CExpe
     CRobotConfig config;
     if (experiment != nullptr) config.Given = experiment->Variables(i);
     CPluginObject object;
+    bool folderTaken = false;
     {
       CPluginEnvironment environment(config.Given);
+      if (tell) environment.TellFolder(folders[i]);
       object = s.Modules.Create(s.PluginPaths[i], error);
       config.Ignored = environment.Ignored();
+      folderTaken = environment.FolderAccepted();
+    }
+    // An object that writes into the folder it was told needs no change of
+    // directory around its calls.
+    if (fd >= 0 && (folderTaken || !object)) {
+      ::close(fd);
+      fd = -1;
     }
     if (!object) {
-      if (fd >= 0) ::close(fd);
       ok = false;
       break;
     }

@@ -42,10 +42,12 @@ std::vector<std::string> RobotFolders(const CSession& session, const std::string
 // Creates one object per robot (in the current directory, or with several
 // robots and a runDir in each robot's own folder: the learning plug-ins
 // write their files where they work) and adds the robots to sim, which owns
-// the objects and runs each in its folder. Each object is created with its
-// robot's variables of `experiment` (none without one) set, and no other
-// configuration variable; `configs`, when given, receives what each object
-// was given and ignored. On failure the robots added so far stay in sim.
+// the objects. With an absolute runDir each object is told its folder
+// (TRIVANE_FOLDER; with one robot runDir, which must then be the current
+// directory); sim runs in its folder each one that did not take it up. Each object is created with
+// its robot's variables of `experiment` (none without one) set, and no other configuration
+// variable; `configs`, when given, receives what each object was given and ignored. On failure the
+// robots added so far stay in sim.
 bool CreateRobots(CSession& session, CSimulation& sim, std::string& error,
                   const CExperiment* experiment = nullptr,
                   std::vector<CRobotConfig>* configs = nullptr, const std::string& runDir = "");

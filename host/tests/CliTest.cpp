@@ -473,6 +473,51 @@ TEST(Cli, EachRobotOfAWorldKeepsItsOwnLogsInItsOwnFolder) {
       << r.Out;
 }
 
+// Plug-ins that take up the folder they are told write there whatever the
+// current directory; the host enters the folder around every call of one
+// that does not, so its files land there too, beside the others'.
+TEST(Cli, APlugInThatIgnoresItsFolderIsStillRunInItWithOthersThatTakeItUp) {
+  const std::string dir = WorkDir("told-folders");
+  const std::string steplog = TestPlugin("steplog");
+  auto robot = [](const char* x, const std::string& plugin) {
+    return "{\"start\": [" + std::string(x) + ", -6], \"plugin\": \"" + plugin + "\"}";
+  };
+  Write(dir + "/four.json", "{\"robots\": [" + robot("-6", "umbra") + ", " + robot("-2", steplog) +
+                                ", " + robot("2", "genetic") + ", " + robot("6", steplog) + "]}");
+  const CProgramResult r = RunProgram(
+      kProgram, {"run", "--world", "four.json", "--ticks", "40", "--out", "o", "--quiet"}, dir);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::string ticks;
+  for (int t = 1; t <= 40; ++t) ticks += std::to_string(t) + "\n";
+  struct CFolderCase {
+    const char* Folder;
+    bool Steps;  // the plug-in that ignores its folder wrote its steps here
+    bool Log;    // the genetic plug-in's generation log is here
+  } cases[] = {
+      {"", false, false},        {"/robot-0", false, false}, {"/robot-1", true, false},
+      {"/robot-2", false, true}, {"/robot-3", true, false},
+  };
+  for (const CFolderCase& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const std::string folder = dir + "/o" + c.Folder;
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::exists(folder + "/steps"), c.Steps);
+    if (c.Steps) {
+      EXPECT_EQ(ReadAll(folder + "/steps"), ticks) << "every Step in its folder";
+    }
+    EXPECT_EQ(FindGenerationLogs(folder).size(), c.Log ? 1u : 0u);
+  }
+  EXPECT_FALSE(fs::exists(dir + "/steps"));
+  // The folder is the host's own business: neither recorded nor noted.
+  const nlohmann::json robots = nlohmann::json::parse(ReadAll(dir + "/o/run.json"))["robots"];
+  ASSERT_EQ(robots.size(), 4u);
+  for (const nlohmann::json& robot : robots) {
+    EXPECT_TRUE(robot["variables"].empty()) << robot;
+    EXPECT_TRUE(robot["ignored"].empty()) << robot;
+  }
+  EXPECT_EQ(r.Err.find("TRIVANE_FOLDER"), std::string::npos) << r.Err;
+}
+
 TEST(Cli, NoFitnessPlotBeforeAGenerationHasFinished) {
   const std::string dir = WorkDir("genetic-short");
   const CProgramResult r =

@@ -192,9 +192,9 @@ void CPySimulation::CreateObjects() {
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     CRobot& robot = Runner.Simulation().Robot(i);
     if (robot.Plugin) continue;
+    const std::string dir = RobotFolders ? Folder + "/robot-" + std::to_string(i) : Folder;
     if (RobotFolders) {
       // As a run does: each robot's files in a folder of its own.
-      const std::string dir = Folder + "/robot-" + std::to_string(i);
       std::error_code ec;
       fs::create_directory(dir, ec);
       const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,11 +210,16 @@ void CPySimulation::CreateObjects() {
     }
     std::string error;
     CPluginObject object;
+    bool folderTaken = false;
     {
       CPluginEnvironment environment(Experiment.Variables(i));
+      environment.TellFolder(dir);
       object = Modules.Create(Slots[i].PluginPath, error);
+      folderTaken = environment.FolderAccepted();
     }
     if (!object) throw py::value_error(error);
+    // It writes into the folder it was told: no change of directory per call.
+    if (folderTaken) Runner.Simulation().SetRobotFolder(i, -1);
     Runner.Simulation().Attach(robot, std::move(object));
   }
 }
@@ -353,7 +358,8 @@ where ``distances`` is a float64 array of the eight sensor distances
 result the two wheel speeds in the robot's speed units (maximum 60, as
 DLL_Umbra's speed profile). With ``ambient=True`` the controller also gets
 the eight ambient readings (int32, light x 1024) as a further argument. The
-body moves by the same motion step as DLL_Umbra, so integer speeds give
+arrays are the controller's own: what it keeps of them is never changed
+afterwards. The body moves by the same motion step as DLL_Umbra, so integer speeds give
 exactly its poses. An exception in a controller ends ``step`` after the
 current tick (the robot that raised stands still in it) and reaches the
 caller with its traceback.

@@ -1,7 +1,5 @@
 #include "PythonRobot.h"
 
-#include <pybind11/numpy.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -24,6 +22,36 @@ double Speed(PyObject* item, std::size_t index, std::size_t robot) {
                           " returned a wheel speed that is not a finite number (" +
                           std::string(py::repr(py::handle(item))) + ")");
   return v;
+}
+
+// numpy's own descriptor of T in native byte order: the one object every new
+// array of T has, alive as long as numpy is.
+template <class T>
+PyObject* NativeType() {
+  static PyObject* const type = py::dtype::of<T>().ptr();
+  return type;
+}
+
+// Whether `a`, handed to a controller before, can be filled and handed to it
+// again as if it were new: only this robot holds it (no reference, view or
+// buffer the controller kept), and it still has the shape, strides, type,
+// memory and writability it was made with.
+template <class T>
+bool ReusableArray(const py::array_t<T>& a) {
+  if (!a || Py_REFCNT(a.ptr()) != 1) return false;
+  const auto* proxy = py::detail::array_proxy(a.ptr());
+  return proxy->nd == 1 && proxy->dimensions[0] == motion::kSensorCount &&
+         proxy->strides[0] == static_cast<Py_intptr_t>(sizeof(T)) &&
+         (proxy->flags & py::detail::npy_api::NPY_ARRAY_WRITEABLE_) != 0 &&
+         (proxy->flags & py::detail::npy_api::NPY_ARRAY_OWNDATA_) != 0 && proxy->base == nullptr &&
+         proxy->descr == NativeType<T>();
+}
+
+// A fresh array unless `a` can be used again; its values are the caller's to fill.
+template <class T>
+T* ArrayToFill(py::array_t<T>& a) {
+  if (!ReusableArray(a)) a = py::array_t<T>(motion::kSensorCount);
+  return reinterpret_cast<T*>(py::detail::array_proxy(a.ptr())->data);
 }
 
 }  // namespace
@@ -54,15 +82,30 @@ std::array<double, 6> CPythonRobot::Move(double left, double right, double secon
                           {body.rotX, body.rotY, body.rotZ});
 }
 
-py::object CPythonRobot::Call(double seconds) {
-  py::array_t<double> distances(motion::kSensorCount);
-  double* d = distances.mutable_data();
+py::object CPythonRobot::Call(int ms) {
+  double* d = ArrayToFill(Distances);
   for (int i = 0; i < motion::kSensorCount; ++i) d[i] = Sensors[i].distance;
-  if (!Ambient) return StepMethod ? StepMethod(distances, seconds) : Controller(distances);
-  py::array_t<std::int32_t> ambient(motion::kSensorCount);
-  std::int32_t* a = ambient.mutable_data();
-  for (int i = 0; i < motion::kSensorCount; ++i) a[i] = motion::AmbientReading(Sensors[i].light);
-  return StepMethod ? StepMethod(distances, seconds, ambient) : Controller(distances, ambient);
+  // f(distances[, ambient]) or step(distances, dt[, ambient]), called
+  // without building an argument tuple; slot 0 is free for the callee.
+  PyObject* args[4] = {nullptr, Distances.ptr(), nullptr, nullptr};
+  std::size_t n = 1;
+  if (StepMethod) {
+    if (ms != SecondsMs) {
+      SecondsValue = py::float_(ms * 0.001);
+      SecondsMs = ms;
+    }
+    args[1 + n++] = SecondsValue.ptr();
+  }
+  if (Ambient) {
+    std::int32_t* a = ArrayToFill(Ambients);
+    for (int i = 0; i < motion::kSensorCount; ++i) a[i] = motion::AmbientReading(Sensors[i].light);
+    args[1 + n++] = Ambients.ptr();
+  }
+  PyObject* callee = StepMethod ? StepMethod.ptr() : Controller.ptr();
+  PyObject* result =
+      PyObject_Vectorcall(callee, args + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  if (result == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(result);
 }
 
 void CPythonRobot::Step(int ms) {
@@ -72,7 +115,7 @@ void CPythonRobot::Step(int ms) {
   if (Errors.Error || !Controller || !Sensors || !Body) return;
   const double seconds = ms * 0.001;
   try {
-    const py::object result = Call(seconds);
+    const py::object result = Call(ms);
     PyObject* items = PySequence_Fast(result.ptr(), "");
     if (!items || PySequence_Fast_GET_SIZE(items) != 2) {
       Py_XDECREF(items);

@@ -3,6 +3,7 @@
 // speeds back and moves the body by the same motion step as DLL_Umbra.
 #pragma once
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <array>
@@ -61,10 +62,17 @@ class CPythonRobot final : public CTrivaneDefaults {
                                     const BodyRecord& body);
 
  private:
-  py::object Call(double seconds);
+  py::object Call(int ms);
 
   py::object Controller;
   py::object StepMethod;  // bound step(), or empty for a plain callable
+  // The arrays handed to the controller, filled afresh for each call and
+  // used again as long as the controller kept no reference to them and left
+  // them as they were made (see ReusableArray).
+  py::array_t<double> Distances;
+  py::array_t<std::int32_t> Ambients;
+  py::object SecondsValue;  // dt of the last call, a float, for SecondsMs
+  int SecondsMs = -1;
   bool Ambient;
   std::size_t Index;
   CControllerError& Errors;

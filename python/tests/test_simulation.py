@@ -334,6 +334,93 @@ def test_learning_robots_write_their_logs_in_their_own_folders_as_a_run_does(tmp
             assert ours == (tmp_path / "cli" / robot / name).read_bytes(), (robot, name)
 
 
+def _keep(a, kept):
+    kept.append(a)
+
+
+def _keep_view(a, kept):
+    kept.append(a[2:5])
+
+
+def _keep_buffer(a, kept):
+    kept.append(memoryview(a))
+
+
+def _overwrite(a, kept):
+    a[:] = -1
+
+
+def _reshape(a, kept):
+    a.shape = (2, 4)
+
+
+def _freeze(a, kept):
+    a.flags.writeable = False
+
+
+def _retype(a, kept):
+    a.dtype = np.uint8 if a.dtype == np.int32 else np.int64
+
+
+@pytest.mark.parametrize("meddle", [_keep, _keep_view, _keep_buffer, _overwrite, _reshape,
+                                    _freeze, _retype])
+def test_each_call_gets_arrays_as_new_whatever_the_controller_did_with_the_last(meddle):
+    """The arrays a controller is given are its own: what it keeps of them
+    stays as it was, and what it does to them never reaches the next call."""
+    def run(controller):
+        sim = trivane.Simulation(trivane.World.default())
+        sim.add_robot(controller, ambient=True)
+        sim.step(60)
+        return sim.poses()
+
+    clean = []
+    poses = run(lambda d, a: clean.append((d.copy(), a.copy())) or (30, 20))
+    seen, kept = [], []
+
+    def meddling(d, a):
+        for given in (d, a):
+            assert given.flags.writeable and given.shape == (8,) and given.base is None
+        assert d.dtype == np.float64 and a.dtype == np.int32
+        seen.append((d.copy(), a.copy()))
+        meddle(d, kept)
+        meddle(a, kept)
+        return 30, 20
+
+    assert np.array_equal(run(meddling), poses)
+    assert len(seen) == len(clean) == 60
+    for (d, a), (d0, a0) in zip(seen, clean):
+        assert np.array_equal(d, d0) and np.array_equal(a, a0)
+    if meddle in (_keep, _keep_view, _keep_buffer):
+        for k, held in enumerate(kept):
+            whole = seen[k // 2][k % 2]
+            expected = whole[2:5] if meddle is _keep_view else whole
+            assert np.array_equal(np.asarray(held), expected), k
+
+
+def test_only_robots_that_ignore_their_folder_step_inside_it(tmp_path):
+    """genetic writes into the folder it is told; the test plug-in that logs
+    each Step into the current directory and a Python controller are stepped
+    inside their own robot folders."""
+    steplog = os.path.join(os.path.dirname(BIN_DIR), "plugins", "HostTest_steplog.so")
+    seen = []
+
+    def controller(distances):
+        seen.append(os.getcwd())
+        return 5, 5
+
+    sim = trivane.Simulation(trivane.World.default(), folder=tmp_path / "py")
+    sim.add_robot("genetic", start=(-6, -6))
+    sim.add_robot(steplog, start=(0, -6))
+    sim.add_robot(controller, start=(6, -6))
+    sim.step(4)
+    del sim
+    folder = tmp_path / "py"
+    assert seen == [str(folder / "robot-2")] * 4
+    assert (folder / "robot-1" / "steps").read_text() == "1\n2\n3\n4\n"
+    assert [p.name for p in (folder / "robot-0").iterdir() if p.suffix == ".csv"] != []
+    assert not (folder / "steps").exists() and not (folder / "robot-0" / "steps").exists()
+
+
 @pytest.mark.parametrize("mode", ["crash", "throw"])
 def test_a_failing_plug_in_ends_the_step_with_the_command_lines_message(tmp_path, mode):
     plugin = os.path.join(os.path.dirname(BIN_DIR), "plugins", f"HostTest_{mode}.so")

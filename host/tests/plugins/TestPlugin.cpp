@@ -30,6 +30,8 @@
 #define MODE_EXIT 12      // like straight; its 50th Step calls exit(0)
 #define MODE_TELLTALE 13  // like straight; Release notes which of the run's files exist
 #define MODE_SLOW 14      // like straight; each Step takes 100 ms
+#define MODE_STEPLOG \
+  15  // like straight; each Step appends its tick to "steps" in the current directory
 
 namespace {
 
@@ -71,6 +73,14 @@ class CTestPlugin final : public CTrivaneDefaults {
 #if HOST_TEST_MODE == MODE_STRAIGHT || HOST_TEST_MODE == MODE_LASTLOOK || \
     HOST_TEST_MODE == MODE_TELLTALE
     forward(0.01);
+#elif HOST_TEST_MODE == MODE_STEPLOG
+    // Reads no configuration variable: its files go where the host's current
+    // directory is.
+    forward(0.01);
+    if (std::FILE* f = std::fopen("steps", "a")) {
+      std::fprintf(f, "%ld\n", Ticks);
+      std::fclose(f);
+    }
 #elif HOST_TEST_MODE == MODE_SLOW
     forward(0.01);
     // 100 ms of the wall clock (the process's processor time runs faster
