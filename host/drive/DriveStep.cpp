@@ -51,16 +51,34 @@ bool CDriveStep::Begin(std::string& error) {
 }
 
 int CDriveStep::MeasureTick(int count, std::string& error) {
+  // The robot stands while it is measured: its speed command and its
+  // counters are shorter than a driving step's. The bytes those add (D at
+  // full speed backwards, H with counters of seven characters) are added at
+  // the rate the line showed.
+  constexpr double kStandingCommandBytes = 2 + 2 + 2 + 6;  // N, O, H, D,0,0 with their line feeds
+  constexpr double kDrivingSpeedBytes = 10;                // "D,-60,-60\n"
+  constexpr double kDrivingCounterBytes = 19;              // "h,-999999,-999999\r\n"
   double longest = 0.0;
   std::int32_t values[8];
   for (int i = 0; i < count; ++i) {
     const Clock::time_point start = Clock::now();
-    if (!Line.ReadProximity(values) || !Line.ReadAmbient(values) ||
-        !Line.ReadCounters(Counters[0], Counters[1]) || !Line.SetSpeeds(0, 0)) {
+    double replies = 0.0, counterBytes = 0.0;
+    bool ok = Line.ReadProximity(values);
+    replies += ok ? Line.ReplyBytes() : 0;
+    ok = ok && Line.ReadAmbient(values);
+    replies += ok ? Line.ReplyBytes() : 0;
+    ok = ok && Line.ReadCounters(Counters[0], Counters[1]);
+    counterBytes = ok ? Line.ReplyBytes() : 0;
+    ok = ok && Line.SetSpeeds(0, 0);
+    if (!ok) {
       error = Line.Error();
       return 0;
     }
-    longest = std::max(longest, Milliseconds(Clock::now() - start));
+    const double bytes = kStandingCommandBytes + replies + counterBytes + Line.ReplyBytes();
+    const double ms = Milliseconds(Clock::now() - start);
+    const double more =
+        (kDrivingSpeedBytes - 6) + std::max(0.0, kDrivingCounterBytes - counterBytes);
+    longest = std::max(longest, ms + ms / bytes * more);
   }
   return std::max(1, static_cast<int>(std::ceil(longest)));
 }

@@ -45,8 +45,10 @@ class CDriveStep : public CStepSource {
   // Sets the speed profile and reads the counters the odometry starts from;
   // false with the line's message.
   bool Begin(std::string& error);
-  // Times `count` exchanges of one step (N, O, H and D,0,0) and returns the
-  // longest in whole milliseconds, rounded up; 0 after a failure (error set).
+  // Times `count` exchanges of one step (N, O, H and D,0,0) with the robot
+  // standing, adds the time the longer speed command and counters of a
+  // driving step take at the rate the line showed, and returns the longest
+  // in whole milliseconds, rounded up; 0 after a failure (error set).
   int MeasureTick(int count, std::string& error);
   void SetTick(int ms) { Tick = ms; }
   // Ends the drive, as finished, at this time (none: only a signal ends it).

@@ -33,6 +33,8 @@ bool CRobotLine::Check(bool ok, const char* command) {
   return false;
 }
 
+std::size_t CRobotLine::ReplyBytes() const { return std::strlen(Khepera.Text()) + 2; }
+
 bool CRobotLine::ConfigureProfile(int maxSpeed, int acceleration) {
   return Check(Khepera.ConfigureSpeedProfile(maxSpeed, acceleration, maxSpeed, acceleration), "J");
 }

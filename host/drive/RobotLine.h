@@ -29,6 +29,8 @@ class CRobotLine {
   // Why the last command failed: "the robot did not answer N within 1 second",
   // "the robot's reply to N does not parse: \"...\"", "serial device DEV lost: ...".
   const std::string& Error() const { return Why; }
+  // Bytes of the last reply on the line, its CR LF included.
+  std::size_t ReplyBytes() const;
   // The line went away (a hang-up, the device gone).
   bool Lost() const { return Port.Lost(); }
   const std::string& Device() const { return Port.Device(); }
