@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "ProgramRunner.h"
 #include "Protocol.h"
+#include "ProximityModel.h"
 #include "ServeChild.h"
 
 namespace fs = std::filesystem;
@@ -251,13 +252,16 @@ TEST(DriveProgram, ARobotThatStopsAnsweringOrGoesAwayEndsTheDrive) {
     const char* name;
     int signal;
     const char* message;
-  } cases[] = {{"stopped", SIGSTOP, "within 1 second"}, {"killed", SIGKILL, "lost: "}};
+    std::string model;
+  } cases[] = {{"stopped", SIGSTOP, "within 1 second", "seed"},
+               {"killed", SIGKILL, "lost: ", "khepera"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CFolder dir;
     CChildProcess serve, drive;
     ASSERT_TRUE(StartServe(serve, dir.Path, {"--baud", "none", "--quiet"}));
-    ASSERT_TRUE(drive.Start(kSim, DriveArgs(dir.Path, {"umbra", "--quiet"})));
+    ASSERT_TRUE(
+        drive.Start(kSim, DriveArgs(dir.Path, {"umbra", "--quiet", "--sensor-model", c.model})));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ::kill(serve.Pid(), c.signal);
     ASSERT_TRUE(drive.Wait(std::chrono::seconds(10)));
@@ -271,8 +275,18 @@ TEST(DriveProgram, ARobotThatStopsAnsweringOrGoesAwayEndsTheDrive) {
     EXPECT_EQ(s["status"], "failed");
     EXPECT_EQ(s["exit_status"], 1);
     EXPECT_GT(s["drive"]["steps"].get<int>(), 10);
-    EXPECT_EQ(TraceRows(dir.Path + "/drive/trace.csv").size(), s["drive"]["steps"].get<size_t>());
-    EXPECT_EQ(ReadJson(dir.Path + "/drive/run.json")["status"], "failed");
+    const auto rows = TraceRows(dir.Path + "/drive/trace.csv");
+    EXPECT_EQ(rows.size(), s["drive"]["steps"].get<size_t>());
+    const nlohmann::json r = ReadJson(dir.Path + "/drive/run.json");
+    EXPECT_EQ(r["status"], "failed");
+    EXPECT_EQ(r["drive"]["sensor_model"]["name"], c.model);
+    // The distances handed to the plug-in are the model's inverse of the readings.
+    const motion::CProximityModel model =
+        c.model == "seed" ? motion::SeedProximity() : motion::KheperaProximity();
+    for (const auto& row : rows)
+      for (int k = 0; k < 8; ++k)
+        ASSERT_EQ(std::stod(row[18 + k]), motion::ProximityDistance(model, std::stoi(row[2 + k])))
+            << row[2 + k];
   }
 }
 
