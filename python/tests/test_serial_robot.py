@@ -13,9 +13,10 @@ from conftest import BIN_DIR
 
 
 # serve is part of the window module: a build without windows has none.
-if subprocess.run([os.path.join(BIN_DIR, "trivane-sim"), "serve", "--help"],
-                  capture_output=True).returncode != 0:
-    pytest.skip("this build has no serve command", allow_module_level=True)
+pytestmark = pytest.mark.skipif(
+    subprocess.run([os.path.join(BIN_DIR, "trivane-sim"), "serve", "--help"],
+                   capture_output=True).returncode != 0,
+    reason="this build has no serve command")
 
 
 class Avoider:
