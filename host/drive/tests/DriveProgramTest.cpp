@@ -225,7 +225,11 @@ TEST(DriveProgram, CtrlCStopsTheWheelsBeforeTheEnd) {
     const char* name;
     std::string program;
     std::vector<std::string> args;
-  } programs[] = {{"drive", kSim, {"umbra", "--quiet"}}, {"wirewalk", kWirewalk, {}}};
+    int signal;
+  } programs[] = {{"drive, SIGINT", kSim, {"umbra", "--quiet"}, SIGINT},
+                  {"drive, SIGHUP", kSim, {"umbra", "--quiet"}, SIGHUP},
+                  {"wirewalk, SIGINT", kWirewalk, {}, SIGINT},
+                  {"wirewalk, SIGTERM", kWirewalk, {}, SIGTERM}};
   for (const auto& p : programs) {
     SCOPED_TRACE(p.name);
     CFolder dir;
@@ -235,9 +239,9 @@ TEST(DriveProgram, CtrlCStopsTheWheelsBeforeTheEnd) {
                                         ? DriveArgs(dir.Path, p.args)
                                         : std::vector<std::string>{"--port", dir.Path + "/khepera"};
     ASSERT_TRUE(client.Start(p.program, args));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    client.Kill(SIGINT);
-    EXPECT_EQ(client.ExitCode(), 130) << client.Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    client.Kill(p.signal);
+    EXPECT_EQ(client.ExitCode(), 128 + p.signal) << client.Errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     serve.Kill(SIGTERM);
     ExpectStoppedLast(dir.Path + "/run/serial.log");
