@@ -6,7 +6,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +23,9 @@ bool Report(const char* step, int error) {
 }
 
 constexpr short kTrouble = POLLHUP | POLLERR;
+// How often a wait looks at the interrupt flag: a signal that comes just
+// before poll is seen this late at most.
+constexpr int kInterruptSliceMs = 100;
 
 }  // namespace
 
@@ -71,6 +76,11 @@ void CSerialPort::Close() {
   PendingBegin = PendingEnd = 0;
 }
 
+void CSerialPort::Discard() {
+  PendingBegin = PendingEnd = 0;
+  if (Handle >= 0) ::tcflush(Handle, TCIFLUSH);
+}
+
 void CSerialPort::MarkLost(int error) {
   LinkLost = true;
   LostErrno = error;
@@ -78,13 +88,27 @@ void CSerialPort::MarkLost(int error) {
 
 bool CSerialPort::Wait(short events) {
   pollfd entry{Handle, events, 0};
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    entry.revents = 0;
-    if (::poll(&entry, 1, -1) >= 0) break;
-    if (errno != EINTR) {
-      MarkLost(errno);
-      return false;
+    if (Interrupted()) return false;
+    int slice = Interrupt ? kInterruptSliceMs : -1;
+    if (TimeoutMs >= 0) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+      const int left = TimeoutMs - static_cast<int>(std::min<long long>(waited, TimeoutMs));
+      if (left <= 0) {
+        TimedOutFlag = true;
+        return false;
+      }
+      slice = slice < 0 ? left : std::min(slice, left);
     }
+    entry.revents = 0;
+    const int ready = ::poll(&entry, 1, slice);
+    if (ready > 0) break;
+    if (ready == 0 || errno == EINTR) continue;
+    MarkLost(errno);
+    return false;
   }
   if (entry.revents & POLLNVAL) {
     MarkLost(EBADF);
@@ -124,7 +148,8 @@ bool CSerialPort::Fill() {
 }
 
 bool CSerialPort::Read(std::size_t count, void* buffer) {
-  if (Handle < 0) return false;
+  TimedOutFlag = false;
+  if (Handle < 0 || Interrupted()) return false;
   auto* out = static_cast<unsigned char*>(buffer);
   while (count > 0) {
     if (PendingBegin == PendingEnd && (LinkLost || !Fill())) return false;
@@ -139,7 +164,8 @@ bool CSerialPort::Read(std::size_t count, void* buffer) {
 }
 
 void CSerialPort::Write(std::size_t count, const void* buffer) {
-  if (Handle < 0 || LinkLost) return;
+  TimedOutFlag = false;
+  if (Handle < 0 || LinkLost || Interrupted()) return;
   const auto* in = static_cast<const unsigned char*>(buffer);
   LastWaitTrouble = false;
   while (count > 0) {

@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,17 @@ class CSerialPort : public CSerialLink {
   bool Read(std::size_t count, void* buffer) override;
   void Write(std::size_t count, const void* buffer) override;
 
+  // Each wait for the line waits at most ms milliseconds (-1: for ever); a
+  // read or write that waits longer fails, and TimedOut says so.
+  void SetTimeout(int ms) { TimeoutMs = ms; }
+  bool TimedOut() const { return TimedOutFlag; }
+  // While *flag is not 0 (a signal handler sets it) reads and writes fail
+  // at once, a wait under way included; null: never.
+  void SetInterrupt(const volatile std::sig_atomic_t* flag) { Interrupt = flag; }
+  bool Interrupted() const { return Interrupt != nullptr && *Interrupt != 0; }
+  // Drops what has arrived and not been read.
+  void Discard();
+
   bool IsOpen() const { return Handle >= 0; }
   // The device went away (hang-up, I/O error); reads fail from then on.
   bool Lost() const { return LinkLost; }
@@ -50,6 +62,9 @@ class CSerialPort : public CSerialLink {
   int LostErrno = 0;
   // The last Wait saw a hang-up or an error condition.
   bool LastWaitTrouble = false;
+  int TimeoutMs = -1;
+  bool TimedOutFlag = false;
+  const volatile std::sig_atomic_t* Interrupt = nullptr;
   // Bytes the system has delivered but Read hasn't handed out yet.
   unsigned char Pending[256] = {};
   std::size_t PendingBegin = 0;

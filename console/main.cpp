@@ -1,5 +1,8 @@
 // wirewalk: opens the serial link to a Khepera, configures its speed
-// controllers and runs the obstacle-avoidance behaviour for ever.
+// controllers and runs the obstacle-avoidance behaviour until the device goes
+// away or a signal (SIGINT, SIGTERM, SIGHUP) ends it: then the wheels are
+// stopped first.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +10,7 @@
 #include "ConsoleOptions.h"
 #include "Khepera.h"
 #include "SerialPort.h"
+#include "WheelStop.h"
 
 namespace {
 
@@ -22,6 +26,25 @@ void ReportLostLink(const CSerialPort& port) {
   } else {
     std::fprintf(stderr, "wirewalk: serial device %s lost: hung up\n", port.Device().c_str());
   }
+}
+
+volatile std::sig_atomic_t EndSignal = 0;
+
+void OnEndSignal(int signal) {
+  if (EndSignal) {  // a second one: end at once
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  EndSignal = signal;
+}
+
+// The end signals interrupt a wait on the line (no SA_RESTART).
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -49,9 +72,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   khepera.SetPort(&port);
+  CatchEndSignals();
+  port.SetInterrupt(&EndSignal);
   BehaviourInit(khepera);
   // The pace is set by the two serial exchanges of each step.
-  while (!port.Lost()) BehaviourStep(khepera);
+  while (!port.Lost() && !EndSignal) BehaviourStep(khepera);
+  if (EndSignal) {
+    // The wheels stop before the program ends: a robot left driving would
+    // go on into the wall.
+    const int signal = EndSignal;
+    if (!StopWheels(port, khepera))
+      std::fprintf(stderr, "wirewalk: the robot did not acknowledge D,0,0 within 1 second\n");
+    BehaviourDone(khepera);
+    return 128 + signal;
+  }
   ReportLostLink(port);
   BehaviourDone(khepera);
   return 1;

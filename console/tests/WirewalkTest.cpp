@@ -132,7 +132,8 @@ TEST(WirewalkRun, ConfiguresThenReadsAndSteersEveryStep) {
     EXPECT_EQ(lines[2 + 2 * step], "D," + std::to_string(s.first) + "," + std::to_string(s.second));
   }
   EXPECT_EQ(child.Output(), "");
-  EXPECT_EQ(child.TermSignal(), SIGTERM);
+  // SIGTERM stops the wheels, then ends the program with 128 + 15.
+  EXPECT_EQ(child.ExitCode(), 128 + SIGTERM);
 }
 
 TEST(WirewalkRun, FailedProximityReadsLeaveTheWheelsAlone) {

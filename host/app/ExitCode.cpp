@@ -13,6 +13,7 @@ int ExitCode(const CRunStatus& status) {
     case ERunEnd::PluginExited:
     case ERunEnd::NoRoom:
     case ERunEnd::WriteFailed:
+    case ERunEnd::LineFailed:
       break;
   }
   return 1;

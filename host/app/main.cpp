@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DriveCommand.h"
 #include "HostModule.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   // without linking it).
   if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  SupplyCommands({&Gui, &Replay, &Serve});
+  SupplyCommands({&Gui, &Replay, &Serve, &DriveCommand});
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
   // What the command freed goes back to the system before the libraries'

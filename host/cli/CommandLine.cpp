@@ -24,6 +24,8 @@ const char* const kMainHelp =
     "  replay RUN_FOLDER        a recorded run played back in the window\n"
     "  serve [OPTIONS]          a simulated Khepera on a serial line (a pseudo-\n"
     "                           terminal) that wirewalk or any robot program drives\n"
+    "  drive PLUGIN --port DEV  drive a robot on a serial line (a real Khepera, or\n"
+    "                           serve) with a plug-in\n"
     "  info PLUGIN              load a plug-in and print its identity strings\n"
     "  world                    print the built-in default world (JSON)\n"
     "  plot LOG.csv [--out PNG] plot a generation log: average and maximum fitness\n"

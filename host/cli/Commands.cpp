@@ -145,6 +145,7 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   }
   if (command == "replay") return RunSupplied(Supplied.Replay, "window", rest, out, err);
   if (command == "serve") return RunSupplied(Supplied.Serve, "serve command", rest, out, err);
+  if (command == "drive") return RunSupplied(Supplied.Drive, "drive command", rest, out, err);
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "world") return WorldCommand(rest, out, err);
   if (command == "plot") return PlotCommand(rest, out, err);

@@ -18,13 +18,14 @@ int PlotCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
 
 // The commands of the libraries built on this one, which the program supplies
 // before MainCommand: the window (gui), a recorded run in the window (replay)
-// and a simulated robot on a serial line (serve). One not supplied is refused
-// with a message.
+// and a simulated robot on a serial line (serve), and a plug-in driving a
+// robot on a serial line (drive). One not supplied is refused with a message.
 using CommandFn = int (*)(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 struct CSuppliedCommands {
   CommandFn Gui = nullptr;
   CommandFn Replay = nullptr;
   CommandFn Serve = nullptr;
+  CommandFn Drive = nullptr;
 };
 void SupplyCommands(const CSuppliedCommands& commands);
 

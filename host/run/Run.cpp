@@ -100,7 +100,12 @@ CRunStatus CRun::FaultStatus(const CRobotFault& fault) const {
   return CRunStatus::Failure(
       ERunEnd::PluginFailed,
       PluginFaultText(static_cast<std::ptrdiff_t>(fault.Robot), PluginLabel(fault.Robot),
-                      fault.what(), Sim->Ticks() + 1));
+                      fault.what(), TickCount() + 1));
+}
+
+std::uint64_t CRun::TickCount() const {
+  if (Source) return Source->Steps();
+  return Sim ? Sim->Ticks() : 0;
 }
 
 CRun::CTicking::CTicking(CRun& run) : Run(run), Outer(!run.Held), OwnsWatch(false) {
@@ -134,7 +139,12 @@ bool CRun::Tick(std::uint64_t count) {
         return false;
       }
       for (CRunObserver* o : Before) o->BeforeTick(sim);
-      sim.Tick();
+      if (!Source) {
+        sim.Tick();
+      } else if (!Source->Step(sim, State)) {
+        Ended = true;
+        return false;
+      }
       for (CRunObserver* o : Observers)
         if (!o->AfterTick(sim, State)) {
           Ended = true;
@@ -172,11 +182,11 @@ void CRun::EndByExit() {
   // (the trace is closed), the front end says so, and the exit status tells
   // that the run did not finish.
   Watched = nullptr;
-  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
+  const std::ptrdiff_t robot = Source ? Source->RobotInCall() : Sim ? Sim->RobotInCall() : -1;
   const std::string label = robot >= 0 ? PluginLabel(static_cast<std::size_t>(robot)) : "";
   const CRunStatus status = CRunStatus::Failure(
       ERunEnd::PluginExited,
-      PluginFaultText(robot, label, "ended the process", Sim ? Sim->Ticks() + 1 : 0));
+      PluginFaultText(robot, label, "ended the process", Sim ? TickCount() + 1 : 0));
   Ended = false;
   Stop(status);
   End();

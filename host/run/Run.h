@@ -30,6 +30,23 @@ class CExitReport {
   ~CExitReport() = default;
 };
 
+// What a tick is when it is not the simulation's own (a robot on a serial
+// line: one exchange with it and one call of its plug-in). The run keeps its
+// fault policy, its observers and its signals around it.
+class CStepSource {
+ public:
+  // One step; false ends the run with `status` set to why. A plug-in that
+  // fails in its call is thrown as CRobotFault, as CSimulation::Tick does.
+  virtual bool Step(CSimulation& sim, CRunStatus& status) = 0;
+  // Steps done so far (what a fault's message counts by).
+  virtual std::uint64_t Steps() const = 0;
+  // The robot whose plug-in is being called, or -1.
+  virtual std::ptrdiff_t RobotInCall() const = 0;
+
+ protected:
+  ~CStepSource() = default;
+};
+
 class CRun {
  public:
   CRun() = default;
@@ -54,6 +71,12 @@ class CRun {
   CSimulation& MakeSimulation(const CWorld& world, int tickMs);
   // How robot `robot`'s plug-in is named in a fault's message.
   void SetPluginLabel(std::size_t robot, const std::string& label);
+
+  // Ticks by `source` instead of the simulation's own Tick (null: the
+  // simulation's); the simulation then only holds the robots' records.
+  void SetStepSource(CStepSource* source) { Source = source; }
+  // The ticks done: the simulation's, or the step source's steps.
+  std::uint64_t TickCount() const;
 
   // Adds an observer, called after those added before it; Forget removes it.
   void Observe(CRunObserver& observer);
@@ -128,4 +151,5 @@ class CRun {
   bool Catching = true;
   bool Held = false;  // a CTicking holds the nets
   CExitReport* Report = nullptr;
+  CStepSource* Source = nullptr;
 };

@@ -16,6 +16,7 @@ enum class ERunEnd {
   NoRoom,        // a plug-in's log could not grow: the disk is full
   WriteFailed,   // a file of the run could not be written
   Signalled,     // ended by SIGINT, SIGTERM or SIGHUP
+  LineFailed,    // a robot's serial line: no reply, a reply that does not parse, a hang-up
 };
 
 struct CRunStatus {

@@ -13,6 +13,6 @@ extern "C" __attribute__((visibility("default"))) const CSuppliedCommands* Triva
   QuietQtNotes();
   // The window and serve draw with the pictures linked here: no second module.
   SupplyPictureCalls(TrivanePictureCalls());
-  static const CSuppliedCommands commands{&GuiCommand, &ReplayCommand, &ServeCommand};
+  static const CSuppliedCommands commands{&GuiCommand, &ReplayCommand, &ServeCommand, nullptr};
   return &commands;
 }

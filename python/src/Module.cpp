@@ -5,6 +5,7 @@
 #include "PictureExport.h"
 #include "PictureModule.h"
 #endif
+#include "PySerialRobot.h"
 #include "PySimulation.h"
 #include "WorldBinding.h"
 
@@ -20,5 +21,6 @@ PYBIND11_MODULE(_trivane, m) {
   m.attr("__name__") = "trivane";
   BindWorld(m);
   BindSimulation(m);
+  BindSerialRobot(m);
   m.attr("__name__") = name;
 }

@@ -202,3 +202,58 @@ TEST(RunStatus, ExitCodesAndWhichEndOutweighs) {
 }
 
 }  // namespace
+
+// A step source in place of the simulation's tick (a robot on a serial
+// line): the observers and the fault policy stay around it, and a fault's
+// message counts its steps.
+class CCountingSource : public CStepSource {
+ public:
+  bool Step(CSimulation& sim, CRunStatus& status) override {
+    if (Done == EndAt) {
+      status = CRunStatus::Failure(ERunEnd::LineFailed, "the line went quiet");
+      return false;
+    }
+    if (Done == FailAt) throw CRobotFault(0, "gave up", 0);
+    ++Done;
+    sim.Robot(0).Body.x = static_cast<double>(Done);
+    return true;
+  }
+  std::uint64_t Steps() const override { return Done; }
+  std::ptrdiff_t RobotInCall() const override { return -1; }
+
+  std::uint64_t Done = 0;
+  std::uint64_t EndAt = 1000;
+  std::uint64_t FailAt = 1000;
+};
+
+TEST_F(RunTest, AStepSourceTicksInPlaceOfTheSimulation) {
+  Load("straight");
+  CCountingSource source;
+  source.EndAt = 4;
+  Run.SetStepSource(&source);
+  CRecordingObserver a("a", Log);
+  a.Before = false;
+  Run.Observe(a);
+  EXPECT_FALSE(Run.Tick(10));
+  Run.End();
+  // The simulation's own tick never ran: its robot is where the source put it.
+  EXPECT_EQ(Run.Simulation().Ticks(), 0u);
+  EXPECT_EQ(Run.Simulation().Robot(0).Body.x, 4.0);
+  EXPECT_EQ(Run.TickCount(), 4u);
+  EXPECT_EQ(Log.size(), 5u) << "four steps and the end";
+  EXPECT_EQ(Run.Status().End, ERunEnd::LineFailed);
+  EXPECT_EQ(Run.Status().Message, "the line went quiet");
+  EXPECT_EQ(ExitCode(Run.Status()), 1);
+
+  CRun failing;
+  std::string error;
+  ASSERT_TRUE(failing.Prepare("", TestPlugin("straight"), error)) << error;
+  ASSERT_TRUE(failing.CreateRobots(10, nullptr, nullptr, "", error)) << error;
+  CCountingSource thrower;
+  thrower.FailAt = 2;
+  failing.SetStepSource(&thrower);
+  EXPECT_FALSE(failing.Tick(10));
+  EXPECT_EQ(failing.Status().End, ERunEnd::PluginFailed);
+  EXPECT_NE(failing.Status().Message.find("gave up in Step at tick 3"), std::string::npos)
+      << failing.Status().Message;
+}

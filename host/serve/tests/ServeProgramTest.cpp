@@ -16,6 +16,7 @@
 
 #include "Behaviour.h"
 #include "ChildProcess.h"
+#include "ServeChild.h"
 #include "ServedRobot.h"
 
 namespace fs = std::filesystem;
@@ -23,42 +24,10 @@ using testing::HasSubstr;
 
 namespace {
 
-const std::string kSim = TRIVANE_BIN_DIR "/trivane-sim";
+const std::string& kSim = kServeProgram;
 const std::string kWirewalk = TRIVANE_BIN_DIR "/wirewalk";
 const std::string kPython = "/usr/bin/python3";
 const std::string kClient = TRIVANE_SOURCE_DIR "/examples/serial/khepera_client.py";
-
-bool WaitForLink(const std::string& link) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::error_code ec;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::is_symlink(link, ec)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// serve with these options on dir/khepera, the run in dir/run.
-bool StartServe(CChildProcess& serve, const std::string& dir, std::vector<std::string> options) {
-  std::vector<std::string> args = {"serve", "--link", dir + "/khepera", "--out", dir + "/run"};
-  args.insert(args.end(), options.begin(), options.end());
-  return serve.Start(kSim, args) && WaitForLink(dir + "/khepera");
-}
-
-// serial.log as (command line, reply line) pairs; a command the line lost
-// before its reply comes last without one.
-std::vector<std::pair<std::string, std::string>> Exchanges(const std::string& log) {
-  std::ifstream in(log);
-  std::vector<std::pair<std::string, std::string>> pairs;
-  std::string time, direction, text;
-  while (in >> time >> direction) {
-    std::getline(in, text);
-    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    if (direction == "<") pairs.push_back({text, ""});
-    if (direction == ">" && !pairs.empty()) pairs.back().second = text;
-  }
-  return pairs;
-}
 
 std::vector<int> Numbers(const std::string& line) {
   std::vector<int> values;
