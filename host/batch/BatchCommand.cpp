@@ -21,6 +21,7 @@
 #include "HostModule.h"
 #include "OptionTable.h"
 #include "PictureModule.h"
+#include "PluginCheck.h"
 #include "RunPool.h"
 #include "RunSettings.h"
 #include "RunSlot.h"
@@ -179,6 +180,36 @@ bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
   b.Layout.Root = fs::absolute(out, ec).lexically_normal().string();
   while (b.Layout.Root.size() > 1 && b.Layout.Root.back() == '/') b.Layout.Root.pop_back();
   b.Resume = "trivane-sim batch " + o.Experiment + " --out " + out;
+  return true;
+}
+
+// Each condition of the experiment (a world and its parameters) checked as
+// its runs would check it, before any run starts or folder is made: bad
+// values, and options the plug-in would ignore, refused with the file named.
+bool CheckConditions(const CBatchOptions& o, const CBatch& b, std::string& error) {
+  COptionNames names;
+  names.Param = "params: ";
+  names.LoadOne = "load_one";
+  names.LoadAll = "load_all";
+  names.SaveBest = "save_best";
+  std::set<std::string> checked;
+  std::map<std::size_t, CSession> sessions;
+  for (const CBatchRun& run : b.Runs) {
+    if (!checked.insert(run.SetName).second) continue;
+    const std::string& world = b.Experiment.Worlds[run.World];
+    auto found = sessions.find(run.World);
+    if (found == sessions.end()) {
+      CSession session;
+      if (!PrepareSession(world == "default" ? "" : world, b.Experiment.Plugin, session, error))
+        return error = o.Experiment + ": " + error, false;
+      found = sessions.emplace(run.World, std::move(session)).first;
+    }
+    CExperimentOptions options;
+    for (const auto& [name, value] : run.Params) options.Params.push_back(name + "=" + value);
+    CExperiment experiment;
+    if (!CheckSessionExperiment(options, found->second, experiment, error, names))
+      return error = o.Experiment + ": " + error, false;
+  }
   return true;
 }
 
@@ -569,6 +600,7 @@ int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
     return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
                           std::to_string(b.Runs.size() - 1));
+  if (o.Task < 0 && !o.Collect && !CheckConditions(o, b, error)) return Fail(err, error);
   // A job array's task works in the folder its submission accepted.
   if (o.Task < 0 && !CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
   if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);

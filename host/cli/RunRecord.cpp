@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -19,12 +20,20 @@ json OrNull(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
+bool IsNumberText(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && end != text.c_str() && *end == '\0';
+}
+
 json ParametersJson(const std::vector<CParameterSetting>& params) {
   json out = json::object();
   for (const CParameterSetting& p : params) {
     const CParameterRule* rule = FindParameterRule(p.Name);
     if (rule != nullptr && rule->Kind != EParameterKind::Rate)
       out[p.Name] = static_cast<long long>(p.Value);
+    else if (rule == nullptr && !IsNumberText(p.Text))
+      out[p.Name] = p.Text;  // a plug-in's own parameter that is not a number
     else
       out[p.Name] = p.Value;
   }

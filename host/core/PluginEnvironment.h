@@ -21,6 +21,9 @@ class CPluginEnvironment {
   // The given variables the plug-in did not list in TRIVANE_ACCEPTED, in the
   // order given; call after the object was created.
   std::vector<std::string> Ignored() const;
+  // What the plug-in refused (TRIVANE_REFUSED), as name and reason, in its
+  // order; call after the object was created.
+  std::vector<std::pair<std::string, std::string>> Refused() const;
 
  private:
   struct CSaved {
