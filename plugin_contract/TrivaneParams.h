@@ -47,8 +47,8 @@ class CTrivaneParams {
         char* end = nullptr;
         const double v = std::strtod(item.Text.c_str(), &end);
         if (item.Text.empty() || *end != '\0' || !(v >= lo && v <= hi)) {
-          Refuse(name, "\"" + item.Text + "\" is not a number from " + Text(lo) + " to " +
-                           Text(hi));
+          Refuse(name,
+                 "\"" + item.Text + "\" is not a number from " + Text(lo) + " to " + Text(hi));
           return false;
         }
         value = v;

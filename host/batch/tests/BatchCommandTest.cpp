@@ -221,6 +221,11 @@ TEST_P(BatchUsage, IsRefusedWithAClearMessage) {
   const std::string dir = FreshFolder("batch-usage");
   WriteText(dir + "/e.json", kTwoByTwo);
   WriteText(dir + "/bad.json", R"({"plugin": "genetic", "generations": -1})");
+  // The survival plug-in takes no parameters: a sweep of one would compare equal runs.
+  WriteText(dir + "/survival.json", R"({"plugin": "survival", "ticks": 100, "seeds": [1, 2],
+    "params": {"MutationsRate": [0.01, 0.05]}})");
+  WriteText(dir + "/value.json", R"({"plugin": "genetic", "ticks": 100,
+    "params": {"MutationsRate": [0.01, "x"]}})");
   std::vector<std::string> args = {"batch"};
   for (const std::string& a : GetParam().Args) args.push_back(a == "DIR" ? dir : a);
   for (std::string& a : args)
@@ -259,6 +264,20 @@ const CUsageCase kUsage[] = {
      1,
      "trivane-sim: DIR/bad.json: at /generations: expected a whole number from 1 to "
      "1000000000000, found number -1"},
+    {"ParametersThePlugInIgnores",
+     {"DIR/survival.json"},
+     1,
+     "trivane-sim: DIR/survival.json: params: MutationsRate=0.01: robot 0's plug-in (GA_VIGIL) "
+     "takes no parameters, so the option would change nothing"},
+    {"ParametersThePlugInIgnoresOnSlurm",
+     {"DIR/survival.json", "--slurm"},
+     1,
+     "trivane-sim: DIR/survival.json: params: MutationsRate=0.01: robot 0's plug-in (GA_VIGIL) "
+     "takes no parameters, so the option would change nothing"},
+    {"BadParameterValue",
+     {"DIR/value.json"},
+     1,
+     "trivane-sim: DIR/value.json: MutationsRate is invalid! (\"x\" is not a number)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchUsage, testing::ValuesIn(kUsage),
