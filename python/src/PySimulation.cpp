@@ -110,8 +110,16 @@ void CPySimulation::CheckIdle() const {
 }
 
 void CPySimulation::AddRobot(const py::object& controller, const py::object& start,
-                             const py::object& heading, bool ambient) {
+                             const py::object& heading, bool ambient, const py::object& params) {
   CheckIdle();
+  const bool python = !controller.is_none() && !py::isinstance<py::str>(controller);
+  if (!params.is_none() && !python)
+    throw py::value_error(
+        "params= are a Python controller's keyword parameters; a plug-in's are "
+        "Simulation(param={...})");
+  if (!params.is_none() && !py::isinstance<py::dict>(params))
+    throw py::type_error("params= takes a dict of keyword parameters, found " +
+                         std::string(py::str(params.get_type().attr("__name__"))));
   const std::vector<CRobotStart>& worldStarts = WorldData.World.Robots;
   CRobotStart s;
   const bool fromWorld = start.is_none() && NextStart < worldStarts.size();
@@ -141,7 +149,9 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     if (!library.Open(slot.PluginPath, error)) throw py::value_error(error);
     s.Plugin = name;
   } else if (IsPythonController(controller)) {
-    slot.Python = std::make_unique<CPythonRobot>(controller, ambient, Slots.size(), Errors);
+    slot.Python = std::make_unique<CPythonRobot>(
+        controller, ambient, Slots.size(), Errors,
+        params.is_none() ? py::dict() : py::reinterpret_borrow<py::dict>(params));
     s.Plugin.clear();
   } else {
     throw py::type_error(
@@ -396,12 +406,13 @@ the command line's message.)")
       .def(
           "add_robot",
           [](CPySimulation& s, const py::object& controller, const py::object& start,
-             const py::object& heading, bool ambient) {
-            s.AddRobot(controller, start, heading, ambient);
+             const py::object& heading, bool ambient, const py::object& params) {
+            s.AddRobot(controller, start, heading, ambient, params);
             return s.Sim().RobotCount() - 1;
           },
           py::arg("controller") = py::none(), py::kw_only(), py::arg("start") = py::none(),
           py::arg("heading") = py::none(), py::arg("ambient") = false,
+          py::arg("params") = py::none(),
           R"(Adds a robot and returns its index.
 
 controller: a plug-in by short name (umbra, genetic, survival) or path, a
@@ -412,6 +423,10 @@ start: (x, z) in the world; None for the world's next unused robot start,
   grid three body radii apart.
 heading: degrees; None for the start's heading (0 for a given start).
 ambient: pass the ambient readings to a Python controller too.
+params: a Python controller's own parameters, a dict passed to each call as
+  keyword arguments (add_robot(avoid, params={"gain": 2}) calls
+  avoid(distances, gain=2)); a name the controller does not take raises
+  ValueError at once. A plug-in's parameters are Simulation(param={...}).
 
 An unknown plug-in or a start that is not free raises ValueError with the
 command line's message.)")

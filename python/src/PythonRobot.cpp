@@ -26,6 +26,41 @@ double Speed(PyObject* item, std::size_t index, std::size_t robot) {
   return v;
 }
 
+// Every name in params is a keyword the call takes (a named parameter, or
+// **kwargs); else ValueError naming the ones it takes.
+void CheckParams(const py::object& call, const py::dict& params, std::size_t robot) {
+  if (params.empty()) return;
+  const py::object inspect = py::module_::import("inspect");
+  py::object signature;
+  try {
+    signature = inspect.attr("signature")(call);
+  } catch (py::error_already_set&) {
+    return;  // a builtin without a signature: the first call says what it takes
+  }
+  std::string known;
+  bool any = false;
+  const py::object keywordOnly = inspect.attr("Parameter").attr("KEYWORD_ONLY");
+  const py::object either = inspect.attr("Parameter").attr("POSITIONAL_OR_KEYWORD");
+  const py::object varKeyword = inspect.attr("Parameter").attr("VAR_KEYWORD");
+  const py::dict parameters = py::dict(signature.attr("parameters"));
+  for (const auto& [name, parameter] : parameters) {
+    const py::object kind = parameter.attr("kind");
+    if (kind.equal(varKeyword)) any = true;
+    if (kind.equal(keywordOnly) || kind.equal(either))
+      known += (known.empty() ? "" : ", ") + std::string(py::str(name));
+  }
+  for (const auto& [name, value] : params) {
+    if (!py::isinstance<py::str>(name))
+      throw py::type_error("a controller's parameters are named by strings, found " +
+                           std::string(py::repr(name)));
+    if (any || parameters.contains(name)) continue;
+    throw py::value_error("robot " + std::to_string(robot) + "'s controller " +
+                          std::string(py::repr(call)) + " takes no parameter '" +
+                          std::string(py::str(name)) + "' (it takes " +
+                          (known.empty() ? std::string("none") : known) + ")");
+  }
+}
+
 }  // namespace
 
 bool IsPythonController(const py::handle& c) {
@@ -34,10 +69,15 @@ bool IsPythonController(const py::handle& c) {
 }
 
 CPythonRobot::CPythonRobot(py::object controller, bool ambient, std::size_t index,
-                           CControllerError& errors)
-    : Controller(std::move(controller)), Ambient(ambient), Index(index), Errors(errors) {
+                           CControllerError& errors, py::dict params)
+    : Controller(std::move(controller)),
+      Params(std::move(params)),
+      Ambient(ambient),
+      Index(index),
+      Errors(errors) {
   if (py::hasattr(Controller, "step") && PyCallable_Check(Controller.attr("step").ptr()))
     StepMethod = Controller.attr("step");
+  CheckParams(StepMethod ? StepMethod : Controller, Params, Index);
   Description = "Python controller " + std::string(py::repr(Controller));
 }
 
@@ -58,11 +98,13 @@ py::object CPythonRobot::Call(double seconds) {
   py::array_t<double> distances(motion::kSensorCount);
   double* d = distances.mutable_data();
   for (int i = 0; i < motion::kSensorCount; ++i) d[i] = Sensors[i].distance;
-  if (!Ambient) return StepMethod ? StepMethod(distances, seconds) : Controller(distances);
+  if (!Ambient)
+    return StepMethod ? StepMethod(distances, seconds, **Params) : Controller(distances, **Params);
   py::array_t<std::int32_t> ambient(motion::kSensorCount);
   std::int32_t* a = ambient.mutable_data();
   for (int i = 0; i < motion::kSensorCount; ++i) a[i] = motion::AmbientReading(Sensors[i].light);
-  return StepMethod ? StepMethod(distances, seconds, ambient) : Controller(distances, ambient);
+  return StepMethod ? StepMethod(distances, seconds, ambient, **Params)
+                    : Controller(distances, ambient, **Params);
 }
 
 void CPythonRobot::Step(int ms) {
