@@ -60,6 +60,7 @@ const CFigure kFigures[] = {{"generations", &CRunOutcome::Generations},
                             {"distance", &CRunOutcome::Distance},
                             {"bumps", &CRunOutcome::Bumps},
                             {"returns", &CRunOutcome::Returns},
+                            {"trials", &CRunOutcome::Trials},
                             {"refused", &CRunOutcome::Refused}};
 
 bool IsInterruption(int status) { return status == 130 || status == 143 || status == 129; }

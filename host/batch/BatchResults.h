@@ -56,7 +56,7 @@ struct CRunOutcome {
   std::string StderrTail;  // for a failed or interrupted run
   // From summary.json, when there is one.
   std::optional<double> Generations, BestFitness, AverageFitness, Ticks, TickMs, SimulatedSeconds,
-      WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Refused;
+      WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Trials, Refused;
   std::string Plugin;
 };
 // attempt: this process's own record of the run's last attempt, for when the

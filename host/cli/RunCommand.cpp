@@ -232,8 +232,8 @@ CRunReport CHeadlessRun::Finish() {
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& robot = sim.Robot(i);
     marks.push_back({robot.Center, robot.Start.Heading + robot.Body.rotY});
-    r.Robots.push_back(
-        {Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
+    r.Robots.push_back({Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite,
+                        robot.Trials});
   }
   Parts.End();  // closes the trace
   SayWhyItEnded(r);
@@ -330,6 +330,7 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
     std::fprintf(out, "robot %zu:      distance %s, bumps %llu, returns to the start %llu", i,
                  Fixed(robot.Distance, 3).c_str(), static_cast<unsigned long long>(robot.Bumps),
                  static_cast<unsigned long long>(robot.Returns));
+    std::fprintf(out, ", trials %llu", static_cast<unsigned long long>(robot.Trials));
     if (robot.Refused)
       std::fprintf(out, ", refused pose changes %llu",
                    static_cast<unsigned long long>(robot.Refused));

@@ -157,18 +157,20 @@ bool Put(std::FILE* f, const std::string& text) {
 
 std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord>& robots) {
   double distance = 0.0;
-  std::uint64_t bumps = 0, returns = 0, refused = 0;
+  std::uint64_t bumps = 0, returns = 0, refused = 0, trials = 0;
   json list = json::array();
   for (const CRobotRecord& r : robots) {
     distance += r.Distance;
     bumps += r.Bumps;
     returns += r.Returns;
     refused += r.Refused;
+    trials += r.Trials;
     list.push_back({{"index", r.Index},
                     {"plugin", r.Identity},
                     {"distance", r.Distance},
                     {"bumps", r.Bumps},
                     {"returns", r.Returns},
+                    {"trials", r.Trials},
                     {"refused", r.Refused}});
   }
   const json summary = {
@@ -186,6 +188,7 @@ std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord
       {"distance", distance},
       {"bumps", bumps},
       {"returns", returns},
+      {"trials", trials},
       {"refused", refused},
       {"robot", list},
       {"generations", OrNull(s.Generations)},

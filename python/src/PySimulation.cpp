@@ -317,12 +317,13 @@ py::array_t<double> CPySimulation::Lights() const {
 py::dict CPySimulation::Counters() const {
   const std::size_t n = Runner.Simulation().RobotCount();
   py::array_t<double> distance(n);
-  py::array_t<std::int64_t> bumps(n), returns(n), refused(n), events(n);
+  py::array_t<std::int64_t> bumps(n), returns(n), trials(n), refused(n), events(n);
   for (std::size_t i = 0; i < n; ++i) {
     const CRobot& r = Runner.Simulation().Robot(i);
     distance.mutable_at(i) = r.Travelled;
     bumps.mutable_at(i) = static_cast<std::int64_t>(r.Bumps);
     returns.mutable_at(i) = static_cast<std::int64_t>(r.Returns);
+    trials.mutable_at(i) = static_cast<std::int64_t>(r.Trials);
     refused.mutable_at(i) = static_cast<std::int64_t>(r.NonFinite);
     events.mutable_at(i) = r.Events;
   }
@@ -330,6 +331,7 @@ py::dict CPySimulation::Counters() const {
   d["distance"] = distance;
   d["bumps"] = bumps;
   d["returns"] = returns;
+  d["trials"] = trials;
   d["refused"] = refused;
   d["events"] = events;
   return d;
@@ -460,9 +462,11 @@ KeyboardInterrupt; a controller's exception ends it after that tick.)")
            "controllers saw them (1000000.0 when nothing is in range).")
       .def("lights", &CPySimulation::Lights,
            "float64 array (robots, 8): each sensor's light level, 0 to 1.")
-      .def("counters", &CPySimulation::Counters,
-           "Per robot, as arrays: distance travelled, bumps, returns to the start, refused\n"
-           "pose changes, and the last tick's event bits (1 bump, 2 return, 4 refused).")
+      .def(
+          "counters", &CPySimulation::Counters,
+          "Per robot, as arrays: distance travelled, bumps, returns to the start, trials (returns\n"
+          "after the robot left its start: a body radius away or turned 90 degrees), refused\n"
+          "pose changes, and the last tick's event bits (1 bump, 2 return, 4 refused).")
       .def("identities", &CPySimulation::Identities,
            "Each robot's identity line (\"NAME VERSION by AUTHOR: DESCRIPTION\"); a plug-in\n"
            "robot's library path until its object is created.")

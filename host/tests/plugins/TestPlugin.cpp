@@ -30,6 +30,7 @@
 #define MODE_EXIT 12      // like straight; its 50th Step calls exit(0)
 #define MODE_TELLTALE 13  // like straight; Release notes which of the run's files exist
 #define MODE_SLOW 14      // like straight; each Step takes 100 ms
+#define MODE_WIGGLE 15    // on the spot: turns 20 degrees and back, then 0.05 forward and back
 
 namespace {
 
@@ -85,6 +86,11 @@ class CTestPlugin final : public CTrivaneDefaults {
     forward(0.01);
     Body->x = Ticks % 2 ? 1.0e300 : std::numeric_limits<double>::quiet_NaN();
     Body->rotY = Ticks % 2 ? -1.0e300 : std::numeric_limits<double>::infinity();
+#elif HOST_TEST_MODE == MODE_WIGGLE
+    // Every second tick lands exactly on the start pose.
+    const int phase = static_cast<int>((Ticks - 1) % 4);
+    if (phase < 2) Out[4] = phase == 0 ? 20.0 : -20.0;
+    if (phase >= 2) forward(phase == 2 ? 0.05 : -0.05);
 #elif HOST_TEST_MODE == MODE_HOMING
     if (Ticks % 50 == 0) {
       const double* pose = &Body->x;
