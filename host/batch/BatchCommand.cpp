@@ -32,6 +32,18 @@ namespace fs = std::filesystem;
 namespace {
 
 CStopRequest Stop;
+std::string Program = "trivane-sim";
+
+// A word as a POSIX shell reads it back: as it is when it holds nothing the
+// shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_-+=/.,:@%") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 void OnStop(int signal) {
   Stop.Signal = signal;
@@ -168,10 +180,12 @@ struct CBatch {
   std::string ExperimentPath;  // absolute
   std::vector<CBatchRun> Runs;
   CBatchLayout Layout;
-  std::string Resume;  // the command that resumes or collects it
+  std::string Resume;   // the command that resumes it
+  std::string Collect;  // the command that collects it
 };
 
-bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
+bool OpenBatch(const CBatchOptions& o, const std::vector<std::string>& args, CBatch& b,
+               std::string& error) {
   if (!LoadExperimentFile(o.Experiment, b.Experiment, error)) return false;
   std::error_code ec;
   b.ExperimentPath = fs::absolute(o.Experiment, ec).lexically_normal().string();
@@ -179,7 +193,12 @@ bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
   const std::string out = o.OutDir.empty() ? "batches/" + b.Experiment.Name : o.OutDir;
   b.Layout.Root = fs::absolute(out, ec).lexically_normal().string();
   while (b.Layout.Root.size() > 1 && b.Layout.Root.back() == '/') b.Layout.Root.pop_back();
-  b.Resume = "trivane-sim batch " + o.Experiment + " --out " + out;
+  // The command as it was typed resumes a local batch; a job array's is
+  // collected without its submission's options.
+  b.Resume = ShellWord(Program) + " batch";
+  for (const std::string& a : args) b.Resume += " " + ShellWord(a);
+  b.Collect = ShellWord(Program) + " batch " + ShellWord(o.Experiment) + " --out " +
+              ShellWord(out) + " --collect";
   return true;
 }
 
@@ -280,9 +299,12 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
     finalBest = finalBest || (plots && !s.FinalBest.empty());
     if (!plots || s.Generations.empty()) continue;
     const std::string name = s.Name.empty() ? "fitness.png" : "fitness-" + s.Name + ".png";
-    const std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name) +
-                              ", mean over " + std::to_string(s.FinalBest.size()) +
-                              " replicates per generation";
+    std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name);
+    if (s.Interrupted == 0)
+      title += ", mean over " + std::to_string(s.FinalBest.size()) + " replicates per generation";
+    else
+      title += ", mean over " + std::to_string(s.Logged) + " replicates per generation, " +
+               std::to_string(s.Interrupted) + " of them interrupted (drawn as far as they got)";
     if (DrawSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
       pictures.push_back(name);
     else
@@ -579,8 +601,8 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   }
   progress.Finish();
   if (!done) {
-    std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s --collect\n",
-                 error.c_str(), b.Resume.c_str());
+    std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s\n", error.c_str(),
+                 b.Collect.c_str());
     return Stop.Signal ? 128 + Stop.Signal : 1;
   }
   return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
@@ -590,13 +612,15 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 
 const char* const kBatchHelp = TableHelp<CBatchOptions, BatchTable>();
 
+void SetBatchProgram(const std::string& invoked) { Program = invoked; }
+
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CBatchOptions o;
   std::string error;
   if (!ParseBatchOptions(args, o, error)) return Usage(err, error);
   if (o.Help) return std::fputs(kBatchHelp, out), 0;
   CBatch b;
-  if (!OpenBatch(o, b, error)) return Fail(err, error);
+  if (!OpenBatch(o, args, b, error)) return Fail(err, error);
   if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
     return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
                           std::to_string(b.Runs.size() - 1));

@@ -111,6 +111,72 @@ pid_t RunProcess(pid_t batch, const std::string& runFolder) {
   return 0;
 }
 
+// The rows of a generation log in a run folder (0 when there is none yet).
+std::size_t LoggedGenerations(const std::string& runDir) {
+  std::error_code ec;
+  if (!fs::is_directory(runDir, ec)) return 0;
+  for (const auto& e : fs::directory_iterator(runDir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".csv") != 0 ||
+        name.find_first_not_of("0123456789") != name.size() - 4)
+      continue;
+    const std::string text = ReadText(e.path().string());
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  }
+  return 0;
+}
+
+// While a batch works, --collect calls its runs "running"; after Ctrl-C they
+// are "interrupted", and their generations so far are drawn.
+TEST(Batch, RunningAndInterruptedRunsAreCalledSoAndTheirGenerationsDrawn) {
+  const std::string dir = FreshFolder("batch-running");
+  const std::string experiment = dir + "/long.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "genetic", "generations": 1000000, "seeds": [1, 2],
+    "trace_every": 1000000 })");
+  CChildSpec child;
+  child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                "batch",
+                experiment,
+                "--out",
+                out,
+                "--jobs",
+                "2"};
+  child.OutPath = dir + "/stdout";
+  child.ErrPath = dir + "/stderr";
+  std::string error;
+  const pid_t pid = StartChild(child, error);
+  ASSERT_GT(pid, 0) << error;
+  for (int i = 0; i < 1200; ++i) {
+    if (LoggedGenerations(out + "/runs/seed=1") >= 2 &&
+        LoggedGenerations(out + "/runs/seed=2") >= 2)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_GE(LoggedGenerations(out + "/runs/seed=2"), 2u);
+  const CResult collected = Sim({"batch", experiment, "--out", out, "--collect"});
+  EXPECT_EQ(collected.Status, 1) << "the runs have not finished";
+  auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Column(csv, 1, "status"), "running");
+  EXPECT_EQ(Column(csv, 2, "status"), "running");
+  EXPECT_NE(collected.Out.find("run 0 seed=1: running\n"), std::string::npos) << collected.Out;
+
+  ::kill(pid, SIGINT);
+  CChildEnd end;
+  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  EXPECT_EQ(end.Status(), 130);
+  csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Column(csv, 1, "status"), "interrupted");
+  EXPECT_EQ(Column(csv, 2, "status"), "interrupted");
+  EXPECT_GE(std::stod(Column(csv, 1, "generations")), 2.0);
+  const std::string summary = ReadText(dir + "/stdout");
+  EXPECT_NE(summary.find("pictures:     fitness.png\n"), std::string::npos) << summary;
+  EXPECT_TRUE(fs::is_regular_file(out + "/fitness.png"));
+}
+
 TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   const std::string dir = FreshFolder("batch-interrupt");
   const std::string experiment = dir + "/long.json", out = dir + "/out";
@@ -142,9 +208,10 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
   EXPECT_EQ(end.Status(), 130);
   const std::string err = ReadText(dir + "/stderr");
-  EXPECT_NE(
-      err.find("the same command resumes it:\n  trivane-sim batch " + experiment + " --out " + out),
-      std::string::npos)
+  // The command as it was typed, with the program as it was invoked.
+  EXPECT_NE(err.find("the same command resumes it:\n  " + std::string(TRIVANE_BIN_DIR) +
+                     "/trivane-sim batch " + experiment + " --out " + out + " --jobs 2\n"),
+            std::string::npos)
       << err;
   auto csv = CsvWithoutTimes(out + "/batch.csv");
   ASSERT_EQ(csv.size(), 5u);
