@@ -111,6 +111,33 @@ pid_t RunProcess(pid_t batch, const std::string& runFolder) {
   return 0;
 }
 
+// `trivane-sim batch EXPERIMENT --out OUT --jobs 2` in the background, its
+// output in dir/stdout and dir/stderr.
+pid_t StartBatch(const std::string& dir, const std::string& experiment, const std::string& out,
+                 std::string& error) {
+  CChildSpec child;
+  child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
+                "batch",
+                experiment,
+                "--out",
+                out,
+                "--jobs",
+                "2"};
+  child.OutPath = dir + "/stdout";
+  child.ErrPath = dir + "/stderr";
+  return StartChild(child, error);
+}
+
+// Ctrl-C to the batch, and its end (30 s at most, then it is killed).
+CChildEnd Interrupt(pid_t pid) {
+  ::kill(pid, SIGINT);
+  CChildEnd end;
+  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  return end;
+}
+
 // The rows of a generation log in a run folder (0 when there is none yet).
 std::size_t LoggedGenerations(const std::string& runDir) {
   std::error_code ec;
@@ -133,18 +160,8 @@ TEST(Batch, RunningAndInterruptedRunsAreCalledSoAndTheirGenerationsDrawn) {
   const std::string experiment = dir + "/long.json", out = dir + "/out";
   WriteText(experiment, R"({ "plugin": "genetic", "generations": 1000000, "seeds": [1, 2],
     "trace_every": 1000000 })");
-  CChildSpec child;
-  child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
-                "batch",
-                experiment,
-                "--out",
-                out,
-                "--jobs",
-                "2"};
-  child.OutPath = dir + "/stdout";
-  child.ErrPath = dir + "/stderr";
   std::string error;
-  const pid_t pid = StartChild(child, error);
+  const pid_t pid = StartBatch(dir, experiment, out, error);
   ASSERT_GT(pid, 0) << error;
   for (int i = 0; i < 1200; ++i) {
     if (LoggedGenerations(out + "/runs/seed=1") >= 2 &&
@@ -161,11 +178,7 @@ TEST(Batch, RunningAndInterruptedRunsAreCalledSoAndTheirGenerationsDrawn) {
   EXPECT_EQ(Column(csv, 2, "status"), "running");
   EXPECT_NE(collected.Out.find("run 0 seed=1: running\n"), std::string::npos) << collected.Out;
 
-  ::kill(pid, SIGINT);
-  CChildEnd end;
-  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  const CChildEnd end = Interrupt(pid);
   EXPECT_EQ(end.Status(), 130);
   csv = CsvWithoutTimes(out + "/batch.csv");
   ASSERT_EQ(csv.size(), 3u);
@@ -182,18 +195,8 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   const std::string experiment = dir + "/long.json", out = dir + "/out";
   WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3, 4],
     "trace_every": 1000000 })");
-  CChildSpec child;
-  child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
-                "batch",
-                experiment,
-                "--out",
-                out,
-                "--jobs",
-                "2"};
-  child.OutPath = dir + "/stdout";
-  child.ErrPath = dir + "/stderr";
   std::string error;
-  const pid_t pid = StartChild(child, error);
+  const pid_t pid = StartBatch(dir, experiment, out, error);
   ASSERT_GT(pid, 0) << error;
   WaitFor({out + "/runs/seed=1/trace.csv", out + "/runs/seed=2/trace.csv"});
   // Run 0 is killed outright; the batch starts run 2 in its place.
@@ -201,11 +204,7 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   ASSERT_GT(run, 0);
   ::kill(run, SIGKILL);
   WaitFor({out + "/runs/seed=3/trace.csv"});
-  ::kill(pid, SIGINT);
-  CChildEnd end;
-  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  const CChildEnd end = Interrupt(pid);
   EXPECT_EQ(end.Status(), 130);
   const std::string err = ReadText(dir + "/stderr");
   // The command as it was typed, with the program as it was invoked.
