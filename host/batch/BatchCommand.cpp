@@ -205,6 +205,17 @@ bool OpenBatch(const CBatchOptions& o, const std::vector<std::string>& args, CBa
 // Each condition of the experiment (a world and its parameters) checked as
 // its runs would check it, before any run starts or folder is made: bad
 // values, and options the plug-in would ignore, refused with the file named.
+// Each parameter value the genetic plug-in's panel refuses, at its place in the file.
+bool CheckPanelValues(const CBatchExperiment& e, std::string& error) {
+  for (const auto& [name, values] : e.Params)
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      CParameterSetting setting;
+      if (!CheckParameterAssignment(name + "=" + values[k], setting, error))
+        return error = "at /params/" + name + "/" + std::to_string(k) + ": " + error, false;
+    }
+  return true;
+}
+
 bool CheckConditions(const CBatchOptions& o, const CBatch& b, std::string& error) {
   COptionNames names;
   names.Param = "params: ";
@@ -219,7 +230,8 @@ bool CheckConditions(const CBatchOptions& o, const CBatch& b, std::string& error
     auto found = sessions.find(run.World);
     if (found == sessions.end()) {
       CSession session;
-      if (!PrepareSession(world == "default" ? "" : world, b.Experiment.Plugin, session, error))
+      if (!PrepareSession(world == "default" ? "" : world, b.Experiment.Plugin, session, error) ||
+          (HostChecksParameters(session) && !CheckPanelValues(b.Experiment, error)))
         return error = o.Experiment + ": " + error, false;
       found = sessions.emplace(run.World, std::move(session)).first;
     }

@@ -343,7 +343,8 @@ const CUsageCase kUsage[] = {
     {"BadParameterValue",
      {"DIR/value.json"},
      1,
-     "trivane-sim: DIR/value.json: MutationsRate is invalid! (\"x\" is not a number)"},
+     "trivane-sim: DIR/value.json: at /params/MutationsRate/1: MutationsRate is invalid! (\"x\" "
+     "is not a number)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchUsage, testing::ValuesIn(kUsage),
