@@ -20,6 +20,7 @@
 #include "ExperimentFile.h"
 #include "HostModule.h"
 #include "OptionTable.h"
+#include "ParameterRules.h"
 #include "PictureModule.h"
 #include "PluginCheck.h"
 #include "RunPool.h"
