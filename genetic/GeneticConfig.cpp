@@ -35,6 +35,11 @@ void Configure(CGeneticRobot& robot, const CPluginConfig& config, CUsedVariables
   if (LoadIndividuals(robot, config)) {
     if (!config.LoadAll.empty()) used.Add(kLoadAllVariable);
     if (!config.LoadOne.empty()) used.Add(kLoadOneVariable);
+  } else {
+    // The host tells a file it could not read from an option it ignores.
+    const char* reason = "a file it loads holds one gene per line for each gene of its network";
+    if (!config.LoadAll.empty()) RefuseConfig(kLoadAllVariable, reason);
+    if (!config.LoadOne.empty()) RefuseConfig(kLoadOneVariable, reason);
   }
   if (!config.SaveBest.empty()) {
     robot.SaveBestOnRelease = FolderFile(config.Folder, config.SaveBest);

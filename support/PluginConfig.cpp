@@ -114,3 +114,13 @@ void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used) 
   } catch (const std::bad_alloc&) {
   }
 }
+
+void RefuseConfig(const char* name, const char* reason) {
+  try {
+    const char* before = std::getenv(kRefusedVariable);
+    std::string lines = before != nullptr ? before : "";
+    lines += std::string(name) + ": " + reason + "\n";
+    ::setenv(kRefusedVariable, lines.c_str(), 1);
+  } catch (const std::bad_alloc&) {
+  }
+}

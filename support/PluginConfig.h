@@ -22,6 +22,9 @@ inline constexpr const char* kSaveBestVariable = "TRIVANE_SAVE_BEST";
 inline constexpr const char* kGenerationLogVariable = "TRIVANE_GENERATION_LOG";
 inline constexpr const char* kFolderVariable = "TRIVANE_FOLDER";
 inline constexpr const char* kAcceptedVariable = "TRIVANE_ACCEPTED";
+// What a plug-in refused of what it was given, with its reasons: one line
+// "NAME: REASON" each, NAME a parameter's name or a configuration variable.
+inline constexpr const char* kRefusedVariable = "TRIVANE_REFUSED";
 
 // Every configuration variable a plug-in may read, in this order.
 inline constexpr const char* kConfigVariables[] = {
@@ -114,3 +117,7 @@ std::string FolderFile(const std::string& folder, const std::string& name);
 // configuration variable was set; otherwise leaves the environment alone.
 // Never throws: without memory for the list nothing is acknowledged.
 void AcknowledgeConfig(const CPluginConfig& config, const CUsedVariables& used);
+
+// Adds "name: reason" to TRIVANE_REFUSED for the host to read back. Never
+// throws: without memory for the line nothing is refused.
+void RefuseConfig(const char* name, const char* reason);

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   SupplyCommands({&Gui, &Replay, &Serve, &DriveCommand});
+  if (argc > 0 && argv[0] != nullptr) SetInvokedProgram(argv[0]);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);
   // What the command freed goes back to the system before the libraries'

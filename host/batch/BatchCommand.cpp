@@ -20,7 +20,9 @@
 #include "ExperimentFile.h"
 #include "HostModule.h"
 #include "OptionTable.h"
+#include "ParameterRules.h"
 #include "PictureModule.h"
+#include "PluginCheck.h"
 #include "RunPool.h"
 #include "RunSettings.h"
 #include "RunSlot.h"
@@ -31,6 +33,18 @@ namespace fs = std::filesystem;
 namespace {
 
 CStopRequest Stop;
+std::string Program = "trivane-sim";
+
+// A word as a POSIX shell reads it back: as it is when it holds nothing the
+// shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_-+=/.,:@%") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 void OnStop(int signal) {
   Stop.Signal = signal;
@@ -167,10 +181,12 @@ struct CBatch {
   std::string ExperimentPath;  // absolute
   std::vector<CBatchRun> Runs;
   CBatchLayout Layout;
-  std::string Resume;  // the command that resumes or collects it
+  std::string Resume;   // the command that resumes it
+  std::string Collect;  // the command that collects it
 };
 
-bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
+bool OpenBatch(const CBatchOptions& o, const std::vector<std::string>& args, CBatch& b,
+               std::string& error) {
   if (!LoadExperimentFile(o.Experiment, b.Experiment, error)) return false;
   std::error_code ec;
   b.ExperimentPath = fs::absolute(o.Experiment, ec).lexically_normal().string();
@@ -178,7 +194,54 @@ bool OpenBatch(const CBatchOptions& o, CBatch& b, std::string& error) {
   const std::string out = o.OutDir.empty() ? "batches/" + b.Experiment.Name : o.OutDir;
   b.Layout.Root = fs::absolute(out, ec).lexically_normal().string();
   while (b.Layout.Root.size() > 1 && b.Layout.Root.back() == '/') b.Layout.Root.pop_back();
-  b.Resume = "trivane-sim batch " + o.Experiment + " --out " + out;
+  // The command as it was typed resumes a local batch; a job array's is
+  // collected without its submission's options.
+  b.Resume = ShellWord(Program) + " batch";
+  for (const std::string& a : args) b.Resume += " " + ShellWord(a);
+  b.Collect = ShellWord(Program) + " batch " + ShellWord(o.Experiment) + " --out " +
+              ShellWord(out) + " --collect";
+  return true;
+}
+
+// Each condition of the experiment (a world and its parameters) checked as
+// its runs would check it, before any run starts or folder is made: bad
+// values, and options the plug-in would ignore, refused with the file named.
+// Each parameter value the genetic plug-in's panel refuses, at its place in the file.
+bool CheckPanelValues(const CBatchExperiment& e, std::string& error) {
+  for (const auto& [name, values] : e.Params)
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      CParameterSetting setting;
+      if (!CheckParameterAssignment(name + "=" + values[k], setting, error))
+        return error = "at /params/" + name + "/" + std::to_string(k) + ": " + error, false;
+    }
+  return true;
+}
+
+bool CheckConditions(const CBatchOptions& o, const CBatch& b, std::string& error) {
+  COptionNames names;
+  names.Param = "params: ";
+  names.LoadOne = "load_one";
+  names.LoadAll = "load_all";
+  names.SaveBest = "save_best";
+  std::set<std::string> checked;
+  std::map<std::size_t, CSession> sessions;
+  for (const CBatchRun& run : b.Runs) {
+    if (!checked.insert(run.SetName).second) continue;
+    const std::string& world = b.Experiment.Worlds[run.World];
+    auto found = sessions.find(run.World);
+    if (found == sessions.end()) {
+      CSession session;
+      if (!PrepareSession(world == "default" ? "" : world, b.Experiment.Plugin, session, error) ||
+          (HostChecksParameters(session) && !CheckPanelValues(b.Experiment, error)))
+        return error = o.Experiment + ": " + error, false;
+      found = sessions.emplace(run.World, std::move(session)).first;
+    }
+    CExperimentOptions options;
+    for (const auto& [name, value] : run.Params) options.Params.push_back(name + "=" + value);
+    CExperiment experiment;
+    if (!CheckSessionExperiment(options, found->second, experiment, error, names))
+      return error = o.Experiment + ": " + error, false;
+  }
   return true;
 }
 
@@ -249,9 +312,12 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
     finalBest = finalBest || (plots && !s.FinalBest.empty());
     if (!plots || s.Generations.empty()) continue;
     const std::string name = s.Name.empty() ? "fitness.png" : "fitness-" + s.Name + ".png";
-    const std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name) +
-                              ", mean over " + std::to_string(s.FinalBest.size()) +
-                              " replicates per generation";
+    std::string title = b.Experiment.Name + (s.Name.empty() ? "" : ": " + s.Name);
+    if (s.Interrupted == 0)
+      title += ", mean over " + std::to_string(s.FinalBest.size()) + " replicates per generation";
+    else
+      title += ", mean over " + std::to_string(s.Logged) + " replicates per generation, " +
+               std::to_string(s.Interrupted) + " of them interrupted (drawn as far as they got)";
     if (DrawSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
       pictures.push_back(name);
     else
@@ -548,8 +614,8 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
   }
   progress.Finish();
   if (!done) {
-    std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s --collect\n",
-                 error.c_str(), b.Resume.c_str());
+    std::fprintf(err, "trivane-sim batch: %s; collect when it is done:\n  %s\n", error.c_str(),
+                 b.Collect.c_str());
     return Stop.Signal ? 128 + Stop.Signal : 1;
   }
   return CollectResults(b, out, err, written) == 0 && written ? 0 : 1;
@@ -559,16 +625,19 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 
 const char* const kBatchHelp = TableHelp<CBatchOptions, BatchTable>();
 
+void SetBatchProgram(const std::string& invoked) { Program = invoked; }
+
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CBatchOptions o;
   std::string error;
   if (!ParseBatchOptions(args, o, error)) return Usage(err, error);
   if (o.Help) return std::fputs(kBatchHelp, out), 0;
   CBatch b;
-  if (!OpenBatch(o, b, error)) return Fail(err, error);
+  if (!OpenBatch(o, args, b, error)) return Fail(err, error);
   if (o.Task >= 0 && static_cast<std::size_t>(o.Task) >= b.Runs.size())
     return Usage(err, "--task " + std::to_string(o.Task) + ": the batch has runs 0 to " +
                           std::to_string(b.Runs.size() - 1));
+  if (o.Task < 0 && !o.Collect && !CheckConditions(o, b, error)) return Fail(err, error);
   // A job array's task works in the folder its submission accepted.
   if (o.Task < 0 && !CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
   if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);

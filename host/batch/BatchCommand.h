@@ -8,4 +8,8 @@
 
 extern const char* const kBatchHelp;
 
+// The program as it was invoked (its argv[0]), which the commands a batch
+// suggests start with; "trivane-sim" until set.
+void SetBatchProgram(const std::string& invoked);
+
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

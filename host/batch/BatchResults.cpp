@@ -60,6 +60,7 @@ const CFigure kFigures[] = {{"generations", &CRunOutcome::Generations},
                             {"distance", &CRunOutcome::Distance},
                             {"bumps", &CRunOutcome::Bumps},
                             {"returns", &CRunOutcome::Returns},
+                            {"trials", &CRunOutcome::Trials},
                             {"refused", &CRunOutcome::Refused}};
 
 bool IsInterruption(int status) { return status == 130 || status == 143 || status == 129; }
@@ -263,7 +264,11 @@ CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
   if (o.Status != "not run" || !fs::exists(layout.ErrPath(run), ec)) return o;
   CRunSlot slot;
   std::string held;
-  if (!slot.Take(layout, run, held)) return o;  // still going, or cannot be told
+  if (!slot.Take(layout, run, held)) {
+    // Still going (another process holds it), or cannot be told.
+    if (slot.HeldElsewhere()) o.Status = "running";
+    return o;
+  }
   o.Status = "failed";
   o.StderrTail = MessagesTail(layout.ErrPath(run));
   if (o.StderrTail.empty())
@@ -375,12 +380,18 @@ std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
     sets[it->second].Runs.push_back(r.Index);
   }
   for (CParameterSet& set : sets) {
-    // Per generation, the values of every finished replicate that reached it.
+    // Per generation, the values of every finished or interrupted replicate
+    // that reached it; only the finished ones have a final best.
     std::map<int, std::pair<std::vector<double>, std::vector<double>>> byGeneration;
     for (std::size_t i : set.Runs) {
-      if (outcomes[i].Status != "finished") continue;
-      if (outcomes[i].BestFitness) set.FinalBest.push_back(*outcomes[i].BestFitness);
-      for (const CGenerationRow& row : RobotZeroLog(layout.RunDir(runs[i]))) {
+      const bool interrupted = outcomes[i].Status == "interrupted";
+      if (outcomes[i].Status != "finished" && !interrupted) continue;
+      if (!interrupted && outcomes[i].BestFitness)
+        set.FinalBest.push_back(*outcomes[i].BestFitness);
+      const std::vector<CGenerationRow> rows = RobotZeroLog(layout.RunDir(runs[i]));
+      set.Logged += rows.empty() ? 0 : 1;
+      set.Interrupted += interrupted && !rows.empty() ? 1 : 0;
+      for (const CGenerationRow& row : rows) {
         auto& values = byGeneration[row.Generation];
         values.first.push_back(row.Max);
         values.second.push_back(row.Average);

@@ -50,13 +50,13 @@ bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttem
 
 // A run as the folders tell it.
 struct CRunOutcome {
-  // "finished", "interrupted", "failed" or "not run"
+  // "finished", "interrupted", "failed", "not run", or (collected) "running"
   std::string Status;
   std::optional<int> ExitStatus;
   std::string StderrTail;  // for a failed or interrupted run
   // From summary.json, when there is one.
   std::optional<double> Generations, BestFitness, AverageFitness, Ticks, TickMs, SimulatedSeconds,
-      WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Refused;
+      WallSeconds, TicksPerSecond, Distance, Bumps, Returns, Trials, Refused;
   std::string Plugin;
 };
 // attempt: this process's own record of the run's last attempt, for when the
@@ -68,7 +68,8 @@ CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run,
 // The run as the collected results tell it: as ReadOutcome, but a run that
 // was started (its standard error is there) and left neither a record nor a
 // summary.json (a job array's task on a full disk), and that no process
-// holds any more, has failed rather than not run.
+// holds any more, has failed rather than not run; one that another process
+// holds (a batch at work on it) is "running".
 CRunOutcome CollectedOutcome(const CBatchLayout& layout, const CBatchRun& run,
                              const CAttempt* attempt = nullptr);
 
@@ -110,6 +111,9 @@ struct CParameterSet {
   std::vector<std::size_t> Runs;  // indices into the batch's runs
   std::vector<CGenerationBand> Generations;
   std::vector<double> FinalBest;  // final best fitness of each finished replicate
+  // Interrupted replicates whose generations so far are in Generations too,
+  // and every replicate whose log is.
+  std::size_t Interrupted = 0, Logged = 0;
 };
 std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
                                               const std::vector<CBatchRun>& runs,

@@ -11,10 +11,12 @@
 
 bool CRunSlot::Take(const CBatchLayout& layout, const CBatchRun& run, std::string& error) {
   Release();
+  Held = false;
   const std::string name = "run " + std::to_string(run.Index) + " (" + run.Folder + ")";
   const std::string path = layout.Root + "/logs/" + run.Folder + ".lock";
   const CFlock lock = TakeFlock(path, O_RDWR | O_CREAT);
   if (lock.Fd < 0) {
+    Held = lock.Opened && lock.Error == EWOULDBLOCK;
     error = !lock.Opened ? path + ": cannot open the run's lock: " + std::strerror(lock.Error)
             : lock.Error == EWOULDBLOCK
                 ? name + ": another batch (trivane-sim, process " + HolderText(lock.Holder) +
@@ -30,6 +32,7 @@ bool CRunSlot::Take(const CBatchLayout& layout, const CBatchRun& run, std::strin
     std::string held;
     if (!folder.Take(layout.RunDir(run), held)) {
       Release();
+      Held = true;
       error = name + ": " + held;
       return false;
     }

@@ -21,7 +21,10 @@ class CRunSlot {
   // folder, or why the lock cannot be taken.
   bool Take(const CBatchLayout& layout, const CBatchRun& run, std::string& error);
   void Release();
+  // Whether the last Take failed because another process holds the run or its folder.
+  bool HeldElsewhere() const { return Held; }
 
  private:
   int Fd = -1;
+  bool Held = false;
 };

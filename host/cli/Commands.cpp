@@ -123,6 +123,8 @@ int FinishOutput(int status, std::FILE* out, std::FILE* err) {
   return status == 0 ? 1 : status;
 }
 
+void SetInvokedProgram(const std::string& invoked) { SetBatchProgram(invoked); }
+
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.empty())
     return Usage(err, "",

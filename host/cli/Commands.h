@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The program as it was invoked (argv[0]), for the commands it suggests.
+void SetInvokedProgram(const std::string& invoked);
+
 int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 // Flushes what a command wrote to out. A write that failed (a full disk, a

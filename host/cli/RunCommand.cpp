@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PluginCheck.h"
 #include "Progress.h"
 #include "RunSignals.h"
 #include "SlowNote.h"
@@ -86,8 +87,10 @@ CHeadlessRun::CHeadlessRun(const CRunOptions& options, std::FILE* err)
 
 int CHeadlessRun::Prepare() {
   std::string error;
-  // Bad parameters or files stop the run before anything is made.
-  if (!CheckExperiment(Options.Experiment, Experiment, error)) {
+  // Bad parameters or files, and options the plug-ins would ignore, stop
+  // the run before anything is made.
+  if (!Parts.Prepare(Options.WorldFile, Options.Plugin, error) ||
+      !CheckSessionExperiment(Options.Experiment, Session, Experiment, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -95,8 +98,7 @@ int CHeadlessRun::Prepare() {
   // experiment or for --generations to count.
   Experiment.GenerationLog = Options.Experiment.Any() || Options.Limit == ELimit::Generations;
   StartTime = UtcNow();
-  if (!Parts.Prepare(Options.WorldFile, Options.Plugin, error) ||
-      !Parts.ClaimFolder(Options.OutDir, Session.PluginLabel, Options.Force, error)) {
+  if (!Parts.ClaimFolder(Options.OutDir, Session.PluginLabel, Options.Force, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -230,8 +232,8 @@ CRunReport CHeadlessRun::Finish() {
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& robot = sim.Robot(i);
     marks.push_back({robot.Center, robot.Start.Heading + robot.Body.rotY});
-    r.Robots.push_back(
-        {Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
+    r.Robots.push_back({Identities[i], robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite,
+                        robot.Trials});
   }
   Parts.End();  // closes the trace
   SayWhyItEnded(r);
@@ -328,6 +330,7 @@ void PrintRunSummary(const CRunReport& r, std::FILE* out) {
     std::fprintf(out, "robot %zu:      distance %s, bumps %llu, returns to the start %llu", i,
                  Fixed(robot.Distance, 3).c_str(), static_cast<unsigned long long>(robot.Bumps),
                  static_cast<unsigned long long>(robot.Returns));
+    std::fprintf(out, ", trials %llu", static_cast<unsigned long long>(robot.Trials));
     if (robot.Refused)
       std::fprintf(out, ", refused pose changes %llu",
                    static_cast<unsigned long long>(robot.Refused));

@@ -30,6 +30,7 @@ struct CRunRobot {
   std::uint64_t Bumps = 0;
   std::uint64_t Returns = 0;
   std::uint64_t Refused = 0;  // pose changes that were not finite numbers
+  std::uint64_t Trials = 0;   // returns that ended a trial (CRobot::Trials)
 };
 
 // One robot's generation log in a run.

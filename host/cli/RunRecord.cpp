@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -19,12 +20,20 @@ json OrNull(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
+bool IsNumberText(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && end != text.c_str() && *end == '\0';
+}
+
 json ParametersJson(const std::vector<CParameterSetting>& params) {
   json out = json::object();
   for (const CParameterSetting& p : params) {
     const CParameterRule* rule = FindParameterRule(p.Name);
     if (rule != nullptr && rule->Kind != EParameterKind::Rate)
       out[p.Name] = static_cast<long long>(p.Value);
+    else if (rule == nullptr && !IsNumberText(p.Text))
+      out[p.Name] = p.Text;  // a plug-in's own parameter that is not a number
     else
       out[p.Name] = p.Value;
   }
@@ -149,18 +158,20 @@ bool Put(std::FILE* f, const std::string& text) {
 
 std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord>& robots) {
   double distance = 0.0;
-  std::uint64_t bumps = 0, returns = 0, refused = 0;
+  std::uint64_t bumps = 0, returns = 0, refused = 0, trials = 0;
   json list = json::array();
   for (const CRobotRecord& r : robots) {
     distance += r.Distance;
     bumps += r.Bumps;
     returns += r.Returns;
     refused += r.Refused;
+    trials += r.Trials;
     list.push_back({{"index", r.Index},
                     {"plugin", r.Identity},
                     {"distance", r.Distance},
                     {"bumps", r.Bumps},
                     {"returns", r.Returns},
+                    {"trials", r.Trials},
                     {"refused", r.Refused}});
   }
   const json summary = {
@@ -178,6 +189,7 @@ std::string SummaryJsonText(const CRunSummary& s, const std::vector<CRobotRecord
       {"distance", distance},
       {"bumps", bumps},
       {"returns", returns},
+      {"trials", trials},
       {"refused", refused},
       {"robot", list},
       {"generations", OrNull(s.Generations)},

@@ -26,7 +26,7 @@ struct CRobotRecord {
   CVariableList Variables;
   std::vector<std::string> Ignored;  // given variables the plug-in did not take up
   double Distance = 0.0;
-  std::uint64_t Bumps = 0, Returns = 0, Refused = 0;
+  std::uint64_t Bumps = 0, Returns = 0, Refused = 0, Trials = 0;
 };
 
 struct CRunRecord {

@@ -136,6 +136,7 @@ void CHeadlessRun::WriteRecords(CRunReport& r) {
     Robots[i].Bumps = r.Robots[i].Bumps;
     Robots[i].Returns = r.Robots[i].Returns;
     Robots[i].Refused = r.Robots[i].Refused;
+    Robots[i].Trials = r.Robots[i].Trials;
   }
   std::string error;
   auto written = [&](bool ok) {

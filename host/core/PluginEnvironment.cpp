@@ -23,6 +23,7 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 CPluginEnvironment::CPluginEnvironment(const CVariableList& variables) {
   std::vector<std::string> names(std::begin(kConfigVariables), std::end(kConfigVariables));
   names.push_back(kAcceptedVariable);
+  names.push_back(kRefusedVariable);
   for (const auto& v : variables) names.push_back(v.first);
   for (const std::string& name : names) {
     bool seen = false;
@@ -78,6 +79,25 @@ std::vector<std::string> CPluginEnvironment::Ignored() const {
     if (!found) ignored.push_back(name);
   }
   return ignored;
+}
+
+std::vector<std::pair<std::string, std::string>> CPluginEnvironment::Refused() const {
+  const char* refused = std::getenv(kRefusedVariable);
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string text = refused != nullptr ? refused : "";
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(from, end - from);
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos)
+      out.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    else if (!line.empty())
+      out.emplace_back(line, "refused");
+    from = end + 1;
+  }
+  return out;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {

@@ -30,6 +30,9 @@ class CPluginEnvironment {
   // having been given: it writes its files there whatever the current
   // directory. Call after the object was created.
   bool FolderAccepted() const;
+  // What the plug-in refused (TRIVANE_REFUSED), as name and reason, in its
+  // order; call after the object was created.
+  std::vector<std::pair<std::string, std::string>> Refused() const;
 
  private:
   struct CSaved {

@@ -40,6 +40,11 @@ struct CRobot {
   double Travelled = 0.0;
   std::uint64_t Bumps = 0;
   std::uint64_t Returns = 0;
+  // Returns that end a trial: the robot had left its start (a body radius
+  // away, or turned 90 degrees) since the last one. A robot wiggling on the
+  // spot lands on its start pose without ending one.
+  std::uint64_t Trials = 0;
+  bool LeftStart = false;
   std::uint64_t NonFinite = 0;
   // With several robots, the folder (an open descriptor) its plug-in works
   // in, when the plug-in did not take up the folder it was told: entered

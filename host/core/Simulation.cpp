@@ -123,7 +123,9 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
     if (!wasZero) {
       r.Events |= kEventReturn;
       ++r.Returns;
+      r.Trials += r.LeftStart ? 1 : 0;
     }
+    r.LeftStart = false;
     UpdateFrame(r);
     return;
   }
@@ -157,6 +159,8 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
 #else
   b = {x, next[1], z, next[3], next[4], next[5]};
 #endif
+  const double radius = WorldData.Robot.Radius;
+  r.LeftStart = r.LeftStart || x * x + z * z >= radius * radius || std::fabs(next[4]) >= 90.0;
   UpdateFrame(r);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -95,12 +96,36 @@ bool CExperimentOptions::Any() const {
          !SaveBest.empty();
 }
 
-bool CheckExperiment(const CExperimentOptions& options, CExperiment& e, std::string& error) {
+namespace {
+
+// NAME=VALUE for a plug-in to check: a name, and neither part holding the
+// list's separator.
+bool SplitAssignment(const std::string& assignment, CParameterSetting& setting,
+                     std::string& error) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0 || assignment.find(';') != std::string::npos) {
+    error = "\"" + assignment + "\" is not NAME=VALUE";
+    return false;
+  }
+  setting.Name = assignment.substr(0, eq);
+  setting.Text = assignment.substr(eq + 1);
+  char* end = nullptr;
+  setting.Value = std::strtod(setting.Text.c_str(), &end);
+  if (end == setting.Text.c_str() || *end != '\0') setting.Value = 0.0;
+  return true;
+}
+
+}  // namespace
+
+bool CheckExperiment(const CExperimentOptions& options, CExperiment& e, std::string& error,
+                     bool hostRules) {
   e = CExperiment();
   e.Options = options;
   for (const std::string& assignment : options.Params) {
     CParameterSetting setting;
-    if (!CheckParameterAssignment(assignment, setting, error)) return false;
+    if (!(hostRules ? CheckParameterAssignment(assignment, setting, error)
+                    : SplitAssignment(assignment, setting, error)))
+      return false;
     e.Params.push_back(setting);
   }
   if (!options.LoadOne.empty() && !CheckReadable("--load-one", options.LoadOne, error))

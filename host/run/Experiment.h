@@ -59,5 +59,8 @@ bool ReviewIgnored(const CExperiment& experiment, std::size_t robot, const std::
                    std::string& error);
 
 // False with the message to print (exit 1) when a parameter or a file is bad.
-bool CheckExperiment(const CExperimentOptions& options, CExperiment& experiment,
-                     std::string& error);
+// The parameters are checked by the genetic plug-in's rules, unless
+// hostRules is false: then each needs only to be NAME=VALUE, and the
+// plug-ins check them (see CheckRobotPlugins).
+bool CheckExperiment(const CExperimentOptions& options, CExperiment& experiment, std::string& error,
+                     bool hostRules = true);

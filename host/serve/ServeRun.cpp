@@ -137,6 +137,7 @@ void CServeRun::WriteRecords(CRunReport& r) {
   robot.Bumps = r.Robots.front().Bumps;
   robot.Returns = r.Robots.front().Returns;
   robot.Refused = r.Robots.front().Refused;
+  robot.Trials = r.Robots.front().Trials;
   Record.EndTime = UtcNow();
   Record.Ticks = r.Ticks;
   Record.Status = RunStatusOf(r);
@@ -167,7 +168,8 @@ CRunReport CServeRun::Finish(int signal) {
   r.TickMs = world.TickMs();
   r.SimulatedSeconds = world.SimulatedSeconds();
   const CRobot& robot = world.Robot(0);
-  r.Robots.push_back({Identity, robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite});
+  r.Robots.push_back(
+      {Identity, robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite, robot.Trials});
   r.Output = Dir;
   const CRunStatus& status = Parts.Status();
   if (status.End == ERunEnd::PluginFailed || status.End == ERunEnd::PluginExited) {

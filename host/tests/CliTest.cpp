@@ -161,6 +161,36 @@ TEST(Cli, BadWorldsAndBadPluginsExitWithCode1AndOneMessage) {
   EXPECT_FALSE(fs::exists(dir + "/runs")) << "a refused run made no folder";
 }
 
+// A return to the start ends a trial only after the robot left its start:
+// one that wiggles on the spot lands on its start pose without trials.
+TEST(Cli, OnlyReturnsFromAwayCountAsTrials) {
+  const std::string dir = WorkDir("trials");
+  const struct {
+    const char* Plugin;
+    int Returns, Trials;
+  } cases[] = {
+      {"homing", 10, 10},  // 49 ticks out and turning, then put back
+      {"wiggle", 250, 0},  // turns 20 degrees and back, 0.05 forward and back
+      {"straight", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Plugin);
+    const std::string out = std::string("t-") + c.Plugin;
+    const CProgramResult r = RunProgram(
+        kProgram, {"run", TestPlugin(c.Plugin), "--ticks", "500", "--no-pictures", "--out", out},
+        dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string line = "returns to the start " + std::to_string(c.Returns) + ", trials " +
+                             std::to_string(c.Trials) + "\n";
+    EXPECT_NE(r.Out.find(line), std::string::npos) << r.Out;
+    std::ifstream in(dir + "/" + out + "/summary.json");
+    const nlohmann::json summary = nlohmann::json::parse(in);
+    EXPECT_EQ(summary["returns"], c.Returns);
+    EXPECT_EQ(summary["trials"], c.Trials);
+    EXPECT_EQ(summary["robot"][0]["trials"], c.Trials);
+  }
+}
+
 TEST(Cli, ARunWritesItsFilesIntoItsOwnFolderAndSummarises) {
   const std::string dir = WorkDir("run");
   const CProgramResult r = RunProgram(

@@ -191,6 +191,45 @@ TEST(Experiment, BadParametersAreRefusedBeforeAnythingRuns) {
   }
 }
 
+TEST(Experiment, OptionsThePlugInWouldIgnoreAreRefusedNamingTheOptionAndThePlugIn) {
+  const std::string dir = FreshFolder("would-ignore");
+  std::ofstream(dir + "/genes.csv") << "0.5,\n";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Message;
+  } cases[] = {
+      {{"survival", "--save-best", "best.csv"},
+       "trivane-sim: --save-best: robot 0's plug-in (GA_VIGIL) saves no individual files, so the "
+       "option would change nothing\n"},
+      {{"umbra", "--load-all", "genes.csv"},
+       "trivane-sim: --load-all: robot 0's plug-in (UMBRAM) loads no individual files, so the "
+       "option would change nothing\n"},
+      {{"survival", "--load-one", "genes.csv"},
+       "trivane-sim: --load-one: robot 0's plug-in (GA_VIGIL) loads no individual files, so the "
+       "option would change nothing\n"},
+      {{"survival", "--param", "MutationsRate=0.1"},
+       "trivane-sim: --param MutationsRate=0.1: robot 0's plug-in (GA_VIGIL) takes no "
+       "parameters, so the option would change nothing\n"},
+      {{"umbra", "--seed", "1", "--param", "Gain=2"},
+       "trivane-sim: --param Gain=2: robot 0's plug-in (UMBRAM) takes no parameters, so the "
+       "option would change nothing\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    for (const char* command : {"run", "gui"}) {
+      std::vector<std::string> args = {command, "--out", "o"};
+      if (std::string(command) == "gui") args = {command, "--screenshot", "g.png", "--ticks", "1"};
+      args.insert(args.begin() + 1, c.Args.begin(), c.Args.end());
+      const CProgramResult r = RunProgram(kProgram, args, dir);
+      EXPECT_EQ(r.ExitCode, 1);
+      EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << r.Err;
+      EXPECT_FALSE(fs::exists(dir + "/o") || fs::exists(dir + "/runs") ||
+                   fs::exists(dir + "/best.csv") || fs::exists(dir + "/g.png"))
+          << "nothing made";
+    }
+  }
+}
+
 TEST(Experiment, TheSimulatedClockNamesTheLogAndTimesItsGenerations) {
   const std::string dir = FreshFolder("clock");
   const CProgramResult r = RunProgram(

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "ExitCode.h"
 #include "GuiApplication.h"
+#include "PluginCheck.h"
 #include "SimWindow.h"
 #include "WindowParts.h"
 #include "WorkingDirectory.h"
@@ -23,7 +24,11 @@ int GuiCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   }
   if (help) return std::fputs(kGuiHelp, out), 0;
   CExperiment experiment;
-  if (!CheckExperiment(options.Experiment, experiment, error)) {
+  // The world and the plug-ins as the window will load them, asked first
+  // what they take of the experiment.
+  CSession session;
+  if (!PrepareSession(options.WorldFile, options.Plugin, session, error) ||
+      !CheckSessionExperiment(options.Experiment, session, experiment, error)) {
     std::fprintf(err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }

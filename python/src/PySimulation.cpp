@@ -110,8 +110,16 @@ void CPySimulation::CheckIdle() const {
 }
 
 void CPySimulation::AddRobot(const py::object& controller, const py::object& start,
-                             const py::object& heading, bool ambient) {
+                             const py::object& heading, bool ambient, const py::object& params) {
   CheckIdle();
+  const bool python = !controller.is_none() && !py::isinstance<py::str>(controller);
+  if (!params.is_none() && !python)
+    throw py::value_error(
+        "params= are a Python controller's keyword parameters; a plug-in's are "
+        "Simulation(param={...})");
+  if (!params.is_none() && !py::isinstance<py::dict>(params))
+    throw py::type_error("params= takes a dict of keyword parameters, found " +
+                         std::string(py::str(params.get_type().attr("__name__"))));
   const std::vector<CRobotStart>& worldStarts = WorldData.World.Robots;
   CRobotStart s;
   const bool fromWorld = start.is_none() && NextStart < worldStarts.size();
@@ -141,7 +149,9 @@ void CPySimulation::AddRobot(const py::object& controller, const py::object& sta
     if (!library.Open(slot.PluginPath, error)) throw py::value_error(error);
     s.Plugin = name;
   } else if (IsPythonController(controller)) {
-    slot.Python = std::make_unique<CPythonRobot>(controller, ambient, Slots.size(), Errors);
+    slot.Python = std::make_unique<CPythonRobot>(
+        controller, ambient, Slots.size(), Errors,
+        params.is_none() ? py::dict() : py::reinterpret_borrow<py::dict>(params));
     s.Plugin.clear();
   } else {
     throw py::type_error(
@@ -312,12 +322,13 @@ py::array_t<double> CPySimulation::Lights() const {
 py::dict CPySimulation::Counters() const {
   const std::size_t n = Runner.Simulation().RobotCount();
   py::array_t<double> distance(n);
-  py::array_t<std::int64_t> bumps(n), returns(n), refused(n), events(n);
+  py::array_t<std::int64_t> bumps(n), returns(n), trials(n), refused(n), events(n);
   for (std::size_t i = 0; i < n; ++i) {
     const CRobot& r = Runner.Simulation().Robot(i);
     distance.mutable_at(i) = r.Travelled;
     bumps.mutable_at(i) = static_cast<std::int64_t>(r.Bumps);
     returns.mutable_at(i) = static_cast<std::int64_t>(r.Returns);
+    trials.mutable_at(i) = static_cast<std::int64_t>(r.Trials);
     refused.mutable_at(i) = static_cast<std::int64_t>(r.NonFinite);
     events.mutable_at(i) = r.Events;
   }
@@ -325,6 +336,7 @@ py::dict CPySimulation::Counters() const {
   d["distance"] = distance;
   d["bumps"] = bumps;
   d["returns"] = returns;
+  d["trials"] = trials;
   d["refused"] = refused;
   d["events"] = events;
   return d;
@@ -402,12 +414,13 @@ the command line's message.)")
       .def(
           "add_robot",
           [](CPySimulation& s, const py::object& controller, const py::object& start,
-             const py::object& heading, bool ambient) {
-            s.AddRobot(controller, start, heading, ambient);
+             const py::object& heading, bool ambient, const py::object& params) {
+            s.AddRobot(controller, start, heading, ambient, params);
             return s.Sim().RobotCount() - 1;
           },
           py::arg("controller") = py::none(), py::kw_only(), py::arg("start") = py::none(),
           py::arg("heading") = py::none(), py::arg("ambient") = false,
+          py::arg("params") = py::none(),
           R"(Adds a robot and returns its index.
 
 controller: a plug-in by short name (umbra, genetic, survival) or path, a
@@ -418,6 +431,10 @@ start: (x, z) in the world; None for the world's next unused robot start,
   grid three body radii apart.
 heading: degrees; None for the start's heading (0 for a given start).
 ambient: pass the ambient readings to a Python controller too.
+params: a Python controller's own parameters, a dict passed to each call as
+  keyword arguments (add_robot(avoid, params={"gain": 2}) calls
+  avoid(distances, gain=2)); a name the controller does not take raises
+  ValueError at once. A plug-in's parameters are Simulation(param={...}).
 
 An unknown plug-in or a start that is not free raises ValueError with the
 command line's message.)")
@@ -451,9 +468,11 @@ KeyboardInterrupt; a controller's exception ends it after that tick.)")
            "controllers saw them (1000000.0 when nothing is in range).")
       .def("lights", &CPySimulation::Lights,
            "float64 array (robots, 8): each sensor's light level, 0 to 1.")
-      .def("counters", &CPySimulation::Counters,
-           "Per robot, as arrays: distance travelled, bumps, returns to the start, refused\n"
-           "pose changes, and the last tick's event bits (1 bump, 2 return, 4 refused).")
+      .def(
+          "counters", &CPySimulation::Counters,
+          "Per robot, as arrays: distance travelled, bumps, returns to the start, trials (returns\n"
+          "after the robot left its start: a body radius away or turned 90 degrees), refused\n"
+          "pose changes, and the last tick's event bits (1 bump, 2 return, 4 refused).")
       .def("identities", &CPySimulation::Identities,
            "Each robot's identity line (\"NAME VERSION by AUTHOR: DESCRIPTION\"); a plug-in\n"
            "robot's library path until its object is created.")

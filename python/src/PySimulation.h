@@ -50,8 +50,9 @@ class CPySimulation : private CExitReport {
 
   // controller: None (the start's own plug-in, else umbra), a plug-in name
   // or path, or a Python controller. start/heading: None for the world's next start.
+  // params: a Python controller's keyword parameters (None: none).
   void AddRobot(const py::object& controller, const py::object& start, const py::object& heading,
-                bool ambient);
+                bool ambient, const py::object& params = py::none());
   // One robot per world start not yet used, as the command line adds them.
   void AddWorldRobots(const std::string& plugin);
   void Step(long long ticks);

@@ -54,6 +54,41 @@ T* ArrayToFill(py::array_t<T>& a) {
   return reinterpret_cast<T*>(py::detail::array_proxy(a.ptr())->data);
 }
 
+// Every name in params is a keyword the call takes (a named parameter, or
+// **kwargs); else ValueError naming the ones it takes.
+void CheckParams(const py::object& call, const py::dict& params, std::size_t robot) {
+  if (params.empty()) return;
+  const py::object inspect = py::module_::import("inspect");
+  py::object signature;
+  try {
+    signature = inspect.attr("signature")(call);
+  } catch (py::error_already_set&) {
+    return;  // a builtin without a signature: the first call says what it takes
+  }
+  std::string known;
+  bool any = false;
+  const py::object keywordOnly = inspect.attr("Parameter").attr("KEYWORD_ONLY");
+  const py::object either = inspect.attr("Parameter").attr("POSITIONAL_OR_KEYWORD");
+  const py::object varKeyword = inspect.attr("Parameter").attr("VAR_KEYWORD");
+  const py::dict parameters = py::dict(signature.attr("parameters"));
+  for (const auto& [name, parameter] : parameters) {
+    const py::object kind = parameter.attr("kind");
+    if (kind.equal(varKeyword)) any = true;
+    if (kind.equal(keywordOnly) || kind.equal(either))
+      known += (known.empty() ? "" : ", ") + std::string(py::str(name));
+  }
+  for (const auto& [name, value] : params) {
+    if (!py::isinstance<py::str>(name))
+      throw py::type_error("a controller's parameters are named by strings, found " +
+                           std::string(py::repr(name)));
+    if (any || parameters.contains(name)) continue;
+    throw py::value_error("robot " + std::to_string(robot) + "'s controller " +
+                          std::string(py::repr(call)) + " takes no parameter '" +
+                          std::string(py::str(name)) + "' (it takes " +
+                          (known.empty() ? std::string("none") : known) + ")");
+  }
+}
+
 }  // namespace
 
 bool IsPythonController(const py::handle& c) {
@@ -62,10 +97,15 @@ bool IsPythonController(const py::handle& c) {
 }
 
 CPythonRobot::CPythonRobot(py::object controller, bool ambient, std::size_t index,
-                           CControllerError& errors)
-    : Controller(std::move(controller)), Ambient(ambient), Index(index), Errors(errors) {
+                           CControllerError& errors, py::dict params)
+    : Controller(std::move(controller)),
+      Params(std::move(params)),
+      Ambient(ambient),
+      Index(index),
+      Errors(errors) {
   if (py::hasattr(Controller, "step") && PyCallable_Check(Controller.attr("step").ptr()))
     StepMethod = Controller.attr("step");
+  CheckParams(StepMethod ? StepMethod : Controller, Params, Index);
   Description = "Python controller " + std::string(py::repr(Controller));
 }
 
@@ -102,8 +142,16 @@ py::object CPythonRobot::Call(int ms) {
     args[1 + n++] = Ambients.ptr();
   }
   PyObject* callee = StepMethod ? StepMethod.ptr() : Controller.ptr();
-  PyObject* result =
-      PyObject_Vectorcall(callee, args + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  PyObject* result = nullptr;
+  if (Params.empty()) {
+    result = PyObject_Vectorcall(callee, args + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  } else {
+    // With keyword parameters: the same arguments and the parameters as keywords.
+    py::tuple positional(n);
+    for (std::size_t i = 0; i < n; ++i)
+      positional[i] = py::reinterpret_borrow<py::object>(args[1 + i]);
+    result = PyObject_Call(callee, positional.ptr(), Params.ptr());
+  }
   if (result == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }

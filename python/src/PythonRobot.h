@@ -33,8 +33,11 @@ inline constexpr double kPythonMaxSpeed = 60.0;
 class CPythonRobot final : public CTrivaneDefaults {
  public:
   // controller: a callable f(distances[, ambient]) or an object with
-  // step(distances, dt[, ambient]); both return (left, right).
-  CPythonRobot(py::object controller, bool ambient, std::size_t index, CControllerError& errors);
+  // step(distances, dt[, ambient]); both return (left, right). params, the
+  // controller's own parameters, are passed to each call as keyword
+  // arguments; a name the call does not take raises ValueError here.
+  CPythonRobot(py::object controller, bool ambient, std::size_t index, CControllerError& errors,
+               py::dict params = py::dict());
 
   const char* GetName() override { return "python"; }
   const char* GetVersion() override { return "1.0"; }
@@ -54,7 +57,7 @@ class CPythonRobot final : public CTrivaneDefaults {
 
   // A second object with the same controller (for a run of its own).
   std::unique_ptr<CPythonRobot> Twin() const {
-    return std::make_unique<CPythonRobot>(Controller, Ambient, Index, Errors);
+    return std::make_unique<CPythonRobot>(Controller, Ambient, Index, Errors, Params);
   }
 
   // The pose change of one tick at these wheel speeds (robot units).
@@ -73,6 +76,7 @@ class CPythonRobot final : public CTrivaneDefaults {
   py::array_t<std::int32_t> Ambients;
   py::object SecondsValue;  // dt of the last call, a float, for SecondsMs
   int SecondsMs = -1;
+  py::dict Params;  // keyword arguments of each call
   bool Ambient;
   std::size_t Index;
   CControllerError& Errors;

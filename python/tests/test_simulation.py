@@ -114,6 +114,36 @@ def test_python_controller_moves_and_avoids_obstacles():
     assert (c["bumps"][1:] == 0).all()
 
 
+class Cruiser:
+    def step(self, distances, dt, *, speed=10):
+        return speed, speed
+
+
+def test_python_controllers_take_keyword_parameters():
+    def turner(distances, gain=1.0):
+        return -10 * gain, 10 * gain
+
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robot(turner, start=(-7, -2), params={"gain": 3})
+    sim.add_robot(turner, start=(2, -6))
+    sim.add_robot(Cruiser(), start=(0, 2), heading=180, params={"speed": 30})
+    sim.add_robot(Cruiser(), start=(-5, 5), heading=180)
+    sim.step(100)
+    heading = sim.poses()[:, 4]
+    assert heading[0] == pytest.approx(3 * heading[1])
+    distance = sim.counters()["distance"]
+    assert distance[2] == pytest.approx(3 * distance[3])
+
+    for controller, params, message in [
+        (turner, {"Gain": 2}, "takes no parameter 'Gain' (it takes distances, gain)"),
+        (Cruiser(), {"sped": 2}, "takes no parameter 'sped' (it takes distances, dt, speed)"),
+        ("umbra", {"gain": 2}, "a plug-in's are Simulation(param={...})"),
+    ]:
+        with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
+            sim.add_robot(controller, params=params)
+    assert len(sim) == 4, "a refused controller adds no robot"
+
+
 def test_controller_reads_ambient_readings_near_a_light():
     seen = []
     world = trivane.World.default()
@@ -239,7 +269,7 @@ def test_bad_input_raises_the_command_lines_message(tmp_path):
         (lambda: trivane.Simulation(trivane.World.default(), seed=-1), ["--seed", -1]),
         (lambda: trivane.Simulation(trivane.World.default(), clock="later"), ["--clock", "later"]),
         (lambda: trivane.Simulation(trivane.World.default(), param={"Nope": 1}),
-         ["--param", "Nope=1", "--out", tmp_path / "o4"]),
+         ["genetic", "--param", "Nope=1", "--out", tmp_path / "o4"]),
     ]
     for call, args in cases:
         with pytest.raises(ValueError) as info:

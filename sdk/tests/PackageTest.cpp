@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "PluginKit.h"
@@ -134,6 +135,77 @@ TEST_F(Package, AScaffoldedPlugInBuildsAgainstThePrefixAloneAndDrivesPastObstacl
     EXPECT_LT(m.Bumps, 10) << summary;
   }
   EXPECT_NE(Info(library).find("name:         mybot\n"), std::string::npos);
+}
+
+// The scaffold's controller takes its turning gain through the installed
+// parameter helper: accepted, refused with its reason before anything runs,
+// and swept by a batch like the genetic plug-in's parameters.
+TEST_F(Package, AScaffoldedPlugInTakesItsOwnParameter) {
+  const fs::path folder = Root / "gainbot";
+  ASSERT_EQ(
+      RunProgram(Program(), {"new-plugin", "gainbot", folder.string()}, (Root / "work").string())
+          .ExitCode,
+      0);
+  ASSERT_NO_FATAL_FAILURE(Build(folder));
+  const std::string library = (folder / "build/gainbot.so").string();
+  const std::string work = (Root / "work").string();
+  auto run = [&](const std::string& param, const std::string& out) {
+    return RunProgram(Program(),
+                      {"run", library, "--param", param, "--ticks", "3000", "--quiet", "--world",
+                       SDK_TEST_DATA "/box-ahead.json", "--out", out},
+                      work);
+  };
+  const CProgramResult slow = run("TurnGain=0.5", "slow");
+  ASSERT_EQ(slow.ExitCode, 0) << slow.Err;
+  EXPECT_EQ(ReadFile(fs::path(work) / "slow/run.json").find("\"TurnGain\": 0.5"),
+            ReadFile(fs::path(work) / "slow/run.json").find("\"TurnGain\""));
+  const CProgramResult fast = run("TurnGain=4", "fast");
+  ASSERT_EQ(fast.ExitCode, 0) << fast.Err;
+  EXPECT_NE(ReadFile(fs::path(work) / "slow/trace.csv"),
+            ReadFile(fs::path(work) / "fast/trace.csv"))
+      << "the gain changes how it turns away from the box";
+  const struct {
+    const char* Param;
+    const char* Message;
+  } refused[] = {
+      {"TurnGain=20",
+       "trivane-sim: --param TurnGain=20: robot 0's plug-in (gainbot) refused it: \"20\" is not "
+       "a number from 0.1 to 10\n"},
+      {"TurnGain=fast",
+       "trivane-sim: --param TurnGain=fast: robot 0's plug-in (gainbot) refused it: \"fast\" is "
+       "not a number from 0.1 to 10\n"},
+      {"Speed=1",
+       "trivane-sim: --param Speed=1: robot 0's plug-in (gainbot) refused it: unknown parameter; "
+       "the known ones are TurnGain\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Param);
+    const CProgramResult r = run(c.Param, "refused");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, c.Message);
+    EXPECT_FALSE(fs::exists(fs::path(work) / "refused"));
+  }
+
+  const std::string experiment = (Root / "sweep.json").string();
+  std::ofstream(experiment) << "{\"plugin\": \"" << library
+                            << "\", \"ticks\": 500, \"seeds\": [1], "
+                               "\"params\": {\"TurnGain\": [0.5, 2]}}";
+  const CProgramResult batch =
+      RunProgram(Program(), {"batch", experiment, "--quiet", "--out", "sweep"}, work);
+  ASSERT_EQ(batch.ExitCode, 0) << batch.Err;
+  const std::string csv = ReadFile(fs::path(work) / "sweep/batch.csv");
+  EXPECT_NE(csv.find(",TurnGain,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n0,TurnGain=0.5_seed=1,default,0.5,1,finished,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n1,TurnGain=2_seed=1,default,2,1,finished,"), std::string::npos) << csv;
+  std::ofstream(experiment) << "{\"plugin\": \"" << library
+                            << "\", \"ticks\": 500, \"params\": {\"TurnGain\": [2, 50]}}";
+  const CProgramResult bad =
+      RunProgram(Program(), {"batch", experiment, "--quiet", "--out", "bad"}, work);
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_NE(bad.Err.find("params: TurnGain=50: robot 0's plug-in (gainbot) refused it"),
+            std::string::npos)
+      << bad.Err;
+  EXPECT_FALSE(fs::exists(fs::path(work) / "bad")) << "no run started";
 }
 
 // Names beside those CMake keeps (PROJECT, CMAKE_...) configure, build and

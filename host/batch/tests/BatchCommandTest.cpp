@@ -111,11 +111,10 @@ pid_t RunProcess(pid_t batch, const std::string& runFolder) {
   return 0;
 }
 
-TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
-  const std::string dir = FreshFolder("batch-interrupt");
-  const std::string experiment = dir + "/long.json", out = dir + "/out";
-  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3, 4],
-    "trace_every": 1000000 })");
+// `trivane-sim batch EXPERIMENT --out OUT --jobs 2` in the background, its
+// output in dir/stdout and dir/stderr.
+pid_t StartBatch(const std::string& dir, const std::string& experiment, const std::string& out,
+                 std::string& error) {
   CChildSpec child;
   child.Argv = {std::string(TRIVANE_BIN_DIR) + "/trivane-sim",
                 "batch",
@@ -126,8 +125,78 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
                 "2"};
   child.OutPath = dir + "/stdout";
   child.ErrPath = dir + "/stderr";
+  return StartChild(child, error);
+}
+
+// Ctrl-C to the batch, and its end (30 s at most, then it is killed).
+CChildEnd Interrupt(pid_t pid) {
+  ::kill(pid, SIGINT);
+  CChildEnd end;
+  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  return end;
+}
+
+// The rows of a generation log in a run folder (0 when there is none yet).
+std::size_t LoggedGenerations(const std::string& runDir) {
+  std::error_code ec;
+  if (!fs::is_directory(runDir, ec)) return 0;
+  for (const auto& e : fs::directory_iterator(runDir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".csv") != 0 ||
+        name.find_first_not_of("0123456789") != name.size() - 4)
+      continue;
+    const std::string text = ReadText(e.path().string());
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  }
+  return 0;
+}
+
+// While a batch works, --collect calls its runs "running"; after Ctrl-C they
+// are "interrupted", and their generations so far are drawn.
+TEST(Batch, RunningAndInterruptedRunsAreCalledSoAndTheirGenerationsDrawn) {
+  const std::string dir = FreshFolder("batch-running");
+  const std::string experiment = dir + "/long.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "genetic", "generations": 1000000, "seeds": [1, 2],
+    "trace_every": 1000000 })");
   std::string error;
-  const pid_t pid = StartChild(child, error);
+  const pid_t pid = StartBatch(dir, experiment, out, error);
+  ASSERT_GT(pid, 0) << error;
+  for (int i = 0; i < 1200; ++i) {
+    if (LoggedGenerations(out + "/runs/seed=1") >= 2 &&
+        LoggedGenerations(out + "/runs/seed=2") >= 2)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_GE(LoggedGenerations(out + "/runs/seed=2"), 2u);
+  const CResult collected = Sim({"batch", experiment, "--out", out, "--collect"});
+  EXPECT_EQ(collected.Status, 1) << "the runs have not finished";
+  auto csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Column(csv, 1, "status"), "running");
+  EXPECT_EQ(Column(csv, 2, "status"), "running");
+  EXPECT_NE(collected.Out.find("run 0 seed=1: running\n"), std::string::npos) << collected.Out;
+
+  const CChildEnd end = Interrupt(pid);
+  EXPECT_EQ(end.Status(), 130);
+  csv = CsvWithoutTimes(out + "/batch.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(Column(csv, 1, "status"), "interrupted");
+  EXPECT_EQ(Column(csv, 2, "status"), "interrupted");
+  EXPECT_GE(std::stod(Column(csv, 1, "generations")), 2.0);
+  const std::string summary = ReadText(dir + "/stdout");
+  EXPECT_NE(summary.find("pictures:     fitness.png\n"), std::string::npos) << summary;
+  EXPECT_TRUE(fs::is_regular_file(out + "/fitness.png"));
+}
+
+TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
+  const std::string dir = FreshFolder("batch-interrupt");
+  const std::string experiment = dir + "/long.json", out = dir + "/out";
+  WriteText(experiment, R"({ "plugin": "umbra", "ticks": 1000000000, "seeds": [1, 2, 3, 4],
+    "trace_every": 1000000 })");
+  std::string error;
+  const pid_t pid = StartBatch(dir, experiment, out, error);
   ASSERT_GT(pid, 0) << error;
   WaitFor({out + "/runs/seed=1/trace.csv", out + "/runs/seed=2/trace.csv"});
   // Run 0 is killed outright; the batch starts run 2 in its place.
@@ -135,16 +204,13 @@ TEST(Batch, AKilledRunAndCtrlCThenTheSameBatchRedoesThem) {
   ASSERT_GT(run, 0);
   ::kill(run, SIGKILL);
   WaitFor({out + "/runs/seed=3/trace.csv"});
-  ::kill(pid, SIGINT);
-  CChildEnd end;
-  for (int i = 0; i < 1200 && !ChildEnded(pid, end); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (end.ExitCode < 0 && end.Signal == 0) ::kill(pid, SIGKILL);
+  const CChildEnd end = Interrupt(pid);
   EXPECT_EQ(end.Status(), 130);
   const std::string err = ReadText(dir + "/stderr");
-  EXPECT_NE(
-      err.find("the same command resumes it:\n  trivane-sim batch " + experiment + " --out " + out),
-      std::string::npos)
+  // The command as it was typed, with the program as it was invoked.
+  EXPECT_NE(err.find("the same command resumes it:\n  " + std::string(TRIVANE_BIN_DIR) +
+                     "/trivane-sim batch " + experiment + " --out " + out + " --jobs 2\n"),
+            std::string::npos)
       << err;
   auto csv = CsvWithoutTimes(out + "/batch.csv");
   ASSERT_EQ(csv.size(), 5u);
@@ -221,6 +287,11 @@ TEST_P(BatchUsage, IsRefusedWithAClearMessage) {
   const std::string dir = FreshFolder("batch-usage");
   WriteText(dir + "/e.json", kTwoByTwo);
   WriteText(dir + "/bad.json", R"({"plugin": "genetic", "generations": -1})");
+  // The survival plug-in takes no parameters: a sweep of one would compare equal runs.
+  WriteText(dir + "/survival.json", R"({"plugin": "survival", "ticks": 100, "seeds": [1, 2],
+    "params": {"MutationsRate": [0.01, 0.05]}})");
+  WriteText(dir + "/value.json", R"({"plugin": "genetic", "ticks": 100,
+    "params": {"MutationsRate": [0.01, "x"]}})");
   std::vector<std::string> args = {"batch"};
   for (const std::string& a : GetParam().Args) args.push_back(a == "DIR" ? dir : a);
   for (std::string& a : args)
@@ -259,6 +330,21 @@ const CUsageCase kUsage[] = {
      1,
      "trivane-sim: DIR/bad.json: at /generations: expected a whole number from 1 to "
      "1000000000000, found number -1"},
+    {"ParametersThePlugInIgnores",
+     {"DIR/survival.json"},
+     1,
+     "trivane-sim: DIR/survival.json: params: MutationsRate=0.01: robot 0's plug-in (GA_VIGIL) "
+     "takes no parameters, so the option would change nothing"},
+    {"ParametersThePlugInIgnoresOnSlurm",
+     {"DIR/survival.json", "--slurm"},
+     1,
+     "trivane-sim: DIR/survival.json: params: MutationsRate=0.01: robot 0's plug-in (GA_VIGIL) "
+     "takes no parameters, so the option would change nothing"},
+    {"BadParameterValue",
+     {"DIR/value.json"},
+     1,
+     "trivane-sim: DIR/value.json: at /params/MutationsRate/1: MutationsRate is invalid! (\"x\" "
+     "is not a number)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchUsage, testing::ValuesIn(kUsage),

@@ -125,13 +125,13 @@ TEST_F(Outcomes, EachRunsStateFromItsFiles) {
   EXPECT_EQ(csv.str(),
             "run,folder,world,MutationsRate,seed,status,exit_status,generations,best_fitness,"
             "average_fitness,ticks,tick_ms,simulated_seconds,wall_seconds,ticks_per_second,"
-            "distance,bumps,returns,refused,plugin,error\n"
-            "0,MutationsRate=0.01_seed=1,default,0.01,1,finished,0,2,0.75,0.25,4000,,,0.5,,,,,,"
+            "distance,bumps,returns,trials,refused,plugin,error\n"
+            "0,MutationsRate=0.01_seed=1,default,0.01,1,finished,0,2,0.75,0.25,4000,,,0.5,,,,,,,"
             "G 1.0,\n"
-            "1,MutationsRate=0.01_seed=2,default,0.01,2,failed,1,,,,,,,,,,,,,,"
+            "1,MutationsRate=0.01_seed=2,default,0.01,2,failed,1,,,,,,,,,,,,,,,"
             "trivane-sim: bad thing\n"
-            "2,MutationsRate=a_b_seed=1,default,\"a,b\",1,interrupted,130,,,,10,,,,,,,,,,\n"
-            "3,MutationsRate=a_b_seed=2,default,\"a,b\",2,not run,,,,,,,,,,,,,,,\n");
+            "2,MutationsRate=a_b_seed=1,default,\"a,b\",1,interrupted,130,,,,10,,,,,,,,,,,\n"
+            "3,MutationsRate=a_b_seed=2,default,\"a,b\",2,not run,,,,,,,,,,,,,,,,\n");
 }
 
 TEST_F(Outcomes, AnExitWithoutAFinishedSummaryIsAFailure) {

@@ -32,6 +32,7 @@
 #define MODE_SLOW 14      // like straight; each Step takes 100 ms
 #define MODE_STEPLOG \
   15  // like straight; each Step appends its tick to "steps" in the current directory
+#define MODE_WIGGLE 16  // on the spot: turns 20 degrees and back, then 0.05 forward and back
 
 namespace {
 
@@ -95,6 +96,11 @@ class CTestPlugin final : public CTrivaneDefaults {
     forward(0.01);
     Body->x = Ticks % 2 ? 1.0e300 : std::numeric_limits<double>::quiet_NaN();
     Body->rotY = Ticks % 2 ? -1.0e300 : std::numeric_limits<double>::infinity();
+#elif HOST_TEST_MODE == MODE_WIGGLE
+    // Every second tick lands exactly on the start pose.
+    const int phase = static_cast<int>((Ticks - 1) % 4);
+    if (phase < 2) Out[4] = phase == 0 ? 20.0 : -20.0;
+    if (phase >= 2) forward(phase == 2 ? 0.05 : -0.05);
 #elif HOST_TEST_MODE == MODE_HOMING
     if (Ticks % 50 == 0) {
       const double* pose = &Body->x;
