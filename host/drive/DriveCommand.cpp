@@ -13,6 +13,7 @@
 #include "ExitCode.h"
 #include "GenerationLogReader.h"
 #include "PictureModule.h"
+#include "PluginCheck.h"
 #include "PluginLoader.h"
 #include "Run.h"
 #include "RunRecord.h"
@@ -105,12 +106,15 @@ class CDrive : public CExitReport {
 
 int CDrive::Prepare() {
   std::string error;
-  if (!CheckExperiment(Options.Experiment, Experiment, error)) return Fail(error);
-  Experiment.GenerationLog = Options.Experiment.Any();
   if (!LoadSensorModel(Options.SensorModel, Model, error)) return Fail(error);
-  StartTime = UtcNow();
+  // Bad parameters or files, and options the plug-in would ignore, stop the
+  // drive before the line is opened or a folder is made.
   if (!Run.Prepare("", Options.Plugin, error) ||
-      !Run.ClaimFolder(Options.OutDir, "drive-" + Run.Session().PluginLabel, Options.Force, error))
+      !CheckSessionExperiment(Options.Experiment, Run.Session(), Experiment, error))
+    return Fail(error);
+  Experiment.GenerationLog = Options.Experiment.Any();
+  StartTime = UtcNow();
+  if (!Run.ClaimFolder(Options.OutDir, "drive-" + Run.Session().PluginLabel, Options.Force, error))
     return Fail(error);
   Dir = Run.Folder();
   return 0;

@@ -318,6 +318,11 @@ TEST(DriveProgram, RefusesBadOptionsAndSensorModels) {
        {"drive", "umbra", "--port", dir.Path + "/none", "--out", dir.Path + "/a"},
        1,
        dir.Path + "/none: cannot open the robot's serial line"},
+      // Refused before the line is opened: the device does not exist.
+      {"ignored option",
+       {"drive", "umbra", "--port", dir.Path + "/none", "--save-best", "best.csv"},
+       1,
+       "--save-best: robot 0's plug-in"},
       {"no model",
        {"drive", "umbra", "--port", "x", "--sensor-model", "gone.json"},
        1,
