@@ -269,4 +269,27 @@ TEST(RunEnd, AFullDiskEndsTheRunNamingTheFileAndTheReason) {
   }
 }
 
+#ifdef HAVE_DLL_Pelomar_Khepera2
+// The plug-in writes its best individual at the end onto a disk with no room:
+// the file is made, but empty. That is a failed run, not a finished one.
+TEST(RunEnd, ABestIndividualOnAFullDiskFailsTheRunNamingTheFile) {
+  const std::string dir = WorkDir("run-end-full-disk-best");
+  CSmallDisk disk(dir + "/disk");
+  if (!disk.Mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  disk.Fill(0);
+  const int status = Wait(Start({"run", "genetic", "--generations", "1", "--save-best",
+                                 "disk/best.csv", "--quiet", "--out", "run"},
+                                dir));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadAll(dir + "/err")
+                .find("disk/best.csv: robot 0's best individual was not written whole (the file is "
+                      "empty)"),
+            std::string::npos)
+      << ReadAll(dir + "/err");
+  const std::string summary = ReadAll(dir + "/run/summary.json");
+  EXPECT_NE(summary.find("\"finished\": false"), std::string::npos) << summary;
+}
+#endif
+
 }  // namespace
