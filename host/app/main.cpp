@@ -10,6 +10,7 @@
 
 #include "Commands.h"
 #include "HostModule.h"
+#include "OpenFiles.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
   // without linking it).
   if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A world of many robots holds a folder open for each.
+  RaiseOpenFileLimit();
   SupplyCommands({&Gui, &Replay, &Serve});
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = FinishOutput(MainCommand(args, stdout, stderr), stdout, stderr);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "CommandLine.h"
+#include "OpenFiles.h"
 #include "PluginFolders.h"
 #include "WorldCheck.h"
 #include "WorldFile.h"
@@ -187,7 +188,11 @@ void CPySimulation::EnterFolder(CWorkingDirectory& directory) const {
 void CPySimulation::CreateObjects() {
   CWorkingDirectory directory;
   EnterFolder(directory);
-  if (!Began) RobotFolders = !Folder.empty() && Slots.size() > 1;
+  if (!Began) {
+    RobotFolders = !Folder.empty() && Slots.size() > 1;
+    std::string error;
+    if (RobotFolders && !RoomForRobotFolders(Slots.size(), error)) throw py::value_error(error);
+  }
   Began = true;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     CRobot& robot = Runner.Simulation().Robot(i);
