@@ -243,9 +243,10 @@ void CPySimulation::Step(long long ticks) {
   EnterFolder(directory);
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
-  // A plug-in's crash ends the step, not the interpreter. (Not with Python
-  // robots: a crash in the interpreter must not be jumped out of.)
-  Runner.CatchCrashes(!python);
+  // A plug-in's crash ends the step, not the interpreter, with Python robots
+  // beside it too (their controllers' calls are left outside the net: a
+  // crash in the interpreter must not be jumped out of).
+  Runner.CatchCrashes(true);
   const auto n = static_cast<std::uint64_t>(ticks);
   if (python ? TickWithPython(n) : TickPlugins(n)) return;
   // Worded as the run words it; the robot has lost its plug-in for good.
@@ -269,6 +270,7 @@ bool CPySimulation::TickPlugins(std::uint64_t n) {
 }
 
 bool CPySimulation::TickWithPython(std::uint64_t n) {
+  const CRun::CTicking ticking(Runner);  // the net put up once for the whole step
   for (std::uint64_t i = 0; i < n; ++i) {
     if (!Runner.Tick(1)) return false;
     if (Errors.Error) {
