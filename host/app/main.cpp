@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "DriveCommand.h"
 #include "HostModule.h"
+#include "OpenFiles.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   // without linking it).
   if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A world of many robots holds a folder open for each.
+  RaiseOpenFileLimit();
   SupplyCommands({&Gui, &Replay, &Serve, &DriveCommand});
   if (argc > 0 && argv[0] != nullptr) SetInvokedProgram(argv[0]);
   const std::vector<std::string> args(argv + 1, argv + argc);

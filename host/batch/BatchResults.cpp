@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BatchProgress.h"
+#include "JsonReader.h"
+#include "RegularFile.h"
 #include "RunSlot.h"
 
 namespace fs = std::filesystem;
@@ -17,15 +19,17 @@ using nlohmann::json;
 
 namespace {
 
-bool ReadJson(const std::string& path, json& out) {
-  std::ifstream in(path);
-  if (!in) return false;
-  try {
-    out = json::parse(in);
-    return out.is_object();
-  } catch (const std::exception&) {
-    return false;
-  }
+// Largest summary or attempt record read: both are a few hundred bytes.
+constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
+// A run's summary or attempt record as an object; false when it is not a
+// regular file in the batch's folder, or not JSON the strict reader takes.
+bool ReadRecordFile(const std::string& path, json& out) {
+  std::string text;
+  CReadProblem problem;
+  CJsonProblem jsonProblem;
+  return ReadRegularFile(path, kMaxRecordBytes, text, problem) &&
+         ReadJson(text, out, jsonProblem) && out.is_object();
 }
 
 std::optional<double> NumberField(const json& j, const char* key) {
@@ -164,7 +168,7 @@ bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error) {
 
 bool RunFinished(const CBatchLayout& layout, const CBatchRun& run) {
   json summary;
-  if (!ReadJson(layout.RunDir(run) + "/summary.json", summary)) return false;
+  if (!ReadRecordFile(layout.RunDir(run) + "/summary.json", summary)) return false;
   const auto it = summary.find("finished");
   return it != summary.end() && it->is_boolean() && it->get<bool>();
 }
@@ -221,8 +225,8 @@ bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttem
 CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run, const CAttempt* attempt) {
   CRunOutcome o;
   json summary, record;
-  const bool haveSummary = ReadJson(layout.RunDir(run) + "/summary.json", summary);
-  bool haveRecord = ReadJson(layout.RecordPath(run), record);
+  const bool haveSummary = ReadRecordFile(layout.RunDir(run) + "/summary.json", summary);
+  bool haveRecord = ReadRecordFile(layout.RecordPath(run), record);
   if (!haveRecord && attempt != nullptr) {
     record = AttemptJson(layout, run, *attempt);
     haveRecord = true;

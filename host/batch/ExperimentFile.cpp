@@ -9,8 +9,11 @@
 #include <sstream>
 
 #include "JsonField.h"
+#include "JsonReader.h"
 #include "Paths.h"
+#include "PluginConfig.h"
 #include "PluginLoader.h"
+#include "RegularFile.h"
 #include "WorldFile.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +22,15 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr std::size_t kMaxRuns = 100000;
+// Largest experiment file read: far more than any list of runs needs.
+constexpr std::size_t kMaxExperimentBytes = std::size_t{16} << 20;
+
+// A name as a path shows it: a NUL character written as \u0000.
+std::string Shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) out += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+  return out;
+}
 
 long long WholeNumber(const json& v, const std::string& path, long long lo, long long hi) {
   // Checked as a double first: a huge value must not be converted to an integer.
@@ -44,6 +56,7 @@ std::string ValueText(const json& v, const std::string& path) {
     const std::string s = v.get<std::string>();
     if (s.empty() || s.find_first_of(";\n") != std::string::npos)
       BadField(path, "a value must be non-empty and hold no ';' or line break");
+    if (s.find('\0') != std::string::npos) BadField(path, "a value must hold no NUL character");
     return s;
   }
   if (v.is_number()) return v.dump();
@@ -142,9 +155,11 @@ void ReadParams(const json& root, CBatchExperiment& e) {
   if (!it->is_object())
     BadField("/params", "expected an object of lists, such as {\"MutationsRate\": [0.01, 0.05]}");
   for (auto p = it->begin(); p != it->end(); ++p) {
-    const std::string path = "/params/" + p.key();
+    const std::string path = "/params/" + Shown(p.key());
     if (p.key().empty() || p.key().find_first_of("=;\n") != std::string::npos)
       BadField(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
+    if (p.key().find('\0') != std::string::npos)
+      BadField(path, "a parameter's name must hold no NUL character");
     const json list = p->is_array() ? *p : json::array({*p});
     if (list.empty()) BadField(path, "expected at least one value");
     std::vector<std::string> values;
@@ -178,6 +193,11 @@ void ReadOptional(const json& root, CBatchExperiment& e) {
         !epoch.empty() && epoch.size() <= 12 && std::all_of(epoch.begin(), epoch.end(), ::isdigit);
     if (e.Clock != "wall" && e.Clock != "simulated" && !digits)
       BadField("/clock", "expected \"simulated\", \"simulated:EPOCH\" or \"wall\", found " +
+                             DescribeJson(*it));
+    CClockSetting clock;
+    if (!ParseClockText(e.Clock, clock))
+      BadField("/clock", "a simulated clock starts at a second from 1 to " +
+                             std::to_string(kLastClockEpoch) + " (9999-12-31), found " +
                              DescribeJson(*it));
   }
 }
@@ -220,24 +240,12 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
                               const std::string& baseDir, CBatchExperiment& experiment,
                               std::string& error) {
   json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    const std::size_t upTo = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-    const std::string_view before = text.substr(0, upTo);
-    const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
-    const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = upTo - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-    std::string what = e.what();
-    if (const std::size_t at = what.find(": syntax error"); at != std::string::npos)
-      what = what.substr(at + 2);
-    error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
-    return false;
-  } catch (const json::exception& e) {
-    // A number too large for a double, say: the parser's reason without its prefix.
-    const std::string what = e.what();
-    const std::size_t at = what.find("] ");
-    error = fileName + ": " + (at == std::string::npos ? what : what.substr(at + 2));
+  CJsonProblem problem;
+  if (!ReadJson(text, root, problem)) {
+    // A number too large for a double is worded as the parser words it.
+    error = problem.Number.empty()
+                ? JsonProblemMessage(text, fileName, problem)
+                : fileName + ": number overflow parsing '" + problem.Number + "'";
     return false;
   }
   try {
@@ -260,24 +268,25 @@ bool LoadExperimentFromBuffer(std::string_view text, const std::string& fileName
 }
 
 bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  std::string text;
+  CReadProblem problem;
+  if (!ReadRegularFile(path, kMaxExperimentBytes, text, problem)) {
     error = path + ": cannot read the experiment file";
+    if (problem.Opened) error += ": " + problem.What;
     return false;
   }
   const std::string dir = fs::absolute(fs::path(path)).parent_path().string();
-  return LoadExperimentFromBuffer(text.str(), path, dir, experiment, error);
+  return LoadExperimentFromBuffer(text, path, dir, experiment, error);
 }
 
 bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& e,
                       const std::string& dir, std::string& frozenPath, std::string& error) {
   json root;
-  try {
-    std::ifstream in(sourcePath);
-    root = json::parse(in);
-  } catch (const std::exception&) {
+  std::string text;
+  CReadProblem readProblem;
+  CJsonProblem jsonProblem;
+  if (!ReadRegularFile(sourcePath, kMaxExperimentBytes, text, readProblem) ||
+      !ReadJson(text, root, jsonProblem)) {
     error = sourcePath + ": cannot read the experiment file again";
     return false;
   }

@@ -1,10 +1,10 @@
 #include "RecordedRun.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "JsonReader.h"
+#include "RegularFile.h"
 #include "WorldFile.h"
 
 namespace fs = std::filesystem;
@@ -12,27 +12,36 @@ using nlohmann::json;
 
 namespace {
 
-// The trace run.json names, else whichever of trace.csv(.gz) is there.
+// Largest run record read: a world file's largest and its robots' lines.
+constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
+
+// The trace run.json names, else whichever of trace.csv(.gz) is there; ""
+// when the record names a file outside the folder.
 std::string TracePath(const std::string& folder, const json& record) {
   const json* trace = record.contains("trace") ? &record["trace"] : nullptr;
-  if (trace && trace->is_object() && trace->contains("file") && (*trace)["file"].is_string())
-    return folder + "/" + (*trace)["file"].get<std::string>();
+  if (trace && trace->is_object() && trace->contains("file") && (*trace)["file"].is_string()) {
+    const std::string file = folder + "/" + (*trace)["file"].get<std::string>();
+    return InsideFolder(file, folder) ? file : std::string();
+  }
   return fs::exists(folder + "/trace.csv.gz") && !fs::exists(folder + "/trace.csv")
              ? folder + "/trace.csv.gz"
              : folder + "/trace.csv";
 }
 
 bool ReadRecord(const std::string& path, json& record, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read it: not a run folder, or not one of this program's";
+  std::string text;
+  CReadProblem problem;
+  if (!ReadRegularFile(path, kMaxRecordBytes, text, problem)) {
+    error = path + ": cannot read it: " +
+            (problem.Opened ? problem.What : "not a run folder, or not one of this program's");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  record = json::parse(text.str(), nullptr, false);
-  if (record.is_discarded() || !record.is_object() || !record.contains("world") ||
-      !record["world"].is_object()) {
+  CJsonProblem jsonProblem;
+  if (!ReadJson(text, record, jsonProblem)) {
+    error = JsonProblemMessage(text, path, jsonProblem);
+    return false;
+  }
+  if (!record.is_object() || !record.contains("world") || !record["world"].is_object()) {
     error = path + ": not a run record (no world in it)";
     return false;
   }
@@ -60,6 +69,10 @@ bool LoadRecordedRun(const std::string& folder, CRecordedRun& run, std::string& 
                                    ? r["identity"].get<std::string>()
                                    : "");
   run.TraceFile = TracePath(folder, record);
+  if (run.TraceFile.empty()) {
+    error = recordPath + ": names a trace outside the run folder";
+    return false;
+  }
   if (!run.Trace.Load(run.TraceFile, error)) return false;
   if (run.Trace.Frames() > 0 && run.Trace.Robots() != run.World.Robots.size()) {
     error = run.TraceFile + ": holds " + std::to_string(run.Trace.Robots()) +

@@ -203,9 +203,14 @@ void CHeadlessRun::Loop() {
 void CHeadlessRun::Exited(const CRunStatus& status) {
   // Called from exit() inside a plug-in, the trace closed: say so, and make
   // the exit status tell that the run did not finish.
-  std::fprintf(Err, "trivane-sim: %s; the run did not finish (trace: %s)\n", status.Message.c_str(),
-               (Dir + "/trace.csv").c_str());
-  std::fflush(Err);
+  // Messages kept in a file (the Python module's run) would go unread: the
+  // process ends here, so standard error is told too.
+  for (std::FILE* to : {Err, Err == stderr ? nullptr : stderr}) {
+    if (to == nullptr) continue;
+    std::fprintf(to, "trivane-sim: %s; the run did not finish (trace: %s)\n",
+                 status.Message.c_str(), (Dir + "/trace.csv").c_str());
+    std::fflush(to);
+  }
 }
 
 void CHeadlessRun::SayWhyItEnded(CRunReport& r) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ExitCode.h"
+#include "IndividualFileCheck.h"
 #include "RunCommand.h"
 #include "WorldFile.h"
 
@@ -98,12 +99,16 @@ void CHeadlessRun::CheckSavedBest(CRunReport& r) {
     if (Has(Configs[i].Ignored, kSaveBestVariable)) continue;
     const std::string path = RobotSaveBestPath(saveBest, i);
     const std::string now = FileStamp(path);
-    if (now.empty() || now == SaveBestBefore[i]) {
-      const std::string message =
-          path + ": robot " + std::to_string(i) + "'s best individual could not be written";
-      std::fprintf(Err, "trivane-sim: %s\n", message.c_str());
-      r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, message));
-    }
+    std::string message, reason;
+    if (now.empty() || now == SaveBestBefore[i])
+      message = path + ": robot " + std::to_string(i) + "'s best individual could not be written";
+    else if (!CheckIndividualFile(path, reason))
+      // A full disk leaves the file empty or cut short, though its time changed.
+      message = path + ": robot " + std::to_string(i) +
+                "'s best individual was not written whole (" + reason + ")";
+    if (message.empty()) continue;
+    std::fprintf(Err, "trivane-sim: %s\n", message.c_str());
+    r.Add(CRunStatus::Failure(ERunEnd::WriteFailed, message));
   }
 }
 

@@ -1,32 +1,36 @@
 #include "JsonReader.h"
 
+#include <algorithm>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
-
-using nlohmann::json;
 
 namespace {
 
 // Builds the value from the parser's events, as the parser's own reader
 // does, and stops at the first thing the loader refuses.
+template <class json>
 class CStrictBuilder {
  public:
   explicit CStrictBuilder(json& root) : Root(root) {}
 
   bool null() { return Add(nullptr); }
   bool boolean(bool v) { return Add(v); }
-  bool number_integer(json::number_integer_t v) { return Add(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return Add(v); }
-  bool number_float(json::number_float_t v, const json::string_t&) { return Add(v); }
-  bool string(json::string_t& v) { return Add(std::move(v)); }
-  bool binary(json::binary_t& v) { return Add(std::move(v)); }
-  bool start_object(std::size_t) { return Open(json::value_t::object); }
-  bool start_array(std::size_t) { return Open(json::value_t::array); }
+  bool number_integer(typename json::number_integer_t v) { return Add(v); }
+  bool number_unsigned(typename json::number_unsigned_t v) { return Add(v); }
+  bool number_float(typename json::number_float_t v, const typename json::string_t&) {
+    return Add(v);
+  }
+  bool string(typename json::string_t& v) { return Add(std::move(v)); }
+  bool binary(typename json::binary_t& v) { return Add(std::move(v)); }
+  bool start_object(std::size_t) { return Open(nlohmann::detail::value_t::object); }
+  bool start_array(std::size_t) { return Open(nlohmann::detail::value_t::array); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
 
-  bool key(json::string_t& k) {
-    if (Stack.back().Value->contains(k)) {
+  bool key(typename json::string_t& k) {
+    if (!Stack.back().Keys.insert(k).second) {
       Problem.Path = Stack.back().Path + "/" + k;
       Problem.What = "duplicate key \"" + k + "\"";
       return false;
@@ -42,6 +46,7 @@ class CStrictBuilder {
       Problem.Offset = position >= token.size() ? position - token.size() + 1 : position;
       Problem.Path = NextPath();
       Problem.What = "number out of range, found " + token;
+      Problem.Number = token;
     } else {
       Problem.What = e.what();
     }
@@ -55,6 +60,7 @@ class CStrictBuilder {
   struct CLevel {
     json* Value;
     std::string Path;
+    std::unordered_set<std::string> Keys;  // an object's keys so far
   };
 
   // The path of the value the parser reads next.
@@ -75,9 +81,18 @@ class CStrictBuilder {
       parent.push_back(json(std::forward<V>(v)));
       return &parent.back();
     }
-    json& slot = parent[Key];
-    slot = json(std::forward<V>(v));
-    return &slot;
+    if constexpr (std::is_same_v<json, nlohmann::ordered_json>) {
+      // The key is new (key() saw to that): appended without the ordered
+      // map's own search, which would make a large object quadratic.
+      auto& entries = static_cast<typename json::object_t::Container&>(
+          parent.template get_ref<typename json::object_t&>());
+      entries.emplace_back(Key, json(std::forward<V>(v)));
+      return &entries.back().second;
+    } else {
+      json& slot = parent[Key];
+      slot = json(std::forward<V>(v));
+      return &slot;
+    }
   }
 
   template <class V>
@@ -86,13 +101,13 @@ class CStrictBuilder {
     return true;
   }
 
-  bool Open(json::value_t kind) {
+  bool Open(nlohmann::detail::value_t kind) {
     if (Stack.size() >= static_cast<std::size_t>(kMaxJsonNesting)) {
       Deep = true;
       return false;
     }
     std::string path = NextPath();
-    Stack.push_back({Place(kind), std::move(path)});
+    Stack.push_back({Place(kind), std::move(path), {}});
     return true;
   }
 
@@ -131,10 +146,9 @@ std::size_t DeepOpening(std::string_view text, int limit) {
   return std::string::npos;
 }
 
-}  // namespace
-
-bool ReadJson(std::string_view text, json& root, CJsonProblem& problem) {
-  CStrictBuilder builder(root);
+template <class json>
+bool ReadStrict(std::string_view text, json& root, CJsonProblem& problem) {
+  CStrictBuilder<json> builder(root);
   if (json::sax_parse(text.begin(), text.end(), &builder)) return true;
   problem = builder.Problem;
   if (builder.TooDeep()) {
@@ -143,4 +157,49 @@ bool ReadJson(std::string_view text, json& root, CJsonProblem& problem) {
         "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels of arrays and objects";
   }
   return false;
+}
+
+// Line and column (both from 1) of the byte before `offset`.
+void LineColumn(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& col) {
+  line = 1;
+  col = 1;
+  const std::size_t end = std::min(offset > 0 ? offset - 1 : 0, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+}
+
+// The parser's own explanation without its prefix and position.
+std::string ParseReason(const std::string& message) {
+  const std::size_t at = message.find("column ");
+  const std::size_t colon = at == std::string::npos ? at : message.find(": ", at);
+  return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+}  // namespace
+
+bool ReadJson(std::string_view text, nlohmann::json& root, CJsonProblem& problem) {
+  return ReadStrict(text, root, problem);
+}
+
+bool ReadJson(std::string_view text, nlohmann::ordered_json& root, CJsonProblem& problem) {
+  return ReadStrict(text, root, problem);
+}
+
+std::string JsonProblemMessage(std::string_view text, const std::string& fileName,
+                               const CJsonProblem& problem) {
+  std::string message = fileName;
+  if (problem.Offset != std::string::npos) {
+    std::size_t line = 0, col = 0;
+    LineColumn(text, problem.Offset, line, col);
+    message += ":" + std::to_string(line) + ":" + std::to_string(col);
+  }
+  message += ": ";
+  if (!problem.Path.empty()) message += "at " + problem.Path + ": ";
+  return message + (problem.Path.empty() ? ParseReason(problem.What) : problem.What);
 }

@@ -1,6 +1,8 @@
-// Reads JSON text into a value for the world loader, more strictly than the
-// parser's own reader: a key given twice, nesting deeper than any world
-// needs and numbers beyond a double's range are refused with their place.
+// Reads JSON text into a value, more strictly than the parser's own reader:
+// a key given twice, nesting deeper than any file of ours needs and numbers
+// beyond a double's range are refused with their place. Every JSON file the
+// program reads (world and experiment files, run and batch records) goes
+// through it.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-// Deepest nesting of arrays and objects a world file may use (a world
-// needs four levels); deeper input is refused before it is built.
+// Deepest nesting of arrays and objects a file may use (a world needs four
+// levels, a run record six); deeper input is refused before it is built.
 constexpr int kMaxJsonNesting = 100;
 
 // Why reading stopped. Offset is a byte offset into the text (one past the
@@ -19,7 +21,14 @@ struct CJsonProblem {
   std::size_t Offset = std::string::npos;
   std::string Path;
   std::string What;
+  std::string Number;  // a number beyond a double's range: its text
 };
 
-// False with the problem when the text is not a JSON value the loader accepts.
+// False with the problem when the text is not a JSON value the reader accepts.
 bool ReadJson(std::string_view text, nlohmann::json& root, CJsonProblem& problem);
+bool ReadJson(std::string_view text, nlohmann::ordered_json& root, CJsonProblem& problem);
+
+// The problem as one message: "FILE:LINE:COL: at PATH: WHAT", with the
+// place's parts that are known.
+std::string JsonProblemMessage(std::string_view text, const std::string& fileName,
+                               const CJsonProblem& problem);

@@ -70,6 +70,10 @@ void CallPlugin(void (*fn)(void*), void* context) {
   Landing = outer;
 }
 
+CCallOutsideNet::CCallOutsideNet() : Saved(Landing) { Landing = nullptr; }
+
+CCallOutsideNet::~CCallOutsideNet() { Landing = static_cast<sigjmp_buf*>(Saved); }
+
 CCrashNet::CCrashNet() {
   // Its own stack, so that a plug-in that overflows its stack is caught too.
   AlternateStack.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));

@@ -27,3 +27,17 @@ class CCrashNet {
   CCrashNet(const CCrashNet&) = delete;
   CCrashNet& operator=(const CCrashNet&) = delete;
 };
+
+// Within a plug-in call, code that is not the plug-in's (a Python controller
+// called through the interface, say): a crash there is not caught while this
+// lives, since jumping out of an interpreter's own code would leave it broken.
+class CCallOutsideNet {
+ public:
+  CCallOutsideNet();
+  ~CCallOutsideNet();
+  CCallOutsideNet(const CCallOutsideNet&) = delete;
+  CCallOutsideNet& operator=(const CCallOutsideNet&) = delete;
+
+ private:
+  void* Saved;
+};

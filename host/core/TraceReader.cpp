@@ -1,5 +1,6 @@
 #include "TraceReader.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+
+#include "RegularFile.h"
 
 namespace {
 
@@ -86,10 +89,18 @@ bool NextLine(gzFile file, std::string& line) {
 
 bool CRecordedTrace::Load(const std::string& path, std::string& error) {
   *this = CRecordedTrace();
+  // Only a regular file: a FIFO or a device would be read for ever.
+  CReadProblem problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) {
+    error = path + ": cannot read the trace: " + problem.What;
+    return false;
+  }
   errno = 0;
   // Reads a compressed trace and a plain one alike.
-  std::unique_ptr<gzFile_s, CGzClose> file(::gzopen(path.c_str(), "rb"));
+  std::unique_ptr<gzFile_s, CGzClose> file(::gzdopen(fd, "rb"));
   if (!file) {
+    ::close(fd);
     error = path + ": cannot read the trace: " + std::strerror(errno ? errno : EIO);
     return false;
   }

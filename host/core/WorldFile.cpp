@@ -185,28 +185,6 @@ void ReadWorld(const json& root, CWorld& w) {
   }
 }
 
-// Line and column (both from 1) of the byte before `offset`.
-void LineColumn(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& col) {
-  line = 1;
-  col = 1;
-  const std::size_t end = std::min(offset > 0 ? offset - 1 : 0, text.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-}
-
-// The parser's own explanation without its prefix and position.
-std::string ParseReason(const std::string& message) {
-  const std::size_t at = message.find("column ");
-  const std::size_t colon = at == std::string::npos ? at : message.find(": ", at);
-  return colon == std::string::npos ? message : message.substr(colon + 2);
-}
-
 // Reads a world straight from the parser's events, without a tree. It takes
 // exactly the files ReadWorld takes and makes the same world of them; at the
 // first thing it does not take it stops, and the caller reads the text again
@@ -479,15 +457,7 @@ bool LoadWorldFromTree(std::string_view text, const std::string& fileName, CWorl
     json root;
     CJsonProblem problem;
     if (!ReadJson(text, root, problem)) {
-      error = fileName;
-      if (problem.Offset != std::string::npos) {
-        std::size_t line = 0, col = 0;
-        LineColumn(text, problem.Offset, line, col);
-        error += ":" + std::to_string(line) + ":" + std::to_string(col);
-      }
-      error += ": ";
-      if (!problem.Path.empty()) error += "at " + problem.Path + ": ";
-      error += problem.Path.empty() ? ParseReason(problem.What) : problem.What;
+      error = JsonProblemMessage(text, fileName, problem);
       return false;
     }
     CWorld w;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ExitCode.h"
+#include "OpenFiles.h"
 #include "PluginCall.h"
 #include "RunSignals.h"
 
@@ -51,6 +52,8 @@ CRun::~CRun() {
 
 bool CRun::Prepare(const std::string& worldFile, const std::string& plugin, std::string& error) {
   if (!PrepareSession(worldFile, plugin, Parts, error)) return false;
+  // Refused before its folder is made, not at the robot the limit stops.
+  if (!RoomForRobotFolders(Parts.World.Robots.size(), error)) return false;
   Labels = Parts.PluginPaths;
   return true;
 }

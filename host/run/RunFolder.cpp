@@ -108,7 +108,20 @@ std::vector<std::string> RunFilesIn(const std::string& dir) {
 bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, std::string& error) {
   if (!lock.Take(dir, error)) return false;
   const std::vector<std::string> earlier = RunFilesIn(dir);
-  if (earlier.empty() || force) return true;
+  if (earlier.empty()) return true;
+  if (force) {
+    // The earlier run's own files go, so that none is taken for this run's;
+    // the user's other files stay.
+    for (const std::string& n : earlier) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir + "/" + n, ec);
+      if (ec) {
+        error = dir + "/" + n + ": cannot remove the earlier run's file: " + ec.message();
+        return false;
+      }
+    }
+    return true;
+  }
   std::string names;
   for (const std::string& n : earlier) names += (names.empty() ? "" : ", ") + n;
   error = dir + ": holds an earlier run's files (" + names +

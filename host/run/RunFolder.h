@@ -42,7 +42,8 @@ std::string HolderText(long holder);
 std::vector<std::string> RunFilesIn(const std::string& dir);
 
 // Takes dir's lock and refuses a folder that holds an earlier run's files
-// unless force is given; false with the message to print.
+// unless force is given, which removes them (and only them) first; false
+// with the message to print.
 bool ClaimRunFolder(const std::string& dir, bool force, CRunFolderLock& lock, std::string& error);
 
 // The run folder: `requested` (created if missing), or a new folder

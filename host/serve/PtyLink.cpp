@@ -33,6 +33,15 @@ bool MakeRaw(const std::string& slave, std::string& error) {
   return ok;
 }
 
+// Where the symbolic link points, as written in it ("" if unreadable).
+std::string LinkTarget(const std::string& link) {
+  char target[4096];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  return n >= 0 && static_cast<std::size_t>(n) < sizeof target
+             ? std::string(target, static_cast<std::size_t>(n))
+             : std::string();
+}
+
 }  // namespace
 
 bool CPtyLink::Open(const std::string& link, std::string& error) {
@@ -43,6 +52,14 @@ bool CPtyLink::Open(const std::string& link, std::string& error) {
     const bool dangling = S_ISLNK(st.st_mode) && ::stat(link.c_str(), &target) != 0;
     if (!dangling) {
       error = link + ": already exists; remove it or choose another --link";
+      return false;
+    }
+    // Only a link left by an earlier serve (to a terminal gone since) is
+    // replaced; a user's link to somewhere else, say an unmounted drive, stays.
+    const std::string points = LinkTarget(link);
+    if (points.rfind("/dev/pts/", 0) != 0) {
+      error = link + ": a link to " + points +
+              ", not to a pseudo-terminal; remove it or choose another --link";
       return false;
     }
     if (::unlink(link.c_str()) != 0) return error = SystemError(link), false;
@@ -72,9 +89,7 @@ bool CPtyLink::Open(const std::string& link, std::string& error) {
 void CPtyLink::Close() {
   if (!Link.empty()) {
     // Only our own link goes: something else may have taken the name since.
-    char target[4096];
-    const ssize_t n = ::readlink(Link.c_str(), target, sizeof target - 1);
-    if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == Slave) ::unlink(Link.c_str());
+    if (LinkTarget(Link) == Slave) ::unlink(Link.c_str());
     Link.clear();
   }
   if (Master >= 0) ::close(Master);

@@ -447,7 +447,7 @@ TEST(Cli, EachRealPluginRunsThroughTheCommandLine) {
 #ifdef HAVE_DLL_Pelomar_Khepera2
 TEST(Cli, GenerationsCountOnlyTheRunsOwnRowsAndEndEvenWhenEveryRunEndsAtOnce) {
   const std::string dir = WorkDir("genetic-generations");
-  // A second run into the same folder (with --force) finds the first one's log there.
+  // A second run into the same folder (with --force) counts its own generations.
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE(n);
     std::vector<std::string> args = {"run",   "genetic", "--generations", "1",
@@ -468,6 +468,27 @@ TEST(Cli, GenerationsCountOnlyTheRunsOwnRowsAndEndEvenWhenEveryRunEndsAtOnce) {
   EXPECT_NE(r.Out.find("distance 0.000, bumps 0, returns to the start 0"), std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("generations:  2; last (2)"), std::string::npos) << r.Out;
+}
+#endif
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+TEST(Cli, ForceRemovesTheEarlierRunsOwnFilesAndKeepsTheUsersOthers) {
+  const std::string dir = WorkDir("force-earlier-files");
+  const CProgramResult genetic =
+      RunProgram(kProgram, {"run", "genetic", "--generations", "1", "--out", "o", "--quiet"}, dir);
+  ASSERT_EQ(genetic.ExitCode, 0) << genetic.Err;
+  ASSERT_EQ(FindGenerationLogs(dir + "/o").size(), 1u);
+  Write(dir + "/o/notes.txt", "mine\n");
+  fs::create_directories(dir + "/o/robot-3");
+  Write(dir + "/o/robot-3/old.txt", "an earlier run's robot folder\n");
+  const CProgramResult umbra = RunProgram(
+      kProgram, {"run", "umbra", "--ticks", "5", "--out", "o", "--quiet", "--force"}, dir);
+  ASSERT_EQ(umbra.ExitCode, 0) << umbra.Err;
+  EXPECT_TRUE(FindGenerationLogs(dir + "/o").empty());
+  for (const char* gone : {"log", "fitness.png", "robot-3"})
+    EXPECT_FALSE(fs::exists(dir + "/o/" + gone)) << gone;
+  EXPECT_EQ(ReadAll(dir + "/o/notes.txt"), "mine\n");
+  EXPECT_NE(umbra.Out.find("ticks:        5 of 10 ms"), std::string::npos) << umbra.Out;
 }
 #endif
 

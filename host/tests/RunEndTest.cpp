@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "CliFiles.h"
+#include "ProgramRunner.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -268,5 +269,67 @@ TEST(RunEnd, AFullDiskEndsTheRunNamingTheFileAndTheReason) {
     EXPECT_NE(ReadAll(dir + "/out").find("(the run did not finish)"), std::string::npos);
   }
 }
+
+// Each robot of a world holds its folder open: the program raises its
+// open-file limit to the hard one, and refuses, before it makes anything, a
+// world whose robots the hard limit still can't hold.
+TEST(RunEnd, AWorldOfMoreRobotsThanFilesCanBeOpenIsRefusedBeforeAnythingIsMade) {
+  const std::string dir = WorkDir("run-end-open-files");
+  std::string robots;
+  for (int i = 0; i < 200; ++i)
+    robots += std::string(i ? ", " : "") + "{\"start\": [" + std::to_string(-8.5 + i % 15) + ", " +
+              std::to_string(-8.5 + i / 15) + "]}";
+  std::ofstream(dir + "/many.json") << "{\"robots\": [" + robots + "]}";
+  const struct {
+    const char* Name;
+    const char* Limit;  // the shell's ulimit before the program starts
+    int Exit;
+  } cases[] = {{"a low soft limit is raised", "ulimit -Sn 100", 0},
+               {"a low hard limit refuses the world", "ulimit -n 100", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string out = dir + "/" + std::to_string(c.Exit);
+    const CProgramResult r =
+        RunProgram("/bin/sh",
+                   {"-c", std::string(c.Limit) + " && exec \"$0\" \"$@\"", kProgram, "run",
+                    "--world", "many.json", "--ticks", "2", "--quiet", "--out", out},
+                   dir);
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
+    if (c.Exit == 0) {
+      EXPECT_TRUE(fs::is_directory(out + "/robot-199"));
+    } else {
+      EXPECT_EQ(r.Err.rfind(
+                    "trivane-sim: the world's 200 robots each hold their folder open for the run, "
+                    "but this process may open only 100 files (its limit, ulimit -n): room for ",
+                    0),
+                0u)
+          << r.Err;
+      EXPECT_FALSE(fs::exists(out)) << "nothing made";
+    }
+  }
+}
+
+#ifdef HAVE_DLL_Pelomar_Khepera2
+// The plug-in writes its best individual at the end onto a disk with no room:
+// the file is made, but empty. That is a failed run, not a finished one.
+TEST(RunEnd, ABestIndividualOnAFullDiskFailsTheRunNamingTheFile) {
+  const std::string dir = WorkDir("run-end-full-disk-best");
+  CSmallDisk disk(dir + "/disk");
+  if (!disk.Mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  disk.Fill(0);
+  const int status = Wait(Start({"run", "genetic", "--generations", "1", "--save-best",
+                                 "disk/best.csv", "--quiet", "--out", "run"},
+                                dir));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadAll(dir + "/err")
+                .find("disk/best.csv: robot 0's best individual was not written whole (the file is "
+                      "empty)"),
+            std::string::npos)
+      << ReadAll(dir + "/err");
+  const std::string summary = ReadAll(dir + "/run/summary.json");
+  EXPECT_NE(summary.find("\"finished\": false"), std::string::npos) << summary;
+}
+#endif
 
 }  // namespace

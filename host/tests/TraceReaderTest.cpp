@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -145,6 +147,21 @@ TEST(TraceReader, ABadTraceIsRefusedWithTheLineAndTheReason) {
   std::string error;
   EXPECT_FALSE(t.Load("/no/such/trace.csv", error));
   EXPECT_EQ(error, "/no/such/trace.csv: cannot read the trace: No such file or directory");
+}
+
+TEST(TraceReader, OnlyARegularFileIsRead) {
+  // A FIFO with no writer would block for ever; a device would be read for ever.
+  const std::string fifo = std::string(TRIVANE_BUILD_DIR) + "/host_reader_fifo.csv";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(TRIVANE_BUILD_DIR)}) {
+    SCOPED_TRACE(path);
+    CRecordedTrace t;
+    std::string error;
+    EXPECT_FALSE(t.Load(path, error));
+    EXPECT_EQ(error.rfind(path + ": cannot read the trace: ", 0), 0u) << error;
+  }
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "JsonField.h"
 #include "WorldFile.h"
 
 namespace {
@@ -100,6 +101,19 @@ TEST(WorldFile, MinimalWorldGetsDefaultsAndOneRobot) {
   EXPECT_TRUE(w.Arena.Walled);
   ASSERT_EQ(w.Robots.size(), 1u);
   EXPECT_EQ(w.Robot.SensorRange, 1.0);
+}
+
+TEST(WorldFile, AValueInAMessageCostsNoMoreThanItsFirstCharacters) {
+  // Far deeper than a writer that follows value by value could go.
+  nlohmann::json deep = 1;
+  for (int i = 0; i < 300000; ++i) deep = nlohmann::json::array({std::move(deep)});
+  EXPECT_EQ(DescribeJson(deep), "array " + std::string(37, '[') + "...");
+  nlohmann::json wide = nlohmann::json::array();
+  for (int i = 0; i < 30; ++i) wide.push_back({{"k", i}});
+  EXPECT_EQ(DescribeJson(wide), "array " + wide.dump().substr(0, 37) + "...");
+  EXPECT_EQ(DescribeJson(nlohmann::json(std::string(100000, 'x'))),
+            "string \"" + std::string(36, 'x') + "...");
+  EXPECT_EQ(DescribeJson(nlohmann::json({{"a", {1, 2}}})), "object {\"a\":[1,2]}");
 }
 
 TEST(WorldFile, DeepNestingIsRefusedWhereverItIs) {

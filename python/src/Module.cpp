@@ -5,12 +5,15 @@
 #include "PictureExport.h"
 #include "PictureModule.h"
 #endif
+#include "OpenFiles.h"
 #include "PySerialRobot.h"
 #include "PySimulation.h"
 #include "WorldBinding.h"
 
 PYBIND11_MODULE(_trivane, m) {
   m.doc() = "The compiled core of trivane: worlds and simulations.";
+  // A world of many robots holds a folder open for each, as in a run.
+  RaiseOpenFileLimit();
 #if TRIVANE_GUI
   // A run's pictures are drawn in the module itself: nothing to look for beside the interpreter.
   SupplyPictureCalls(TrivanePictureCalls());

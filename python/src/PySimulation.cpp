@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "CommandLine.h"
+#include "OpenFiles.h"
 #include "PluginFolders.h"
 #include "WorldCheck.h"
 #include "WorldFile.h"
@@ -197,7 +198,11 @@ void CPySimulation::EnterFolder(CWorkingDirectory& directory) const {
 void CPySimulation::CreateObjects() {
   CWorkingDirectory directory;
   EnterFolder(directory);
-  if (!Began) RobotFolders = !Folder.empty() && Slots.size() > 1;
+  if (!Began) {
+    RobotFolders = !Folder.empty() && Slots.size() > 1;
+    std::string error;
+    if (RobotFolders && !RoomForRobotFolders(Slots.size(), error)) throw py::value_error(error);
+  }
   Began = true;
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     CRobot& robot = Runner.Simulation().Robot(i);
@@ -253,9 +258,10 @@ void CPySimulation::Step(long long ticks) {
   EnterFolder(directory);
   bool python = false;
   for (const CSlot& s : Slots) python = python || s.Python;
-  // A plug-in's crash ends the step, not the interpreter. (Not with Python
-  // robots: a crash in the interpreter must not be jumped out of.)
-  Runner.CatchCrashes(!python);
+  // A plug-in's crash ends the step, not the interpreter, with Python robots
+  // beside it too (their controllers' calls are left outside the net: a
+  // crash in the interpreter must not be jumped out of).
+  Runner.CatchCrashes(true);
   const auto n = static_cast<std::uint64_t>(ticks);
   if (python ? TickWithPython(n) : TickPlugins(n)) return;
   // Worded as the run words it; the robot has lost its plug-in for good.
@@ -279,6 +285,7 @@ bool CPySimulation::TickPlugins(std::uint64_t n) {
 }
 
 bool CPySimulation::TickWithPython(std::uint64_t n) {
+  const CRun::CTicking ticking(Runner);  // the net put up once for the whole step
   for (std::uint64_t i = 0; i < n; ++i) {
     if (!Runner.Tick(1)) return false;
     if (Errors.Error) {

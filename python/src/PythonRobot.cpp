@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "MotionStep.h"
+#include "PluginCall.h"
 #include "SensorModel.h"
 
 namespace {
@@ -162,6 +163,8 @@ void CPythonRobot::Step(int ms) {
   // After a controller has raised, the rest of the tick runs without Python.
   if (Errors.Error || !Controller || !Sensors || !Body) return;
   const double seconds = ms * 0.001;
+  // The plug-ins beside it are caught when they crash; the interpreter is not.
+  const CCallOutsideNet interpreter;
   try {
     const py::object result = Call(ms);
     PyObject* items = PySequence_Fast(result.ptr(), "");

@@ -61,3 +61,38 @@ def test_a_failing_plug_in_is_named_as_the_window_names_it(tmp_path, mode):
         assert window.stderr == python.stderr
     else:
         assert window.stderr == "trivane-sim: " + fault(mode) + "\n"
+
+
+def beside_a_controller(mode, how, cwd):
+    """The failing plug-in as robot 0 beside a Python controller, through
+    sim.step or sim.run, in an interpreter of its own; the finished process."""
+    code = ("import sys, trivane\n"
+            "class Straight:\n"
+            "    def step(self, distances, dt):\n"
+            "        return 10, 10\n"
+            "sim = trivane.Simulation(trivane.World.default())\n"
+            f"sim.add_robot({plugin(mode)!r}, start=(0, 0))\n"
+            "sim.add_robot(Straight(), start=(5, 5))\n"
+            "try:\n"
+            f"    {'sim.step(100)' if how == 'step' else 'sim.run(ticks=100, out=' + repr(str(cwd / 'out')) + ')'}\n"
+            "except RuntimeError as e:\n"
+            "    print(e, file=sys.stderr)\n"
+            "print('after', file=sys.stderr)\n")
+    return subprocess.run([sys.executable, "-c", code], cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+
+
+@pytest.mark.parametrize("how", ["step", "run"])
+def test_a_crash_beside_a_python_controller_raises_and_the_program_goes_on(tmp_path, how):
+    python = beside_a_controller("crash", how, tmp_path)
+    suffix = "" if how == "step" else "; the run did not finish"
+    assert (python.returncode, python.stderr) == (0, fault("crash") + suffix + "\nafter\n")
+
+
+@pytest.mark.parametrize("how", ["step", "run"])
+def test_an_exit_beside_a_python_controller_is_reported_and_fails(tmp_path, how):
+    # exit() cannot be returned from: the process ends, saying why, with status 1.
+    python = beside_a_controller("exit", how, tmp_path)
+    assert python.returncode == 1
+    assert python.stderr.startswith("trivane-sim: " + fault("exit") + "; the ")
+    assert "after" not in python.stderr

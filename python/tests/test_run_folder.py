@@ -134,3 +134,19 @@ def test_a_gzipped_trace_reads_as_the_plain_one(tmp_path):
     plain = trivane.read_run(sim.run(500, out=tmp_path / "plain"))["trace"]
     packed = trivane.read_run(sim.run(500, out=tmp_path / "packed", trace_gzip=True))["trace"]
     assert (tmp_path / "packed" / "trace.csv.gz").exists() and packed.equals(plain)
+
+
+def test_records_that_are_not_regular_files_are_left_out(tmp_path):
+    # A FIFO would block the reader for ever, a device would never end.
+    import os
+    sim = trivane.Simulation(trivane.World.default())
+    sim.add_robots("genetic")
+    folder = sim.run(200, out=tmp_path / "run")
+    whole = trivane.read_run(folder)
+    os.remove(os.path.join(folder, "summary.json"))
+    os.mkfifo(os.path.join(folder, "summary.json"))
+    os.symlink("/dev/zero", os.path.join(folder, "946684800.csv"))
+    read = trivane.read_run(folder)
+    assert read["summary"].empty and not whole["summary"].empty
+    assert read["generations"].equals(whole["generations"])
+    assert read["trace"].equals(whole["trace"])

@@ -26,7 +26,8 @@ def _robot_folders(folder):
 def _generations(folder):
     """The genetic plug-in's generation logs: "<seconds>.csv", one row per generation."""
     frames = []
-    for name in sorted(n for n in os.listdir(folder) if _LOG_NAME.match(n)):
+    for name in sorted(n for n in os.listdir(folder)
+                       if _LOG_NAME.match(n) and os.path.isfile(os.path.join(folder, n))):
         rows = []
         with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
             for line in f:
@@ -59,7 +60,8 @@ def _fitness_log(path):
 
 
 def _one_row(path):
-    if not os.path.exists(path):
+    # Only a regular file: a FIFO of that name would block, a device never end.
+    if not os.path.isfile(path):
         return pd.DataFrame()
     with open(path, encoding="utf-8") as f:
         return pd.json_normalize(json.load(f))
@@ -79,14 +81,15 @@ def read_run(folder):
     * ``"log"``: the fitness of every individual of each generation:
       generation, rank (its place in the generation), fitness, robot;
     * ``"run"`` and ``"summary"``: run.json and summary.json as one-row tables
-      (nested fields as dotted column names), empty when the file is missing.
+      (nested fields as dotted column names), empty when the file is missing
+      or is not a regular file.
 
     Raises FileNotFoundError when the folder holds no trace.
     """
     folder = os.fspath(folder)
     trace_path = None
     for name in ("trace.csv", "trace.csv.gz"):
-        if os.path.exists(os.path.join(folder, name)):
+        if os.path.isfile(os.path.join(folder, name)):
             trace_path = os.path.join(folder, name)
             break
     if trace_path is None:

@@ -1,6 +1,7 @@
 // What a batch reads from its folders: each run's state from summary.json
 // and the batch's record, batch.csv, and the statistics behind the plots.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -150,6 +151,29 @@ TEST_F(Outcomes, TheRecordedTailLeavesOutProgressLines) {
   Record(0, 1, 0, "robot 0: x\n" + err + "trivane-sim: cannot write the trace\n" + err);
   const CRunOutcome o = ReadOutcome(Layout, Runs[0]);
   EXPECT_EQ(o.StderrTail, "robot 0: x\ntrivane-sim: cannot write the trace");
+}
+
+// A summary or record that is a FIFO, a device, deeper than the reader
+// goes or holds a key twice is not read: the run is not taken as finished,
+// and reading never blocks.
+TEST_F(Outcomes, OnlyRegularFilesOfJsonTheStrictReaderTakesAreRead) {
+  const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+  const std::string summaries[] = {"{\"finished\": false, \"finished\": true}",
+                                   "{\"finished\": true, \"x\": " + deep + "}"};
+  for (std::size_t run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Summary(run, summaries[run]);
+    EXPECT_FALSE(RunFinished(Layout, Runs[run]));
+    EXPECT_EQ(ReadOutcome(Layout, Runs[run]).Status, "not run");
+  }
+  fs::create_directories(Layout.RunDir(Runs[2]));
+  ASSERT_EQ(::mkfifo((Layout.RunDir(Runs[2]) + "/summary.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Layout.RecordPath(Runs[2]).c_str(), 0600), 0);
+  EXPECT_FALSE(RunFinished(Layout, Runs[2]));
+  EXPECT_EQ(ReadOutcome(Layout, Runs[2]).Status, "not run");
+  fs::create_directories(Layout.RunDir(Runs[3]));
+  fs::create_symlink("/dev/zero", Layout.RunDir(Runs[3]) + "/summary.json");
+  EXPECT_FALSE(RunFinished(Layout, Runs[3]));
 }
 
 TEST_F(Outcomes, ClearingARunRemovesItsFolderAndRecord) {

@@ -1,6 +1,7 @@
 // Experiment files: the minimal form, seeds and worlds, and one clear
 // message with the offending field's path for each kind of bad file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,68 @@ const CBadCase kBadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadExperiment, testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What world files refuse, experiment files refuse: nesting far deeper than
+// the stack could follow, a key given twice; and values no run could use.
+TEST(Experiment, DeepNestingDuplicateKeysNulsAndFarClocksAreRefusedWithTheirPlace) {
+  const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+  const std::string seeds = R"({"plugin": "genetic", "generations": 1, "seeds": )";
+  const std::string world = R"({"plugin": "genetic", "generations": 1, "world": )";
+  const std::string nested = "nested deeper than 100 levels of arrays and objects";
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Error;
+  } cases[] = {
+      {"deep seeds", seeds + deep + "}",
+       "exp.json:1:" + std::to_string(seeds.size() + 100) + ": " + nested},
+      {"deep world", world + deep + "}",
+       "exp.json:1:" + std::to_string(world.size() + 100) + ": " + nested},
+      {"a duplicate key", R"({"plugin": "genetic", "generations": 1, "generations": 50})",
+       "exp.json: at /generations: duplicate key \"generations\""},
+      {"a duplicate parameter",
+       R"({"plugin": "genetic", "generations": 1, "params": {"A": [1], "A": [2]}})",
+       "exp.json: at /params/A: duplicate key \"A\""},
+      {"a NUL in a value",
+       R"({"plugin": "genetic", "generations": 1, "params": {"A": ["0.1\u0000x", "0.1"]}})",
+       "exp.json: at /params/A/0: a value must hold no NUL character"},
+      {"a NUL in a name", R"({"plugin": "genetic", "generations": 1, "params": {"A\u0000B": [1]}})",
+       "exp.json: at /params/A\\u0000B: a parameter's name must hold no NUL character"},
+      {"a clock beyond the year 9999",
+       R"({"plugin": "genetic", "generations": 1, "clock": "simulated:999999999999"})",
+       "exp.json: at /clock: a simulated clock starts at a second from 1 to 253402300799 "
+       "(9999-12-31), found string \"simulated:999999999999\""},
+      {"a clock at 0", R"({"plugin": "genetic", "generations": 1, "clock": "simulated:0"})",
+       "exp.json: at /clock: a simulated clock starts at a second from 1 to 253402300799 "
+       "(9999-12-31), found string \"simulated:0\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CBatchExperiment e;
+    std::string error;
+    EXPECT_FALSE(LoadExperimentFromBuffer(c.Text, "exp.json", "/nonexistent", e, error));
+    EXPECT_EQ(error, c.Error);
+  }
+  // The last clock a run can start at is taken.
+  CBatchExperiment e;
+  std::string error;
+  EXPECT_TRUE(LoadExperimentFromBuffer(
+      R"({"plugin": "genetic", "generations": 1, "clock": "simulated:253402300799"})", "exp.json",
+      "/nonexistent", e, error))
+      << error;
+}
+
+TEST(Experiment, OnlyARegularFileIsRead) {
+  const std::string dir = batchtest::FreshFolder("experiment-fifo");
+  const std::string fifo = dir + "/exp.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CBatchExperiment e;
+  std::string error;
+  EXPECT_FALSE(LoadExperimentFile(fifo, e, error));
+  EXPECT_EQ(error, fifo + ": cannot read the experiment file: not a regular file");
+  EXPECT_FALSE(LoadExperimentFile(dir, e, error));
+  EXPECT_EQ(error, dir + ": cannot read the experiment file: a folder, not a file");
+}
 
 TEST(Experiment, AFrozenCopyNeedsNothingOutsideItsFolder) {
   const std::string dir = batchtest::FreshFolder("experiment-freeze");

@@ -190,6 +190,17 @@ TEST(ServeProgram, RefusesBadOptionsAndAnExistingFile) {
   std::string content;
   std::getline(in, content);
   EXPECT_EQ(content, "mine");
+  // So is a user's dangling link to somewhere other than a pseudo-terminal.
+  const std::string drive = dir.Path + "/drive";
+  fs::create_symlink("/mnt/no-such-drive/khepera", drive);
+  CChildProcess q;
+  ASSERT_TRUE(q.Start(kSim, {"serve", "--link", drive, "--out", dir.Path + "/run2"}));
+  ASSERT_TRUE(q.Wait(std::chrono::seconds(20)));
+  EXPECT_EQ(q.ExitCode(), 1);
+  EXPECT_THAT(q.Errors(), HasSubstr(drive + ": a link to /mnt/no-such-drive/khepera, not to a "
+                                            "pseudo-terminal; remove it or choose another --link"));
+  EXPECT_TRUE(fs::is_symlink(drive));
+  EXPECT_EQ(fs::read_symlink(drive), "/mnt/no-such-drive/khepera");
 }
 
 // A link left by a serve that was killed points nowhere: it is replaced.
