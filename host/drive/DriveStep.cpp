@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <thread>
-#include <vector>
 
 #include "InverseStep.h"
 #include "PluginCall.h"
+#include "RobotPlugin.h"
 #include "RunSignals.h"
 #include "SensorModel.h"
 
@@ -13,20 +13,6 @@ namespace {
 
 // A wait in slices this long looks for an end signal between them.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
-
-struct CStepCall {
-  TrivaneInterface* Plugin;
-  int Ms;
-  std::array<double, 6> Out;
-};
-
-void StepAndRead(void* context) {
-  CStepCall& c = *static_cast<CStepCall*>(context);
-  TrivaneInterface* p = c.Plugin;
-  p->Step(c.Ms);
-  c.Out = {p->GetMoveX(), p->GetMoveY(), p->GetMoveZ(),
-           p->GetTurnX(), p->GetTurnY(), p->GetTurnZ()};
-}
 
 double Milliseconds(CDriveStep::Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -126,21 +112,17 @@ bool CDriveStep::Sense(CRunStatus& status) {
 }
 
 std::array<double, 6> CDriveStep::CallPlugin(CRobot& robot) {
-  CStepCall call{robot.Plugin, Tick, {}};
+  std::array<double, 6> out{};
   InCall = static_cast<std::ptrdiff_t>(robot.Index);
   try {
-    ::CallPlugin(StepAndRead, &call);
+    StepPlugin(robot, Tick, out);
   } catch (const CPluginFault& fault) {
-    // Abandoned, not released, as the simulation does: after a fault its
-    // state is unknown.
-    static auto* abandoned = new std::vector<TrivaneInterface*>;
-    if (robot.Owned) abandoned->push_back(robot.Owned.release());
-    robot.Plugin = nullptr;
+    AbandonPlugin(robot);
     InCall = -1;
     throw CRobotFault(robot.Index, fault.what(), fault.Signal);
   }
   InCall = -1;
-  return call.Out;
+  return out;
 }
 
 bool CDriveStep::Step(CSimulation& sim, CRunStatus& status) {
