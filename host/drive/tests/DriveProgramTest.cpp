@@ -347,3 +347,28 @@ TEST(DriveProgram, RefusesBadOptionsAndSensorModels) {
     EXPECT_THAT(r.Err, HasSubstr(c.message));
   }
 }
+
+// A plug-in that crashes, throws or ends the process in Step on the robot:
+// named in run's words, exit 1, the wheels stopped before the line closes.
+TEST(DriveProgram, APluginThatFailsInStepIsNamedAndTheWheelsStop) {
+  const struct {
+    const char* mode;
+    const char* what;
+  } cases[] = {{"crash", "crashed with a bad memory access (SIGSEGV)"},
+               {"throw", "threw an exception: the test plug-in gives up"},
+               {"exit", "ended the process"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CFolder dir;
+    CChildProcess serve;
+    ASSERT_TRUE(StartServe(serve, dir.Path, {"--log", "--baud", "none", "--quiet"}));
+    const std::string plugin = std::string(TRIVANE_PLUGIN_DIR) + "/HostTest_" + c.mode + ".so";
+    const CProgramResult r = RunProgram(kSim, DriveArgs(dir.Path, {plugin, "--quiet"}), dir.Path);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err,
+                HasSubstr("robot 0's plug-in " + plugin + " " + c.what + " in Step at tick 50"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    serve.Kill(SIGTERM);
+    ExpectStoppedLast(dir.Path + "/run/serial.log");
+  }
+}
