@@ -100,7 +100,11 @@ COptionTable RunTable(CRunOptions& o) {
              "  --trace-every K   write every K-th tick to the trace (default 1); bumps and\n"
              "                    other events are counted in the summary\n")
       .Flag("--trace-gzip", o.TraceGzip,
-            "  --trace-gzip      write the trace compressed, as trace.csv.gz\n");
+            "  --trace-gzip      write the trace compressed, as trace.csv.gz\n")
+      .Flag("--trace-true-distances", o.TraceTrueDistances,
+            "  --trace-true-distances\n"
+            "                    add true_d0 ... true_d7 to the trace: the exact distances\n"
+            "                    before the world's sensor model and noise\n");
   AddExperimentOptions(t, o.Experiment);
   t.Flag("--quiet", o.Quiet, "  --quiet           no progress on standard error\n")
       .Flag("--force", o.Force,

@@ -148,6 +148,7 @@ int CHeadlessRun::StartRecording(bool anyLog) {
   format.Every = Options.TraceEvery;
   format.WorldColumns = true;
   format.Gzip = Options.TraceGzip;
+  format.TrueDistances = Options.TraceTrueDistances;
   TraceFile = Dir + (Options.TraceGzip ? "/trace.csv.gz" : "/trace.csv");
   if (!Trace.Writer.Open(TraceFile, format, error) ||
       !WriteRunJson(Dir + "/run.json", Record(nullptr), error)) {

@@ -160,6 +160,8 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
   std::string header = "tick,robot,time,x,y,z,rot_x,rot_y,rot_z";
   if (Format.WorldColumns) header += ",world_x,world_z,world_heading";
   for (int i = 0; i < kSensorCount; ++i) header += ",d" + std::to_string(i);
+  if (Format.TrueDistances)
+    for (int i = 0; i < kSensorCount; ++i) header += ",true_d" + std::to_string(i);
   header += ",events\n";
   char* p = Room();
   Commit(std::copy(header.begin(), header.end(), p));
@@ -257,6 +259,12 @@ void CTraceWriter::Record(const CSimulation& sim) {
       *v++ = r.Start.Heading + r.Body.rotY;
     }
     for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
+    if (Format.TrueDistances) {
+      if (const CSensorReality* reality = sim.Reality())
+        for (double d : reality->TrueDistances(i)) *v++ = d;
+      else
+        for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
+    }
     ++RowCount;
     if (!Block)
       WriteRow(row);  // no file: hashed at once
@@ -280,7 +288,8 @@ void CTraceWriter::WriteRow(const CRow& row) {
   *p++ = static_cast<char>('0' + thousandths / 100);
   *p++ = static_cast<char>('0' + thousandths / 10 % 10);
   *p++ = static_cast<char>('0' + thousandths % 10);
-  const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
+  const std::size_t columns =
+      (Format.WorldColumns ? 9 : 6) + kSensorCount * (Format.TrueDistances ? 2 : 1);
   for (std::size_t column = 0; column < columns; ++column) {
     *p++ = ',';
     const bool heading = Format.WorldColumns && column == 8;

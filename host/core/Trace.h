@@ -40,6 +40,9 @@ struct CTraceFormat {
   int Every = 1;              // every K-th tick
   bool WorldColumns = false;  // world_x, world_z, world_heading after the pose
   bool Gzip = false;          // the file compressed
+  // true_d0 ... true_d7 after d0 ... d7: the exact distances, before the
+  // sensor model and noise (the same as d0 ... d7 without them).
+  bool TrueDistances = false;
 };
 
 class CTraceWriter {
@@ -83,7 +86,8 @@ class CTraceWriter {
     std::uint64_t Ms;
     std::uint64_t Robot;
     std::uint32_t Events;
-    double Values[6 + 3 + kSensorCount];  // pose, world (heading not yet wrapped), distances
+    // pose, world (heading not yet wrapped), distances, true distances
+    double Values[6 + 3 + 2 * kSensorCount];
   };
   class CBackground;  // the writing thread and its queue
 
@@ -95,7 +99,7 @@ class CTraceWriter {
     std::uint8_t Length = 0;  // 0: none yet
     char Text[kNumberChars];
   };
-  std::array<CNumberText, 6 + 3 + kSensorCount> Last{};  // pose, world, distances
+  std::array<CNumberText, 6 + 3 + 2 * kSensorCount> Last{};  // pose, world, distances, true
 
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
