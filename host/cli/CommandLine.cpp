@@ -104,7 +104,10 @@ COptionTable RunTable(CRunOptions& o) {
       .Flag("--trace-true-distances", o.TraceTrueDistances,
             "  --trace-true-distances\n"
             "                    add true_d0 ... true_d7 to the trace: the exact distances\n"
-            "                    before the world's sensor model and noise\n");
+            "                    before the world's sensor model and noise\n")
+      .Flag("--trials", o.Trials,
+            "  --trials          write trials.csv: the ticks between the first robot's\n"
+            "                    returns to the start (a learning plug-in's trials)\n");
   AddExperimentOptions(t, o.Experiment);
   t.Flag("--quiet", o.Quiet, "  --quiet           no progress on standard error\n")
       .Flag("--force", o.Force,

@@ -159,6 +159,10 @@ int CHeadlessRun::StartRecording(bool anyLog) {
   // The paths take the tick in which the trace failed too.
   Parts.Observe(Paths);
   Parts.Observe(Trace);
+  if (Options.Trials) {
+    Trials.Path = Dir + "/trials.csv";
+    Parts.Observe(Trials);
+  }
   if (anyLog) {
     const bool generations = Options.Limit == ELimit::Generations;
     Generations.emplace(RobotDirs, LogsBefore, WritesLog,

@@ -75,7 +75,11 @@ void CSensorReality::Apply(CRobot& r, std::span<const std::uint32_t> sources) {
     int reading = ModelReading(s.distance, f);
     if (Sd.Proximity > 0.0)
       reading = ClampReading(Round(static_cast<double>(reading) + Sd.Proximity * Noise.Gaussian()));
-    s.distance = SeedDistance(reading);
+    // The true distance when the seed formula reads the same there (a
+    // saturated reading keeps a contact a plug-in may look for), else the
+    // middle of the band that reads it.
+    if (reading == 0 || motion::ProximityReading(s.distance) != reading)
+      s.distance = SeedDistance(reading);
   }
   if (Sd.Ambient > 0.0) {
     for (SensorRecord& s : r.Sensors) {

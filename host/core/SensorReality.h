@@ -4,8 +4,10 @@
 //   r0 = model reading at d             (motion/ProximityModel.h)
 //   r1 = min(round(r0 x reflectance), 1023)   (the obstacle seen; 1 for robots)
 //   r  = clamp(round(r1 + noise.proximity x N(0, 1)), 0, 1023)
-//   distance given = the seed formula's inverse of r: sqrt(50 / (r + 50.5)),
-//                    nothing in range (1000000.0) for r = 0
+//   distance given = d itself when trunc(50 / d^2 - 50) reads r there (so a
+//                    saturated 1023 keeps a contact that a plug-in looks for
+//                    below 0.05), else the seed formula's inverse of r,
+//                    sqrt(50 / (r + 50.5)); nothing in range (1000000.0) for r = 0
 // so a plug-in reading the distance through 50 / d^2 - 50 gets r. Ambient:
 //   a = clamp(round(trunc(light x 1024) + noise.ambient x N(0, 1)), 0, 1023),
 //   light given = a / 1024.
