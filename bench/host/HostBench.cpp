@@ -61,6 +61,26 @@ BENCHMARK_CAPTURE(BM_HeadlessTick, umbra, "DLL_Umbra.so")->Iterations(1000000);
 BENCHMARK_CAPTURE(BM_HeadlessTick, genetic, "DLL_Pelomar_Khepera2.so");
 BENCHMARK_CAPTURE(BM_HeadlessTick, survival, "DLL_Pelomar_Khepera1.so");
 
+// The same with the world's sensor model, noise or a reflectance set: the
+// cost of each against BM_HeadlessTick/umbra.
+enum class EModelled { Khepera, KheperaNoise, Reflectance };
+void BM_HeadlessTickModelled(benchmark::State& state, EModelled kind) {
+  CWorld world = DefaultWorld();
+  if (kind != EModelled::Reflectance) world.Robot.Proximity = motion::KheperaProximity();
+  if (kind == EModelled::KheperaNoise) world.Noise = {20.0, 5.0, 0.05};
+  if (kind == EModelled::Reflectance) world.Boxes[0].Reflectance = 0.5;
+  CPluginObjects objects;
+  CSimulation sim(world, 10);
+  if (!AddPluginRobot(state, "DLL_Umbra.so", world, objects, sim)) return;
+  for (auto _ : state) sim.Tick();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, khepera, EModelled::Khepera)->Iterations(1000000);
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, khepera_noise, EModelled::KheperaNoise)
+    ->Iterations(1000000);
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, reflectance, EModelled::Reflectance)
+    ->Iterations(1000000);
+
 // The host's part of a tick without any plug-in: the sensors refreshed and a
 // move applied (forward and turning, so the robot circles near obstacles).
 void HostTicks(benchmark::State& state, CSimulation& sim) {

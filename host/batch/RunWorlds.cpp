@@ -39,6 +39,9 @@ bool SetWorldNumbers(const std::string& text,
     return false;
   }
   for (const auto& [path, value] : numbers) {
+    // A world without "robots" has one robot at the origin: its entry, made.
+    if (path.rfind("robots.", 0) == 0 && !root.contains("robots"))
+      root["robots"] = json::array({json::object()});
     json* at = &root;
     std::size_t from = 0;
     for (;;) {

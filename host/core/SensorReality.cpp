@@ -57,6 +57,8 @@ double CSensorReality::Reflectance(std::uint32_t source) const {
 }
 
 int CSensorReality::ModelReading(double distance, double reflectance) const {
+  // Most sensors see nothing most of the time: no table to walk for them.
+  if (distance >= motion::kNothingInRange) return 0;
   const int r = motion::ProximityReading(Model, distance);
   if (reflectance == 1.0) return r;
   return ClampReading(Round(static_cast<double>(r) * reflectance));
