@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <tuple>
 #include <limits>
+#include <tuple>
 
 #include "GuiApplication.h"
 #include "PlotScale.h"
@@ -92,6 +92,15 @@ struct CCanvas {
     return false;
   }
 };
+
+// A parameter set's name under its slot, one line per parameter.
+void SetLabel(CCanvas& c, const std::string& name, double mid, double slot, double height) {
+  QString label = QString::fromStdString(name.empty() ? "all runs" : name);
+  label.replace('_', '\n');
+  c.Painter.setPen(Qt::black);
+  c.Painter.drawText(QRectF(mid - slot * 0.5, c.Area.bottom() + 6, slot, height),
+                     Qt::AlignHCenter | Qt::AlignTop, label);
+}
 
 void Grow(double v, double& lo, double& hi) {
   if (!std::isfinite(v)) return;
@@ -188,12 +197,7 @@ bool SaveFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::str
     const CParameterSet& s = sets[i];
     const double mid = c.Area.left() + slot * (static_cast<double>(i) + 0.5);
     const double half = std::min(40.0, slot * 0.3);
-    QString label = QString::fromStdString(s.Name.empty() ? "all runs" : s.Name);
-    label.replace('_', '\n');
-    p.setPen(Qt::black);
-    p.drawText(QRectF(mid - slot * 0.5, c.Area.bottom() + 6, slot,
-                      static_cast<double>(lines) * metrics.height() + 8),
-               Qt::AlignHCenter | Qt::AlignTop, label);
+    SetLabel(c, s.Name, mid, slot, static_cast<double>(lines) * metrics.height() + 8);
     if (s.FinalBest.empty()) continue;
     const CBoxStats b = BoxStats(s.FinalBest);
     p.setPen(QPen(Qt::black, 1));
@@ -254,12 +258,7 @@ bool SaveRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
     const CRobustnessCondition& k = conditions[i];
     const double mid = c.Area.left() + slot * (static_cast<double>(i) + 0.5);
     const double half = std::min(30.0, slot * 0.22);
-    QString label = QString::fromStdString(k.Name.empty() ? "all runs" : k.Name);
-    label.replace('_', '\n');
-    p.setPen(Qt::black);
-    p.drawText(QRectF(mid - slot * 0.5, c.Area.bottom() + 6, slot,
-                      static_cast<double>(lines) * metrics.height() + 8),
-               Qt::AlignHCenter | Qt::AlignTop, label);
+    SetLabel(c, k.Name, mid, slot, static_cast<double>(lines) * metrics.height() + 8);
     // Shares left of the middle, fitness right of it; each mean a bar.
     for (const auto& [values, colour, at, toY] :
          {std::tuple{&k.Survived, share, mid - half, std::function<double(double)>(shareY)},

@@ -137,6 +137,31 @@ void ReadSeeds(const json& root, CBatchExperiment& e) {
   for (long long s = 1; s <= n; ++s) e.Seeds.push_back(static_cast<std::uint32_t>(s));
 }
 
+// A world parameter's value: a number, as the world file writes it.
+std::string NumberText(const json& v, const std::string& path) {
+  if (!v.is_number() || !std::isfinite(v.get<double>()))
+    BadField(path, "expected a number, found " + DescribeJson(v));
+  return v.dump();
+}
+
+// A parameter's values (one value or a list), each read by `text`, none
+// twice (nor two giving the same folder name).
+template <class F>
+std::vector<std::string> ValueList(const json& v, const std::string& path, F&& text) {
+  const json list = v.is_array() ? v : json::array({v});
+  if (list.empty()) BadField(path, "expected at least one value");
+  std::vector<std::string> values;
+  std::set<std::string> folders;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string vpath = v.is_array() ? path + "/" + std::to_string(i) : path;
+    values.push_back(text(list[i], vpath));
+    if (!folders.insert(Safe(values.back())).second)
+      BadField(vpath, "value " + values.back() +
+                          " repeats an earlier one (or gives the same folder name)");
+  }
+  return values;
+}
+
 void ReadParams(const json& root, CBatchExperiment& e) {
   const auto it = root.find("params");
   if (it == root.end()) return;
@@ -146,18 +171,7 @@ void ReadParams(const json& root, CBatchExperiment& e) {
     const std::string path = "/params/" + p.key();
     if (p.key().empty() || p.key().find_first_of("=;\n") != std::string::npos)
       BadField(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
-    const json list = p->is_array() ? *p : json::array({*p});
-    if (list.empty()) BadField(path, "expected at least one value");
-    std::vector<std::string> values;
-    std::set<std::string> folders;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string vpath = p->is_array() ? path + "/" + std::to_string(i) : path;
-      values.push_back(ValueText(list[i], vpath));
-      if (!folders.insert(Safe(values.back())).second)
-        BadField(vpath, "value " + values.back() +
-                            " repeats an earlier one (or gives the same folder name)");
-    }
-    e.Params.emplace_back(p.key(), std::move(values));
+    e.Params.emplace_back(p.key(), ValueList(*p, path, ValueText));
   }
 }
 
@@ -190,23 +204,12 @@ void ReadRobustness(const json& root, const std::string& baseDir, CBatchExperime
                "expected an object of lists, such as {\"robot.sensor_range\": [0.9, 1.1]}");
     for (auto p = it->begin(); p != it->end(); ++p) {
       const std::string path = "/world_params/" + p.key();
-      if (p.key().empty() || p.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.") !=
-                                 std::string::npos)
-        BadField(path, "a world parameter is a path of keys and list places such as "
-                       "robot.sensor_range or robots.0.heading");
-      const json list = p->is_array() ? *p : json::array({*p});
-      if (list.empty()) BadField(path, "expected at least one value");
-      std::vector<std::string> values;
-      std::set<std::string> folders;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string vpath = p->is_array() ? path + "/" + std::to_string(i) : path;
-        if (!list[i].is_number() || !std::isfinite(list[i].get<double>()))
-          BadField(vpath, "expected a number, found " + DescribeJson(list[i]));
-        values.push_back(list[i].dump());
-        if (!folders.insert(Safe(values.back())).second)
-          BadField(vpath, "value " + values.back() + " repeats an earlier one");
-      }
-      e.WorldParams.emplace_back(p.key(), std::move(values));
+      if (p.key().empty() ||
+          p.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.") != std::string::npos)
+        BadField(path,
+                 "a world parameter is a path of keys and list places such as "
+                 "robot.sensor_range or robots.0.heading");
+      e.WorldParams.emplace_back(p.key(), ValueList(*p, path, NumberText));
     }
   }
   if (const auto it = root.find("starts"); it != root.end())
@@ -250,9 +253,9 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
   // trial_ticks) are taken too; the message names the older keys only, as
   // it always has.
   static const std::set<std::string> kKeys = {
-      "name",    "plugin",       "world",  "generations", "ticks",    "seconds",
-      "seeds",   "replicates",   "params", "trace_every", "tick_ms",  "clock",
-      "starts",  "world_params", "load_all", "load_one",  "trial_ticks"};
+      "name",   "plugin",       "world",    "generations", "ticks",      "seconds",
+      "seeds",  "replicates",   "params",   "trace_every", "tick_ms",    "clock",
+      "starts", "world_params", "load_all", "load_one",    "trial_ticks"};
   for (auto it = root.begin(); it != root.end(); ++it)
     if (!kKeys.count(it.key()))
       BadField("/" + it.key(),
@@ -268,7 +271,8 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
   ReadPlugin(root, baseDir, e);
   ReadWorlds(root, baseDir, e);
   CheckWorldParams(e);
-  std::size_t runs = e.Worlds.size() * e.Seeds.size() * static_cast<std::size_t>(std::max(e.Starts, 1));
+  std::size_t runs =
+      e.Worlds.size() * e.Seeds.size() * static_cast<std::size_t>(std::max(e.Starts, 1));
   for (const auto& p : e.WorldParams) {
     runs *= p.second.size();
     if (runs > kMaxRuns)
@@ -432,7 +436,8 @@ std::vector<std::string> RunArguments(const CBatchExperiment& e, const CBatchRun
                                       const std::string& outDir) {
   std::vector<std::string> a = {"run", e.Plugin};
   if (run.OwnWorld())
-    a.insert(a.end(), {"--world", RunWorldPath(fs::path(outDir).parent_path().parent_path().string(), run)});
+    a.insert(a.end(),
+             {"--world", RunWorldPath(fs::path(outDir).parent_path().parent_path().string(), run)});
   else if (e.Worlds[run.World] != "default")
     a.insert(a.end(), {"--world", e.Worlds[run.World]});
   const char* limit = e.Limit == EBatchLimit::Ticks     ? "--ticks"
