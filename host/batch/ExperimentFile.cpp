@@ -378,6 +378,9 @@ bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& e,
   if (world != root.end()) *world = world->is_array() ? worlds : worlds[0];
   root["plugin"] = e.Plugin;
   root["name"] = e.Name;
+  // Individual files by their absolute paths: the copy lies in another folder.
+  if (!e.LoadAll.empty()) root["load_all"] = e.LoadAll;
+  if (!e.LoadOne.empty()) root["load_one"] = e.LoadOne;
   frozenPath = dir + "/experiment.json";
   std::ofstream out(frozenPath, std::ios::trunc);
   out << root.dump(2) << "\n";
