@@ -153,7 +153,9 @@ TEST(SensorReality, TheDistanceGivenReadsBackAsTheModelsReadingForEveryReading) 
     for (int i = 0; i < kSensorCount; ++i) {
       const int wanted = sim.Reality()->ModelReading(exact[i]);
       EXPECT_EQ(motion::ProximityReading(r.Sensors[i].distance), wanted) << "sensor " << i;
-      if (wanted == 0) EXPECT_EQ(r.Sensors[i].distance, 1000000.0);
+      if (wanted == 0) {
+        EXPECT_EQ(r.Sensors[i].distance, 1000000.0);
+      }
     }
   }
 }
