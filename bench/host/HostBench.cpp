@@ -61,6 +61,31 @@ BENCHMARK_CAPTURE(BM_HeadlessTick, umbra, "DLL_Umbra.so")->Iterations(1000000);
 BENCHMARK_CAPTURE(BM_HeadlessTick, genetic, "DLL_Pelomar_Khepera2.so");
 BENCHMARK_CAPTURE(BM_HeadlessTick, survival, "DLL_Pelomar_Khepera1.so");
 
+// The same with the world's sensor model, noise or a reflectance set: the
+// cost of each against BM_HeadlessTick/umbra.
+enum class EModelled { Khepera, KheperaNoise, Reflectance };
+CWorld ModelledWorld(EModelled kind) {
+  CWorld world = DefaultWorld();
+  if (kind != EModelled::Reflectance) world.Robot.Proximity = motion::KheperaProximity();
+  if (kind == EModelled::KheperaNoise) world.Noise = {20.0, 5.0, 0.05};
+  // The cylinder the host's own benchmark circles round.
+  if (kind == EModelled::Reflectance) world.Cylinders[0].Reflectance = 0.5;
+  return world;
+}
+void BM_HeadlessTickModelled(benchmark::State& state, EModelled kind) {
+  const CWorld world = ModelledWorld(kind);
+  CPluginObjects objects;
+  CSimulation sim(world, 10);
+  if (!AddPluginRobot(state, "DLL_Umbra.so", world, objects, sim)) return;
+  for (auto _ : state) sim.Tick();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, khepera, EModelled::Khepera)->Iterations(1000000);
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, khepera_noise, EModelled::KheperaNoise)
+    ->Iterations(1000000);
+BENCHMARK_CAPTURE(BM_HeadlessTickModelled, reflectance, EModelled::Reflectance)
+    ->Iterations(1000000);
+
 // The host's part of a tick without any plug-in: the sensors refreshed and a
 // move applied (forward and turning, so the robot circles near obstacles).
 void HostTicks(benchmark::State& state, CSimulation& sim) {
@@ -88,6 +113,20 @@ void BM_HostCostPerTick(benchmark::State& state) {
   HostTicks(state, sim);
 }
 BENCHMARK(BM_HostCostPerTick);
+
+// The same path with the world's sensor model, noise or a reflectance: the
+// host's own cost of each per robot and tick (no plug-in, so the path and
+// the geometry are those of BM_HostCostPerTick).
+void BM_HostCostPerTickModelled(benchmark::State& state, EModelled kind) {
+  CSimulation sim(ModelledWorld(kind), 10);
+  CRobotStart start = sim.World().Robots[0];
+  start.Position = {-2.5, 1.5};
+  sim.AddRobot(start, nullptr);
+  HostTicks(state, sim);
+}
+BENCHMARK_CAPTURE(BM_HostCostPerTickModelled, khepera, EModelled::Khepera);
+BENCHMARK_CAPTURE(BM_HostCostPerTickModelled, khepera_noise, EModelled::KheperaNoise);
+BENCHMARK_CAPTURE(BM_HostCostPerTickModelled, reflectance, EModelled::Reflectance);
 
 // Ticks of the simulated Khepera in the default world, each recorded by a
 // trace writer on `file` ("": the writer that only hashes the text); the

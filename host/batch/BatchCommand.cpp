@@ -26,6 +26,7 @@
 #include "RunPool.h"
 #include "RunSettings.h"
 #include "RunSlot.h"
+#include "RunWorlds.h"
 #include "Slurm.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +239,8 @@ bool CheckConditions(const CBatchOptions& o, const CBatch& b, std::string& error
     }
     CExperimentOptions options;
     for (const auto& [name, value] : run.Params) options.Params.push_back(name + "=" + value);
+    options.LoadAll = b.Experiment.LoadAll;
+    options.LoadOne = b.Experiment.LoadOne;
     CExperiment experiment;
     if (!CheckSessionExperiment(options, found->second, experiment, error, names))
       return error = o.Experiment + ": " + error, false;
@@ -320,6 +323,17 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
                std::to_string(s.Interrupted) + " of them interrupted (drawn as far as they got)";
     if (DrawSetFitnessPlot(s, title, b.Layout.Root + "/" + name, error))
       pictures.push_back(name);
+    else
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
+  }
+  if (plots && IsRobustnessBatch(b.Experiment)) {
+    const std::vector<CRobustnessCondition> conditions =
+        GroupConditions(b.Layout, b.Experiment, b.Runs, outcomes);
+    if (DrawRobustnessPlot(conditions,
+                           b.Experiment.Name + ": robustness per condition, trials of " +
+                               std::to_string(SurvivalTicks(b.Experiment)) + " ticks",
+                           b.Layout.Root + "/robustness.png", error))
+      pictures.push_back("robustness.png");
     else
       std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
   }
@@ -641,6 +655,9 @@ int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   // A job array's task works in the folder its submission accepted.
   if (o.Task < 0 && !CheckBatchFolder(b.Layout, o.Force, error)) return Fail(err, error);
   if (!PrepareBatchFolder(b.Layout, error)) return Fail(err, error);
+  // The runs' own worlds (world params, drawn starts), before any run reads them.
+  if (o.Task < 0 && !o.Collect && !WriteRunWorlds(b.Layout.Root, b.Experiment, b.Runs, error))
+    return Fail(err, error);
   if (o.Task >= 0) return TaskRun(o, b, out, err);
   if (o.Slurm) return SlurmBatch(o, b, out, err);
   if (o.Collect) {

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <tuple>
 
 #include "GuiApplication.h"
 #include "PlotScale.h"
@@ -23,7 +25,8 @@ struct CCanvas {
   QRectF Area;
   CAxisTicks Y;
 
-  CCanvas(const std::string& title, double lo, double hi, double bottomRoom) {
+  CCanvas(const std::string& title, double lo, double hi, double bottomRoom,
+          const char* axis = "fitness", double rightRoom = 0.0) {
     EnsureGuiApplication();
     Font = QFont("DejaVu Sans", 10);
     Image.fill(Qt::white);
@@ -38,7 +41,7 @@ struct CCanvas {
       labels =
           std::max(labels, m.horizontalAdvance(QString::fromStdString(TickLabel(v, Y.Decimals))));
     const double left = 18.0 + m.height() + labels;
-    Area = QRectF(left, 62.0, kWidth - 25.0 - left, kHeight - 62.0 - bottomRoom);
+    Area = QRectF(left, 62.0, kWidth - 25.0 - rightRoom - left, kHeight - 62.0 - bottomRoom);
     for (double v : Y.Values) {
       const double y = ToY(v);
       Painter.setPen(QPen(QColor(225, 225, 225), 1));
@@ -51,8 +54,7 @@ struct CCanvas {
     Painter.save();
     Painter.translate(12.0, Area.center().y());
     Painter.rotate(-90.0);
-    Painter.drawText(QRectF(-Area.height() * 0.5, 0, Area.height(), 20), Qt::AlignCenter,
-                     "fitness");
+    Painter.drawText(QRectF(-Area.height() * 0.5, 0, Area.height(), 20), Qt::AlignCenter, axis);
     Painter.restore();
   }
 
@@ -90,6 +92,15 @@ struct CCanvas {
     return false;
   }
 };
+
+// A parameter set's name under its slot, one line per parameter.
+void SetLabel(CCanvas& c, const std::string& name, double mid, double slot, double height) {
+  QString label = QString::fromStdString(name.empty() ? "all runs" : name);
+  label.replace('_', '\n');
+  c.Painter.setPen(Qt::black);
+  c.Painter.drawText(QRectF(mid - slot * 0.5, c.Area.bottom() + 6, slot, height),
+                     Qt::AlignHCenter | Qt::AlignTop, label);
+}
 
 void Grow(double v, double& lo, double& hi) {
   if (!std::isfinite(v)) return;
@@ -186,12 +197,7 @@ bool SaveFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::str
     const CParameterSet& s = sets[i];
     const double mid = c.Area.left() + slot * (static_cast<double>(i) + 0.5);
     const double half = std::min(40.0, slot * 0.3);
-    QString label = QString::fromStdString(s.Name.empty() ? "all runs" : s.Name);
-    label.replace('_', '\n');
-    p.setPen(Qt::black);
-    p.drawText(QRectF(mid - slot * 0.5, c.Area.bottom() + 6, slot,
-                      static_cast<double>(lines) * metrics.height() + 8),
-               Qt::AlignHCenter | Qt::AlignTop, label);
+    SetLabel(c, s.Name, mid, slot, static_cast<double>(lines) * metrics.height() + 8);
     if (s.FinalBest.empty()) continue;
     const CBoxStats b = BoxStats(s.FinalBest);
     p.setPen(QPen(Qt::black, 1));
@@ -213,5 +219,68 @@ bool SaveFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::str
   }
   c.Legend({{"quartiles and median", box}, {"replicates' final best fitness", point}},
            {true, true});
+  return c.Save(path, error);
+}
+
+bool SaveRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
+                        const std::string& title, const std::string& path, std::string& error) {
+  EnsureGuiApplication();  // fonts need it
+  double lo = 0.0, hi = -std::numeric_limits<double>::infinity();
+  for (const CRobustnessCondition& k : conditions)
+    for (double v : k.Fitness) Grow(v, lo, hi);
+  EmptyRange(lo, hi);
+  std::size_t lines = 1;
+  for (const CRobustnessCondition& k : conditions)
+    lines = std::max<std::size_t>(lines, 1 + std::count(k.Name.begin(), k.Name.end(), '_'));
+  const QFontMetricsF metrics(QFont("DejaVu Sans", 10));
+  CCanvas c(title, lo, hi, static_cast<double>(lines) * metrics.height() + 16.0, "mean fitness",
+            70.0);
+  QPainter& p = c.Painter;
+  // The share's axis on the right: 0 to 100 %.
+  auto shareY = [&](double v) { return c.Area.bottom() - v * c.Area.height(); };
+  p.setPen(Qt::black);
+  for (int k = 0; k <= 4; ++k) {
+    const double y = shareY(k * 0.25);
+    p.drawLine(QPointF(c.Area.right(), y), QPointF(c.Area.right() + 4, y));
+    p.drawText(QRectF(c.Area.right() + 6, y - metrics.height(), 60, 2 * metrics.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, QString::number(k * 25) + " %");
+  }
+  p.save();
+  p.translate(kWidth - 10.0, c.Area.center().y());
+  p.rotate(90.0);
+  p.drawText(QRectF(-c.Area.height() * 0.5, 0, c.Area.height(), 20), Qt::AlignCenter,
+             "trials that lasted their full time");
+  p.restore();
+  const double slot =
+      c.Area.width() / static_cast<double>(std::max<std::size_t>(1, conditions.size()));
+  const QColor share(200, 50, 40), fitness(40, 80, 200);
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    const CRobustnessCondition& k = conditions[i];
+    const double mid = c.Area.left() + slot * (static_cast<double>(i) + 0.5);
+    const double half = std::min(30.0, slot * 0.22);
+    SetLabel(c, k.Name, mid, slot, static_cast<double>(lines) * metrics.height() + 8);
+    // Shares left of the middle, fitness right of it; each mean a bar.
+    for (const auto& [values, colour, at, toY] :
+         {std::tuple{&k.Survived, share, mid - half, std::function<double(double)>(shareY)},
+          std::tuple{&k.Fitness, fitness, mid + half,
+                     std::function<double(double)>([&](double v) { return c.ToY(v); })}}) {
+      if (values->empty()) continue;
+      double sum = 0.0;
+      for (double v : *values) sum += v;
+      const double mean = sum / static_cast<double>(values->size());
+      p.setPen(QPen(Qt::black, 2));
+      p.drawLine(QPointF(at - half * 0.8, toY(mean)), QPointF(at + half * 0.8, toY(mean)));
+      p.setPen(Qt::NoPen);
+      p.setBrush(colour);
+      for (std::size_t n = 0; n < values->size(); ++n) {
+        const double spread = (static_cast<double>(n % 7) - 3.0) / 3.0 * half * 0.6;
+        p.drawEllipse(QPointF(at + spread, toY((*values)[n])), 3.0, 3.0);
+      }
+    }
+  }
+  c.Legend({{"replicates' share of full trials (right axis)", share},
+            {"replicates' mean fitness (left)", fitness},
+            {"means", Qt::black}},
+           {true, true, false});
   return c.Save(path, error);
 }

@@ -13,3 +13,9 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
 
 bool SaveFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error);
+
+// Per condition: each replicate's share of trials that lasted their full
+// time (points, the mean as a bar) against the left axis, and each
+// replicate's mean fitness (points, the mean as a bar) against the right.
+bool SaveRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
+                        const std::string& title, const std::string& path, std::string& error);

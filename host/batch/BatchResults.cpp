@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "JsonReader.h"
 #include "RegularFile.h"
 #include "RunSlot.h"
+#include "RunWorlds.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -127,7 +129,8 @@ namespace {
 bool IsBatchFileName(const std::string& name) {
   static const char* const kNames[] = {"runs",           "logs",          "slurm",
                                        "batch.csv",      "batch.csv.new", "failures.txt",
-                                       "final-best.png", "fitness.png",   "batch.lock"};
+                                       "final-best.png", "fitness.png",   "batch.lock",
+                                       "run-worlds",     "robustness.png"};
   const bool plot = name.size() > 12 && name.rfind("fitness-", 0) == 0 &&
                     name.compare(name.size() - 4, 4, ".png") == 0;
   return plot || std::any_of(std::begin(kNames), std::end(kNames),
@@ -287,7 +290,12 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
   std::ofstream out(temporary, std::ios::trunc);
   out << "run,folder,world";
   for (const auto& p : e.Params) out << "," << Quoted(p.first);
-  out << ",seed,status,exit_status";
+  for (const auto& p : e.WorldParams) out << "," << Quoted(p.first);
+  out << ",seed";
+  if (e.Starts > 0) out << ",start,start_x,start_z,start_heading";
+  const bool robustness = IsRobustnessBatch(e);
+  if (robustness) out << ",trials,survived";
+  out << ",status,exit_status";
   for (const CFigure& f : kFigures) out << "," << f.Key;
   out << ",plugin,error\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -295,7 +303,20 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
     const CRunOutcome& o = outcomes[i];
     out << r.Index << "," << Quoted(r.Folder) << "," << Quoted(e.WorldLabels[r.World]);
     for (const auto& p : r.Params) out << "," << Quoted(p.second);
-    out << "," << r.Seed << "," << o.Status << ","
+    for (const auto& p : r.WorldParams) out << "," << p.second;
+    out << "," << r.Seed;
+    if (e.Starts > 0) {
+      CRobotStart pose;
+      std::string text, why;
+      const bool drawn = RunWorldText(e, r, text, &pose, why);
+      out << "," << r.Start << "," << (drawn ? Number(pose.Position.X) : "") << ","
+          << (drawn ? Number(pose.Position.Z) : "") << "," << (drawn ? Number(pose.Heading) : "");
+    }
+    if (robustness) {
+      const CTrialShare t = ReadTrialShare(layout, r, SurvivalTicks(e));
+      out << "," << t.Trials << "," << Number(t.Share);
+    }
+    out << "," << o.Status << ","
         << (o.ExitStatus ? std::to_string(*o.ExitStatus) : "");
     for (const CFigure& f : kFigures) out << "," << Number(o.*f.Field);
     out << "," << Quoted(o.Plugin) << "," << Quoted(FailureReason(o.StderrTail)) << "\n";
@@ -310,6 +331,37 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
   fs::rename(temporary, path, ec);
   if (ec) error = path + ": cannot write: " + ec.message();
   return !ec;
+}
+
+CTrialShare ReadTrialShare(const CBatchLayout& layout, const CBatchRun& run, int ticks) {
+  CTrialShare t;
+  std::ifstream in(layout.RunDir(run) + "/trials.csv");
+  std::string line;
+  if (!std::getline(in, line)) return t;
+  std::size_t full = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    ++t.Trials;
+    full += std::strtoll(line.c_str(), nullptr, 10) >= ticks ? 1 : 0;
+  }
+  if (t.Trials > 0) t.Share = static_cast<double>(full) / static_cast<double>(t.Trials);
+  return t;
+}
+
+std::vector<CRobustnessCondition> GroupConditions(const CBatchLayout& layout,
+                                                  const CBatchExperiment& e,
+                                                  const std::vector<CBatchRun>& runs,
+                                                  const std::vector<CRunOutcome>& outcomes) {
+  std::vector<CRobustnessCondition> out;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const CBatchRun& r = runs[i];
+    if (out.empty() || out.back().Name != r.SetName) out.push_back({r.SetName, {}, {}});
+    if (outcomes[i].Status != "finished") continue;
+    const CTrialShare t = ReadTrialShare(layout, r, SurvivalTicks(e));
+    if (t.Share) out.back().Survived.push_back(*t.Share);
+    if (outcomes[i].AverageFitness) out.back().Fitness.push_back(*outcomes[i].AverageFitness);
+  }
+  return out;
 }
 
 double StudentT95(std::size_t df) {

@@ -115,6 +115,26 @@ struct CParameterSet {
   // and every replicate whose log is.
   std::size_t Interrupted = 0, Logged = 0;
 };
+// A robustness batch's condition (its parameter set): per replicate (seed
+// and start) the share of its trials that lasted their full time and its
+// mean fitness.
+struct CRobustnessCondition {
+  std::string Name;
+  std::vector<double> Survived;  // 0 ... 1, per finished replicate with trials
+  std::vector<double> Fitness;   // the run's average fitness, per finished replicate
+};
+// The share of a run's trials (trials.csv) that lasted `ticks` or more, and
+// how many trials it had; no share without trials.
+struct CTrialShare {
+  std::optional<double> Share;
+  std::size_t Trials = 0;
+};
+CTrialShare ReadTrialShare(const CBatchLayout& layout, const CBatchRun& run, int ticks);
+std::vector<CRobustnessCondition> GroupConditions(const CBatchLayout& layout,
+                                                  const CBatchExperiment& experiment,
+                                                  const std::vector<CBatchRun>& runs,
+                                                  const std::vector<CRunOutcome>& outcomes);
+
 std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
                                               const std::vector<CBatchRun>& runs,
                                               const std::vector<CRunOutcome>& outcomes);

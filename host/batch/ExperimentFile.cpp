@@ -14,6 +14,7 @@
 #include "PluginConfig.h"
 #include "PluginLoader.h"
 #include "RegularFile.h"
+#include "RunWorlds.h"
 #include "WorldFile.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,31 @@ void ReadSeeds(const json& root, CBatchExperiment& e) {
   for (long long s = 1; s <= n; ++s) e.Seeds.push_back(static_cast<std::uint32_t>(s));
 }
 
+// A world parameter's value: a number, as the world file writes it.
+std::string NumberText(const json& v, const std::string& path) {
+  if (!v.is_number() || !std::isfinite(v.get<double>()))
+    BadField(path, "expected a number, found " + DescribeJson(v));
+  return v.dump();
+}
+
+// A parameter's values (one value or a list), each read by `text`, none
+// twice (nor two giving the same folder name).
+template <class F>
+std::vector<std::string> ValueList(const json& v, const std::string& path, F&& text) {
+  const json list = v.is_array() ? v : json::array({v});
+  if (list.empty()) BadField(path, "expected at least one value");
+  std::vector<std::string> values;
+  std::set<std::string> folders;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string vpath = v.is_array() ? path + "/" + std::to_string(i) : path;
+    values.push_back(text(list[i], vpath));
+    if (!folders.insert(Safe(values.back())).second)
+      BadField(vpath, "value " + values.back() +
+                          " repeats an earlier one (or gives the same folder name)");
+  }
+  return values;
+}
+
 void ReadParams(const json& root, CBatchExperiment& e) {
   const auto it = root.find("params");
   if (it == root.end()) return;
@@ -160,18 +186,7 @@ void ReadParams(const json& root, CBatchExperiment& e) {
       BadField(path, "a parameter's name must be non-empty and hold no '=', ';' or line break");
     if (p.key().find('\0') != std::string::npos)
       BadField(path, "a parameter's name must hold no NUL character");
-    const json list = p->is_array() ? *p : json::array({*p});
-    if (list.empty()) BadField(path, "expected at least one value");
-    std::vector<std::string> values;
-    std::set<std::string> folders;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string vpath = p->is_array() ? path + "/" + std::to_string(i) : path;
-      values.push_back(ValueText(list[i], vpath));
-      if (!folders.insert(Safe(values.back())).second)
-        BadField(vpath, "value " + values.back() +
-                            " repeats an earlier one (or gives the same folder name)");
-    }
-    e.Params.emplace_back(p.key(), std::move(values));
+    e.Params.emplace_back(p.key(), ValueList(*p, path, ValueText));
   }
 }
 
@@ -202,11 +217,65 @@ void ReadOptional(const json& root, CBatchExperiment& e) {
   }
 }
 
+void ReadRobustness(const json& root, const std::string& baseDir, CBatchExperiment& e) {
+  if (const auto it = root.find("world_params"); it != root.end()) {
+    if (!it->is_object())
+      BadField("/world_params",
+               "expected an object of lists, such as {\"robot.sensor_range\": [0.9, 1.1]}");
+    for (auto p = it->begin(); p != it->end(); ++p) {
+      const std::string path = "/world_params/" + p.key();
+      if (p.key().empty() ||
+          p.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.") != std::string::npos)
+        BadField(path,
+                 "a world parameter is a path of keys and list places such as "
+                 "robot.sensor_range or robots.0.heading");
+      e.WorldParams.emplace_back(p.key(), ValueList(*p, path, NumberText));
+    }
+  }
+  if (const auto it = root.find("starts"); it != root.end())
+    e.Starts = static_cast<int>(WholeNumber(*it, "/starts", 1, 100000));
+  if (const auto it = root.find("trial_ticks"); it != root.end())
+    e.TrialTicks = static_cast<int>(WholeNumber(*it, "/trial_ticks", 1, 1000000000));
+  for (const char* key : {"load_all", "load_one"}) {
+    const auto it = root.find(key);
+    if (it == root.end()) continue;
+    const std::string path = std::string("/") + key;
+    const std::string file = Absolute(Text(*it, path), baseDir);
+    if (!std::ifstream(file)) BadField(path, file + ": cannot read the individual file");
+    (std::string(key) == "load_all" ? e.LoadAll : e.LoadOne) = file;
+  }
+  if (!e.LoadAll.empty() && !e.LoadOne.empty())
+    BadField("/load_one", "give either \"load_all\" or \"load_one\", not both");
+}
+
+// Every world parameter's every value must make a world each world file
+// takes, named by the value's path.
+void CheckWorldParams(const CBatchExperiment& e) {
+  for (const std::string& world : e.Worlds) {
+    std::string base, error;
+    if (!BaseWorldText(world, base, error)) BadField("/world", error);
+    for (const auto& [name, values] : e.WorldParams) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string path = "/world_params/" + name + "/" + std::to_string(i);
+        std::string text;
+        CWorld w;
+        if (!SetWorldNumbers(base, {{name, values[i]}}, text, error)) BadField(path, error);
+        if (!LoadWorldFromBuffer(text, world == "default" ? "the default world" : world, w, error))
+          BadField(path, error);
+      }
+    }
+  }
+}
+
 void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperiment& e) {
   if (!root.is_object()) BadField("", "expected an object, found " + DescribeJson(root));
-  static const std::set<std::string> kKeys = {"name",   "plugin",      "world",   "generations",
-                                              "ticks",  "seconds",     "seeds",   "replicates",
-                                              "params", "trace_every", "tick_ms", "clock"};
+  // The robustness settings (world_params, starts, load_all, load_one,
+  // trial_ticks) are taken too; the message names the older keys only, as
+  // it always has.
+  static const std::set<std::string> kKeys = {
+      "name",   "plugin",       "world",    "generations", "ticks",      "seconds",
+      "seeds",  "replicates",   "params",   "trace_every", "tick_ms",    "clock",
+      "starts", "world_params", "load_all", "load_one",    "trial_ticks"};
   for (auto it = root.begin(); it != root.end(); ++it)
     if (!kKeys.count(it.key()))
       BadField("/" + it.key(),
@@ -218,9 +287,17 @@ void ReadExperiment(const json& root, const std::string& baseDir, CBatchExperime
   ReadSeeds(root, e);
   ReadParams(root, e);
   ReadOptional(root, e);
+  ReadRobustness(root, baseDir, e);
   ReadPlugin(root, baseDir, e);
   ReadWorlds(root, baseDir, e);
-  std::size_t runs = e.Worlds.size() * e.Seeds.size();
+  CheckWorldParams(e);
+  std::size_t runs =
+      e.Worlds.size() * e.Seeds.size() * static_cast<std::size_t>(std::max(e.Starts, 1));
+  for (const auto& p : e.WorldParams) {
+    runs *= p.second.size();
+    if (runs > kMaxRuns)
+      BadField("/world_params", "more than " + std::to_string(kMaxRuns) + " runs in one batch");
+  }
   for (const auto& p : e.Params) {
     runs *= p.second.size();
     if (runs > kMaxRuns)
@@ -310,6 +387,9 @@ bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& e,
   if (world != root.end()) *world = world->is_array() ? worlds : worlds[0];
   root["plugin"] = e.Plugin;
   root["name"] = e.Name;
+  // Individual files by their absolute paths: the copy lies in another folder.
+  if (!e.LoadAll.empty()) root["load_all"] = e.LoadAll;
+  if (!e.LoadOne.empty()) root["load_one"] = e.LoadOne;
   frozenPath = dir + "/experiment.json";
   std::ofstream out(frozenPath, std::ios::trunc);
   out << root.dump(2) << "\n";
@@ -322,30 +402,38 @@ bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& e,
 
 std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& e) {
   std::vector<CBatchRun> runs;
-  // Odometer over the parameters' values: the last parameter turns fastest.
-  std::vector<std::size_t> at(e.Params.size(), 0);
+  // Odometer over the parameters' and then the world parameters' values:
+  // the last one turns fastest.
+  std::vector<std::pair<std::string, const std::vector<std::string>*>> axes;
+  for (const auto& p : e.Params) axes.emplace_back(p.first, &p.second);
+  for (const auto& p : e.WorldParams) axes.emplace_back(p.first, &p.second);
+  std::vector<std::size_t> at(axes.size(), 0);
   for (std::size_t w = 0; w < e.Worlds.size(); ++w) {
     std::fill(at.begin(), at.end(), 0);
     for (bool more = true; more;) {
       CBatchRun base;
       base.World = w;
       std::string set = e.Worlds.size() > 1 ? "world=" + e.WorldLabels[w] : "";
-      for (std::size_t p = 0; p < e.Params.size(); ++p) {
-        const std::string& value = e.Params[p].second[at[p]];
-        base.Params.emplace_back(e.Params[p].first, value);
-        set += (set.empty() ? "" : "_") + Safe(e.Params[p].first) + "=" + Safe(value);
+      for (std::size_t p = 0; p < axes.size(); ++p) {
+        const std::string& value = (*axes[p].second)[at[p]];
+        (p < e.Params.size() ? base.Params : base.WorldParams).emplace_back(axes[p].first, value);
+        set += (set.empty() ? "" : "_") + Safe(axes[p].first) + "=" + Safe(value);
       }
       base.SetName = set;
       for (std::uint32_t seed : e.Seeds) {
-        CBatchRun run = base;
-        run.Index = runs.size();
-        run.Seed = seed;
-        run.Folder = (set.empty() ? "" : set + "_") + "seed=" + std::to_string(seed);
-        runs.push_back(std::move(run));
+        for (int start = e.Starts > 0 ? 0 : -1; start < e.Starts; ++start) {
+          CBatchRun run = base;
+          run.Index = runs.size();
+          run.Seed = seed;
+          run.Start = start;
+          run.Folder = (set.empty() ? "" : set + "_") + "seed=" + std::to_string(seed) +
+                       (start >= 0 ? "_start=" + std::to_string(start) : "");
+          runs.push_back(std::move(run));
+        }
       }
       more = false;
-      for (std::size_t p = e.Params.size(); p-- > 0;) {
-        if (++at[p] < e.Params[p].second.size()) {
+      for (std::size_t p = axes.size(); p-- > 0;) {
+        if (++at[p] < axes[p].second->size()) {
           more = true;
           break;
         }
@@ -359,7 +447,11 @@ std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& e) {
 std::vector<std::string> RunArguments(const CBatchExperiment& e, const CBatchRun& run,
                                       const std::string& outDir) {
   std::vector<std::string> a = {"run", e.Plugin};
-  if (e.Worlds[run.World] != "default") a.insert(a.end(), {"--world", e.Worlds[run.World]});
+  if (run.OwnWorld())
+    a.insert(a.end(),
+             {"--world", RunWorldPath(fs::path(outDir).parent_path().parent_path().string(), run)});
+  else if (e.Worlds[run.World] != "default")
+    a.insert(a.end(), {"--world", e.Worlds[run.World]});
   const char* limit = e.Limit == EBatchLimit::Ticks     ? "--ticks"
                       : e.Limit == EBatchLimit::Seconds ? "--seconds"
                                                         : "--generations";
@@ -367,7 +459,20 @@ std::vector<std::string> RunArguments(const CBatchExperiment& e, const CBatchRun
   for (const auto& [name, value] : run.Params) a.insert(a.end(), {"--param", name + "=" + value});
   if (e.TickMs > 0) a.insert(a.end(), {"--tick-ms", std::to_string(e.TickMs)});
   a.insert(a.end(), {"--trace-every", std::to_string(e.TraceEvery)});
+  if (!e.LoadAll.empty()) a.insert(a.end(), {"--load-all", e.LoadAll});
+  if (!e.LoadOne.empty()) a.insert(a.end(), {"--load-one", e.LoadOne});
+  if (IsRobustnessBatch(e)) a.push_back("--trials");
   // Not quiet: its progress lines in its standard error tell the batch its rate.
   a.insert(a.end(), {"--out", outDir});
   return a;
+}
+
+bool IsRobustnessBatch(const CBatchExperiment& e) { return !e.WorldParams.empty() || e.Starts > 0; }
+
+int SurvivalTicks(const CBatchExperiment& e) {
+  if (e.TrialTicks > 0) return e.TrialTicks;
+  // The genetic plug-in ends a trial the tick after MaxRuntime control ticks.
+  for (const auto& [name, values] : e.Params)
+    if (name == "MaxRuntime" && values.size() == 1) return std::atoi(values[0].c_str()) + 1;
+  return 1500 + 1;
 }

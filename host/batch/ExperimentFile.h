@@ -24,6 +24,13 @@ struct CBatchExperiment {
   std::vector<std::uint32_t> Seeds;
   // Each parameter with its values as text, in the file's order.
   std::vector<std::pair<std::string, std::vector<std::string>>> Params;
+  // World-file numbers swept by their path ("robot.sensor_range"), values
+  // as text, in the file's order: each run then has a world of its own.
+  std::vector<std::pair<std::string, std::vector<std::string>>> WorldParams;
+  int Starts = 0;       // N: every condition and seed from N drawn start poses
+  std::string LoadAll;  // an individual file for --load-all (absolute), or empty
+  std::string LoadOne;  // the same for --load-one
+  int TrialTicks = 0;   // a trial this long survived; 0: MaxRuntime (1500) + 1
   // A batch's runs keep every 100th tick and the ticks with events: full
   // traces of many runs fill the page cache faster than the disk takes them.
   int TraceEvery = kBatchTraceEvery;
@@ -36,7 +43,11 @@ struct CBatchRun {
   std::size_t Index = 0;
   std::size_t World = 0;  // index into CBatchExperiment::Worlds
   std::vector<std::pair<std::string, std::string>> Params;
+  std::vector<std::pair<std::string, std::string>> WorldParams;
   std::uint32_t Seed = 0;
+  int Start = -1;  // the drawn start's number, or -1 for the world's own
+  // Whether the run has a world of its own (world params or a drawn start).
+  bool OwnWorld() const { return !WorldParams.empty() || Start >= 0; }
   std::string SetName;  // the parameter set: world and parameters, without the seed
   std::string Folder;   // SetName and the seed
 };
@@ -62,10 +73,17 @@ bool LoadExperimentFile(const std::string& path, CBatchExperiment& experiment, s
 bool FreezeExperiment(const std::string& sourcePath, const CBatchExperiment& experiment,
                       const std::string& dir, std::string& frozenPath, std::string& error);
 
-// The runs: worlds outermost, then each parameter in order, seeds innermost.
+// The runs: worlds outermost, then each parameter and each world parameter
+// in order, then seeds, starts innermost.
 std::vector<CBatchRun> ExpandRuns(const CBatchExperiment& experiment);
 
 // The run command's arguments for one run (without the program), writing into outDir.
 // The run is not quiet: the batch reads the rate from its progress lines.
 std::vector<std::string> RunArguments(const CBatchExperiment& experiment, const CBatchRun& run,
                                       const std::string& outDir);
+
+// Whether the batch tests robustness (world params or starts): its runs
+// then write trials.csv, and the batch draws robustness.png.
+bool IsRobustnessBatch(const CBatchExperiment& experiment);
+// The trial length that counts as surviving.
+int SurvivalTicks(const CBatchExperiment& experiment);

@@ -102,7 +102,14 @@ COptionTable RunTable(CRunOptions& o) {
              "  --trace-every K   write every K-th tick to the trace, and every tick with an\n"
              "                    event: a bump, a return, a refused move (default 1)\n")
       .Flag("--trace-gzip", o.TraceGzip,
-            "  --trace-gzip      write the trace compressed, as trace.csv.gz\n");
+            "  --trace-gzip      write the trace compressed, as trace.csv.gz\n")
+      .Flag("--trace-true-distances", o.TraceTrueDistances,
+            "  --trace-true-distances\n"
+            "                    add true_d0 ... true_d7 to the trace: the exact distances\n"
+            "                    before the world's sensor model and noise\n")
+      .Flag("--trials", o.Trials,
+            "  --trials          write trials.csv: the ticks between the first robot's\n"
+            "                    returns to the start (a learning plug-in's trials)\n");
   AddExperimentOptions(t, o.Experiment);
   t.Flag("--quiet", o.Quiet, "  --quiet           no progress on standard error\n")
       .Flag("--force", o.Force,

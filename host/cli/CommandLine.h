@@ -20,6 +20,8 @@ struct CRunOptions {
   int TraceEvery = 1;
   bool Quiet = false;
   bool TraceGzip = false;  // trace.csv.gz instead of trace.csv
+  bool TraceTrueDistances = false;  // true_d0 ... true_d7 in the trace
+  bool Trials = false;              // trials.csv
   CExperimentOptions Experiment;
   std::vector<std::string> CommandLine;  // "trivane-sim", "run", then the arguments
   bool Force = false;                    // run into a folder that holds an earlier run's files

@@ -150,6 +150,7 @@ int CHeadlessRun::StartRecording(bool anyLog) {
   format.Every = Options.TraceEvery;
   format.WorldColumns = true;
   format.Gzip = Options.TraceGzip;
+  format.TrueDistances = Options.TraceTrueDistances;
   TraceFile = Dir + (Options.TraceGzip ? "/trace.csv.gz" : "/trace.csv");
   if (!Trace.Writer.Open(TraceFile, format, error) ||
       !WriteRunJson(Dir + "/run.json", Record(nullptr), error)) {
@@ -160,6 +161,10 @@ int CHeadlessRun::StartRecording(bool anyLog) {
   // The paths take the tick in which the trace failed too.
   Parts.Observe(Paths);
   Parts.Observe(Trace);
+  if (Options.Trials) {
+    Trials.Path = Dir + "/trials.csv";
+    Parts.Observe(Trials);
+  }
   if (anyLog) {
     const bool generations = Options.Limit == ELimit::Generations;
     Generations.emplace(RobotDirs, LogsBefore, WritesLog,

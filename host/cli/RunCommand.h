@@ -147,6 +147,7 @@ class CHeadlessRun : public CExitReport {
   CTraceObserver Trace;
   std::optional<CPictureModuleAhead> PicturesAhead;  // loading while the run ticks
   CPathObserver Paths;
+  CTrialObserver Trials;  // with --trials
   std::optional<CGenerationCounter> Generations;  // with a plug-in that writes a log
   double Wall = 0.0;
   CExperiment Experiment;

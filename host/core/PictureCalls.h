@@ -14,6 +14,7 @@
 #include "World.h"
 
 struct CParameterSet;
+struct CRobustnessCondition;
 
 // A robot's final pose in the world, drawn on the arena picture.
 struct CRobotMark {
@@ -39,6 +40,10 @@ struct CPictureCalls {
   // call of Stop, once the pictures are drawn.
   void (*Start)();
   void (*Stop)();
+  // A robustness batch's picture: per condition the share of trials that
+  // lasted their full time and the mean fitness, every replicate a point.
+  bool (*SaveRobustness)(const std::vector<CRobustnessCondition>& conditions,
+                         const std::string& title, const std::string& path, std::string& error);
 };
 
 // The module's one export: `extern "C" const CPictureCalls* TrivanePictureCalls()`.

@@ -71,6 +71,12 @@ bool DrawSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
   return c && c->SaveSetFitness(set, title, path, error);
 }
 
+bool DrawRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
+                        const std::string& title, const std::string& path, std::string& error) {
+  const CPictureCalls* c = Calls(path, error);
+  return c && c->SaveRobustness(conditions, title, path, error);
+}
+
 bool DrawFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error) {
   const CPictureCalls* c = Calls(path, error);

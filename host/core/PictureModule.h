@@ -35,5 +35,7 @@ bool DrawFitnessPlot(const std::vector<CGenerationRow>& rows, const std::string&
                      const std::string& path, std::string& error);
 bool DrawSetFitnessPlot(const CParameterSet& set, const std::string& title, const std::string& path,
                         std::string& error);
+bool DrawRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
+                        const std::string& title, const std::string& path, std::string& error);
 bool DrawFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "Raycast.h"
 
@@ -53,29 +54,49 @@ inline void TurnAll(const CRotation& h, const CVec2* from, CVec2* to, std::size_
 #endif
 }
 
+// What a candidate is marked with: its kind, or (when the sensors tell
+// which primitive each distance came from) its primitive's index.
+template <class TMark>
+struct CMarks;
+template <>
+struct CMarks<EObstacleKind> {
+  static constexpr EObstacleKind None = EObstacleKind::None;
+  static constexpr EObstacleKind Robot = EObstacleKind::Robot;
+  static EObstacleKind Of(const CPrimitive& p, std::uint32_t) { return p.Kind; }
+};
+template <>
+struct CMarks<std::uint32_t> {
+  static constexpr std::uint32_t None = kSourceNone;
+  static constexpr std::uint32_t Robot = kSourceRobot;
+  static std::uint32_t Of(const CPrimitive&, std::uint32_t id) { return id; }
+};
+
 // The nearest candidate so far and what it was.
+template <class TMark = EObstacleKind>
 struct CNearest {
   double Best = kNoHit;
-  EObstacleKind Kind = EObstacleKind::None;
-  void Take(double d, EObstacleKind kind) {
+  TMark Kind = CMarks<TMark>::None;
+  void Take(double d, TMark kind) {
     if (d < Best) Best = d, Kind = kind;
   }
 };
 
 // The nearest point inside the sensor's cone of what it may see: an
 // obstacle between the rays is seen as well as one on them.
-[[gnu::always_inline]] inline CNearest ConeNearest(const CSensorCone& cone, CConeSides sides,
-                                                   std::span<const CSeeing> seeing,
-                                                   std::span<const CSensorRobot> robots,
-                                                   const std::vector<CPrimitive>& items,
-                                                   double radius) {
-  CNearest out;
+template <class TMark>
+[[gnu::always_inline]] inline CNearest<TMark> ConeNearest(const CSensorCone& cone,
+                                                          CConeSides sides,
+                                                          std::span<const CSeeing> seeing,
+                                                          std::span<const CSensorRobot> robots,
+                                                          const std::vector<CPrimitive>& items,
+                                                          double radius) {
+  CNearest<TMark> out;
   const CVec2 center = cone.Center;
   for (const CSeeing& s : seeing) {
     const CPrimitive& p = items[s.Id];
     const double d = p.IsCircle ? ConeToCircle(cone, sides, p.A, p.A - center, p.Radius)
                                 : ConeToSegment(cone, sides, p.A, p.B, p.A - center, p.B - center);
-    out.Take(d, p.Kind);
+    out.Take(d, CMarks<TMark>::Of(p, s.Id));
   }
   // ConeToCircle, with the robot's |centre - rim point|^2 (its coordinates'
   // differences squared: the same bits either way round).
@@ -84,7 +105,7 @@ struct CNearest {
     if (sides.First * Cross(cone.First, m) < 0.0 || sides.Last * Cross(cone.Last, m) < 0.0)
       continue;
     const double d = std::sqrt(s.Apart);
-    out.Take(d <= radius ? 0.0 : d - radius, EObstacleKind::Robot);
+    out.Take(d <= radius ? 0.0 : d - radius, CMarks<TMark>::Robot);
   }
   return out;
 }
@@ -94,16 +115,17 @@ struct CNearest {
 // everything before ray k + 1; then the nearest of the rays, in ray order.
 // A segment's hit above `limit` or above the ray's nearest so far can be
 // neither the reading nor its kind, and is left out without dividing.
-template <int kRays>
-[[gnu::always_inline]] inline CNearest RaysNearest(int n, const CVec2* dirs, const CVec2& origin,
-                                                   std::span<const CSeeing> seeing,
-                                                   std::span<const CSensorRobot> robots,
-                                                   const CWorldGeometry& geometry, double limit,
-                                                   double radius, double* rayBest,
-                                                   EObstacleKind* rayKind) {
+template <int kRays, class TMark>
+[[gnu::always_inline]] inline CNearest<TMark> RaysNearest(int n, const CVec2* dirs,
+                                                          const CVec2& origin,
+                                                          std::span<const CSeeing> seeing,
+                                                          std::span<const CSensorRobot> robots,
+                                                          const CWorldGeometry& geometry,
+                                                          double limit, double radius,
+                                                          double* rayBest, TMark* rayKind) {
   const std::vector<CPrimitive>& items = geometry.Primitives();
 #pragma GCC unroll 4
-  for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = EObstacleKind::None;
+  for (int k = 0; k < n; ++k) rayBest[k] = kNoHit, rayKind[k] = CMarks<TMark>::None;
   for (const CSeeing& s : seeing) {
     const CPrimitive& p = items[s.Id];
     if (!p.IsCircle) {
@@ -111,13 +133,13 @@ template <int kRays>
 #pragma GCC unroll 4
       for (int k = 0; k < n; ++k) {
         const double t = RayToSegmentWithin(s.W, e, s.N, dirs[k], std::min(limit, rayBest[k]));
-        if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+        if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = CMarks<TMark>::Of(p, s.Id);
       }
     } else {
 #pragma GCC unroll 4
       for (int k = 0; k < n; ++k) {
         const double t = s.Inside ? 0.0 : RayFromOutsideCircle(s.W, s.N, dirs[k]);
-        if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = p.Kind;
+        if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = CMarks<TMark>::Of(p, s.Id);
       }
     }
   }
@@ -133,10 +155,10 @@ template <int kRays>
 #pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
       const double t = inside ? 0.0 : RayFromOutsideCircle(m, outside, dirs[k]);
-      if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = EObstacleKind::Robot;
+      if (t < rayBest[k]) rayBest[k] = t, rayKind[k] = CMarks<TMark>::Robot;
     }
   }
-  CNearest out;
+  CNearest<TMark> out;
 #pragma GCC unroll 4
   for (int k = 0; k < n; ++k) out.Take(rayBest[k], rayKind[k]);
   return out;
@@ -149,6 +171,7 @@ CRobotSensors::CRobotSensors(const CWorld& world)
   KeepLayoutSides();
   RayBest.resize(static_cast<std::size_t>(std::max(Sensors.RaysPerSensor, 0)));
   RayKind.resize(RayBest.size());
+  RaySource.resize(RayBest.size());
 }
 
 void CRobotSensors::KeepLayoutSides() {
@@ -377,7 +400,7 @@ void CRobotSensors::TurnRays(CTurnedLayout& t) const {
   return seen;
 }
 
-template <int kRays>
+template <int kRays, bool kSources>
 [[gnu::always_inline]] inline void CRobotSensors::ReadSensor(CRobot& r, const CView& view, int i,
                                                              std::uint32_t robotCount,
                                                              const CWorldGeometry& geometry) {
@@ -393,23 +416,37 @@ template <int kRays>
   const int n = kRays > 0 ? kRays : Sensors.RaysPerSensor;
   const CVec2* dirs = turned.Rays.data() + static_cast<std::size_t>(i) * n;
   // The cone's candidates come after the rays', so they win only when nearer.
-  CNearest cone;
+  using TMark = std::conditional_t<kSources, std::uint32_t, EObstacleKind>;
+  CNearest<TMark> cone;
   if (Sensors.Cone) {
     const CSensorCone sector{center, origin, turned.Direction[i], dirs[0], dirs[n - 1]};
     const CConeSides sides = SidesKept ? LayoutSides[i] : turned.Sides[i];
-    cone = ConeNearest(sector, sides, seeing, robots, geometry.Primitives(), radius);
+    cone = ConeNearest<TMark>(sector, sides, seeing, robots, geometry.Primitives(), radius);
   }
   constexpr std::size_t kKept = kRays > 0 ? kRays : 1;
   std::array<double, kKept> bestOfRay;
-  std::array<EObstacleKind, kKept> kindOfRay;
+  std::array<TMark, kKept> kindOfRay;
   double* const rayBest = kRays > 0 ? bestOfRay.data() : RayBest.data();
-  EObstacleKind* const rayKind = kRays > 0 ? kindOfRay.data() : RayKind.data();
-  CNearest best = RaysNearest<kRays>(n, dirs, origin, seeing, robots, geometry,
-                                     std::min(range, cone.Best), radius, rayBest, rayKind);
+  TMark* rayKind = kindOfRay.data();
+  if constexpr (kRays == 0) {
+    if constexpr (kSources)
+      rayKind = RaySource.data();
+    else
+      rayKind = RayKind.data();
+  }
+  CNearest<TMark> best = RaysNearest<kRays, TMark>(n, dirs, origin, seeing, robots, geometry,
+                                                   std::min(range, cone.Best), radius, rayBest,
+                                                   rayKind);
   best.Take(cone.Best, cone.Kind);
   if (best.Best <= range) {
     r.Sensors[i].distance = best.Best;
-    r.Seen[i] = best.Kind;
+    if constexpr (kSources) {
+      States[r.Index].Sources[i] = best.Kind;
+      r.Seen[i] = best.Kind == kSourceRobot ? EObstacleKind::Robot
+                                            : geometry.Primitives()[best.Kind].Kind;
+    } else {
+      r.Seen[i] = best.Kind;
+    }
   }
 }
 
@@ -428,14 +465,21 @@ template <int kRays>
 
 void CRobotSensors::Refresh(CRobot& r, CWorldGeometry& geometry) {
   // The default fan of three rays with the counts of the ray loops known
-  // (unrolled, the rays' nearest hits kept in registers).
-  if (Sensors.RaysPerSensor == 3)
-    RefreshWith<3>(r, geometry);
-  else
-    RefreshWith<0>(r, geometry);
+  // (unrolled, the rays' nearest hits kept in registers). Telling sources
+  // apart is a copy of its own, so that the usual refresh does no more.
+  if (KeepSources) {
+    if (Sensors.RaysPerSensor == 3)
+      RefreshWith<3, true>(r, geometry);
+    else
+      RefreshWith<0, true>(r, geometry);
+  } else if (Sensors.RaysPerSensor == 3) {
+    RefreshWith<3, false>(r, geometry);
+  } else {
+    RefreshWith<0, false>(r, geometry);
+  }
 }
 
-template <int kRays>
+template <int kRays, bool kSources>
 void CRobotSensors::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
   CSensorState& state = States[r.Index];
   geometry.GatherNear(r.Index, r.Center, state.Cells);
@@ -471,10 +515,11 @@ void CRobotSensors::RefreshWith(CRobot& r, CWorldGeometry& geometry) {
     r.Seen[i] = EObstacleKind::None;
     r.Sensors[i].light = 0.0;
   }
+  if constexpr (kSources) state.Sources.fill(kSourceNone);
   const std::uint32_t everySensor = (1u << kSensorCount) - 1u;
   for (std::uint32_t busy = obstacles ? everySensor : seeRobots; busy != 0; busy &= busy - 1) {
     const int i = std::countr_zero(busy);
-    ReadSensor<kRays>(r, view, i, robotsOf[i], geometry);
+    ReadSensor<kRays, kSources>(r, view, i, robotsOf[i], geometry);
   }
   AddLights(r, view.Turned, geometry);
 }

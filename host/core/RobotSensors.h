@@ -10,6 +10,7 @@
 
 #include "Robot.h"
 #include "SensorCone.h"
+#include "SensorReality.h"
 #include "SensorLayout.h"
 #include "WorldGeometry.h"
 
@@ -30,6 +31,9 @@ struct CSensorState {
   CSightCache Sight;  // what last stood between it and a light
   CNearCells Cells;   // what lies in the cells around it
   CTurnedLayout Turned;
+  // With KeepSources: the primitive each sensor's distance came from
+  // (kSourceNone, kSourceRobot or an index into the obstacles' list).
+  std::array<std::uint32_t, kSensorCount> Sources{};
 };
 
 namespace sensor_detail {
@@ -65,6 +69,10 @@ class CRobotSensors {
   void AddRobot() { States.emplace_back(); }
   std::size_t RobotCount() const { return States.size(); }
   CSensorState& State(std::uint32_t robot) { return States[robot]; }
+
+  // Whether each refresh also tells which primitive each distance came
+  // from (State(robot).Sources): for reflectances.
+  void KeepSourcesToo(bool on) { KeepSources = on; }
 
   // Fills the robot's sensor records (distance and light) and Seen for its
   // Center and Heading, from what `geometry` gathers near it (left there,
@@ -105,7 +113,7 @@ class CRobotSensors {
   };
 
   // Refresh for fans of kRays rays (0: as many as the layout has).
-  template <int kRays>
+  template <int kRays, bool kSources>
   void RefreshWith(CRobot& robot, CWorldGeometry& geometry);
   // The layout turned to the robot's heading (rim points and directions;
   // TurnRays adds the rays and the cones' sides).
@@ -118,7 +126,7 @@ class CRobotSensors {
                                   std::array<std::uint32_t, kSensorCount>& robotsOf);
   inline std::size_t ListSeeing(const CView& view, const CVec2& origin,
                                 const CWorldGeometry& geometry);
-  template <int kRays>
+  template <int kRays, bool kSources>
   inline void ReadSensor(CRobot& robot, const CView& view, int sensor, std::uint32_t robots,
                          const CWorldGeometry& geometry);
   inline void AddLights(CRobot& robot, const CTurnedLayout& turned, CWorldGeometry& geometry);
@@ -136,4 +144,6 @@ class CRobotSensors {
   std::vector<sensor_detail::CSensorRobot> SensorRobots;
   std::vector<double> RayBest;  // one sensor's nearest hit of each ray, and what it was
   std::vector<EObstacleKind> RayKind;
+  std::vector<std::uint32_t> RaySource;
+  bool KeepSources = false;
 };

@@ -13,7 +13,19 @@
 #include "RobotPlugin.h"
 
 CSimulation::CSimulation(const CWorld& world, int tickMs)
-    : WorldData(world), Ms(tickMs), Model(world), Geometry(world, Model.Layout()) {}
+    : WorldData(world), Ms(tickMs), Model(world), Geometry(world, Model.Layout()) {
+  if (CSensorReality::Needed(world)) {
+    RealityModel = std::make_unique<CSensorReality>(world, Geometry.Primitives());
+    Sources = CSensorReality::AnyReflectance(world);
+    Model.KeepSourcesToo(Sources);
+  }
+}
+
+void CSimulation::Sense(CRobot& r) {
+  std::span<const std::uint32_t> sources;
+  if (Sources) sources = Model.State(r.Index).Sources;
+  RealityModel->Apply(r, sources);
+}
 
 CSimulation::~CSimulation() {
   ReleasePlugins();
@@ -56,6 +68,7 @@ CRobot& CSimulation::AddRobot(const CRobotStart& start, TrivaneInterface* plugin
   SetFrame(*robot);
   Geometry.AddRobot(robot->Center);
   Model.AddRobot();
+  if (RealityModel) RealityModel->AddRobot();
   Robots.push_back(std::move(robot));
   CRobot& r = *Robots.back();
   RefreshSensors(r);
@@ -183,6 +196,8 @@ void CSimulation::Tick() {
     std::array<double, 6> out;
     RefreshSensors(r);
     CallStep(i, r, out);
+    if (RealityModel) [[unlikely]]
+      RealityModel->PerturbMove(r, out);
     ApplyMove(r, out);
     r.LentBody = r.Body;
   }

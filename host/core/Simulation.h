@@ -23,6 +23,7 @@
 #include "PluginObject.h"
 #include "Robot.h"
 #include "RobotSensors.h"
+#include "SensorReality.h"
 #include "SensorLayout.h"
 #include "TrivaneInterface.h"
 #include "World.h"
@@ -80,7 +81,19 @@ class CSimulation {
   std::ptrdiff_t RobotInCall() const { return InCall; }
 
   // The parts of a tick, for tests and benchmarks.
-  void RefreshSensors(CRobot& robot) { Model.Refresh(robot, Geometry); }
+  void RefreshSensors(CRobot& robot) {
+    Model.Refresh(robot, Geometry);
+    if (RealityModel) [[unlikely]]
+      Sense(robot);
+  }
+  // Seeds the sensor and motor noise (seed 1 until told). Call before the
+  // robots are added for a run that repeats from its seed.
+  void SeedNoise(std::uint64_t seed) {
+    if (RealityModel) RealityModel->Seed(seed);
+  }
+  // The model, reflectances and noise, or null when the world sets none
+  // (the plug-ins are then given the exact distances).
+  const CSensorReality* Reality() const { return RealityModel.get(); }
   void ApplyMove(CRobot& robot, const std::array<double, 6>& delta);
   // Fraction of world displacement d the robot can travel before a contact
   // (kNoHit when none within the whole move).
@@ -101,6 +114,8 @@ class CSimulation {
  private:
   // Robot i's Step and its six outputs, through the crash net.
   inline void CallStep(std::size_t i, CRobot& robot, std::array<double, 6>& out);
+  // The sensors' model, reflectances and noise on the robot's records.
+  void Sense(CRobot& robot);
   // The robot's centre and heading from its pose; UpdateFrame tells the
   // geometry too.
   void SetFrame(CRobot& robot);
@@ -110,6 +125,8 @@ class CSimulation {
   int Ms;
   CRobotSensors Model;
   CWorldGeometry Geometry;
+  std::unique_ptr<CSensorReality> RealityModel;
+  bool Sources = false;  // the sensors tell what each distance came from
   std::vector<std::unique_ptr<CRobot>> Robots;
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;

@@ -192,6 +192,8 @@ bool CTraceWriter::Open(const std::string& path, const CTraceFormat& format, std
   std::string header = "tick,robot,time,x,y,z,rot_x,rot_y,rot_z";
   if (Format.WorldColumns) header += ",world_x,world_z,world_heading";
   for (int i = 0; i < kSensorCount; ++i) header += ",d" + std::to_string(i);
+  if (Format.TrueDistances)
+    for (int i = 0; i < kSensorCount; ++i) header += ",true_d" + std::to_string(i);
   header += ",events\n";
   char* p = Room();
   Commit(std::copy(header.begin(), header.end(), p));
@@ -274,7 +276,8 @@ void CTraceWriter::Record(const CSimulation& sim) {
   if (Format.Every != 1 && tick % static_cast<std::uint64_t>(Format.Every) != 0 && !AnyEvent(sim))
     return;
   const std::uint64_t ms = tick * static_cast<std::uint64_t>(sim.TickMs());
-  const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
+  const std::size_t columns =
+      (Format.WorldColumns ? 9 : 6) + kSensorCount * (Format.TrueDistances ? 2 : 1);
   for (std::size_t i = 0; i < sim.RobotCount(); ++i) {
     const CRobot& r = sim.Robot(i);
     double values[kColumns];
@@ -291,6 +294,12 @@ void CTraceWriter::Record(const CSimulation& sim) {
       *v++ = r.Start.Heading + r.Body.rotY;
     }
     for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
+    if (Format.TrueDistances) {
+      if (const CSensorReality* reality = sim.Reality())
+        for (double d : reality->TrueDistances(i)) *v++ = d;
+      else
+        for (const SensorRecord& s : r.Sensors) *v++ = s.distance;
+    }
     std::uint64_t local[kRowWords];
     std::uint64_t* row = Block ? Block + BlockUsed : local;
     row[0] = tick;
@@ -339,7 +348,8 @@ void CTraceWriter::WriteRow(const std::uint64_t* row) {
   *p++ = static_cast<char>('0' + thousandths / 100);
   *p++ = static_cast<char>('0' + thousandths / 10 % 10);
   *p++ = static_cast<char>('0' + thousandths % 10);
-  const std::size_t columns = (Format.WorldColumns ? 9 : 6) + kSensorCount;
+  const std::size_t columns =
+      (Format.WorldColumns ? 9 : 6) + kSensorCount * (Format.TrueDistances ? 2 : 1);
   for (std::size_t column = 0; column < columns; ++column) {
     *p++ = ',';
     if (!(changed >> column & 1u)) {

@@ -42,6 +42,9 @@ struct CTraceFormat {
   int Every = 1;              // every K-th tick, and every tick with an event
   bool WorldColumns = false;  // world_x, world_z, world_heading after the pose
   bool Gzip = false;          // the file compressed
+  // true_d0 ... true_d7 after d0 ... d7: the exact distances, before the
+  // sensor model and noise (the same as d0 ... d7 without them).
+  bool TrueDistances = false;
 };
 
 class CTraceWriter {
@@ -84,9 +87,11 @@ class CTraceWriter {
   // the row before (kColumnsAt on), then the bits of each such column's
   // number (pose, world with the heading not yet wrapped, distances). A
   // column that is the same is not sent: its text is the one the column kept.
-  static constexpr std::size_t kColumns = 6 + 3 + kSensorCount;
+  // pose, world, distances, true distances
+  static constexpr std::size_t kColumns = 6 + 3 + 2 * kSensorCount;
   static constexpr std::size_t kRowWords = 3 + kColumns;  // the most a row takes
   static constexpr int kEventsAt = 32, kColumnsAt = 35;
+  static_assert(kColumnsAt + kColumns <= 64, "the changed columns fit in the row's third word");
   static std::size_t RowWords(const std::uint64_t* row);
   class CBackground;  // the writing thread and its queue
 
@@ -117,7 +122,7 @@ class CTraceWriter {
   std::array<std::uint64_t, kColumns> Previous{};  // the bits of the row before
 
   // The text's, on the writing thread when there is one:
-  alignas(64) std::array<CNumberText, kColumns> Last{};  // pose, world, distances
+  alignas(64) std::array<CNumberText, kColumns> Last{};  // pose, world, distances, true
   std::FILE* File = nullptr;
   void* Compressed = nullptr;  // the gzip stream, when compressing
   std::vector<char> Buffer;    // the text not yet written

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProximityModel.h"
 #include "Vec2.h"
 
 struct CArena {
@@ -20,11 +21,24 @@ struct CRobotModel {
   double SensorRange = 1.0;  // farther obstacles read 1000000.0
   int SensorRays = 3;        // rays per sensor, spread evenly over SensorSpread
   double SensorSpread = 20.0;
+  // What a proximity sensor reads at a distance ("seed", "khepera" or a
+  // table), with the world units to millimetres factor of the tables.
+  motion::CProximityModel Proximity = motion::CProximityModel();
 };
 
+// Seeded noise on what the robots sense and do; 0 is none.
+struct CNoise {
+  double Proximity = 0.0;  // sd added to each proximity reading, reading units
+  double Ambient = 0.0;    // sd added to each ambient reading
+  double Wheels = 0.0;     // relative sd of each wheel's travel per tick
+  bool Any() const { return Proximity > 0.0 || Ambient > 0.0 || Wheels > 0.0; }
+};
+
+// Reflectance: a factor on the proximity readings an obstacle causes.
 struct CWall {
   CVec2 From;
   CVec2 To;
+  double Reflectance = 1.0;
 };
 
 // A box with Size along its own x and z axes, turned by Angle about y.
@@ -32,11 +46,13 @@ struct CBox {
   CVec2 Center;
   CVec2 Size;
   double Angle = 0.0;
+  double Reflectance = 1.0;
 };
 
 struct CCylinder {
   CVec2 Center;
   double Radius = 0.0;
+  double Reflectance = 1.0;
 };
 
 // A point light. Reach is the distance at which its brightness has halved.
@@ -58,6 +74,7 @@ struct CWorld {
   std::string Name = "default";
   CArena Arena;
   CRobotModel Robot;
+  CNoise Noise;
   std::vector<CWall> Walls;
   std::vector<CBox> Boxes;
   std::vector<CCylinder> Cylinders;

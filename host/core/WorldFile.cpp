@@ -28,15 +28,23 @@ constexpr double kMaxCoordinate = 1.0e6;
 
 std::string Join(const std::string& path, const std::string& key) { return path + "/" + key; }
 
-void CheckKeys(const json& obj, const std::string& path, std::initializer_list<const char*> keys) {
+// `keys` are a place's own keys, `settings` the sensor settings it also
+// takes (named after them in the message, which keeps its older start).
+void CheckKeys(const json& obj, const std::string& path, std::initializer_list<const char*> keys,
+               std::initializer_list<const char*> settings = {}) {
   if (!obj.is_object()) BadField(path, "expected an object, found " + DescribeJson(obj));
   for (auto it = obj.begin(); it != obj.end(); ++it) {
     bool known = false;
     for (const char* k : keys) known = known || it.key() == k;
+    for (const char* k : settings) known = known || it.key() == k;
     if (!known) {
       std::string list;
       for (const char* k : keys) list += std::string(list.empty() ? "" : ", ") + k;
-      BadField(Join(path, it.key()), "unknown key \"" + it.key() + "\" (known keys: " + list + ")");
+      std::string more;
+      for (const char* k : settings) more += std::string(more.empty() ? "" : ", ") + k;
+      if (!more.empty()) more = ", and the sensor settings " + more;
+      BadField(Join(path, it.key()),
+               "unknown key \"" + it.key() + "\" (known keys: " + list + ")" + more);
     }
   }
 }
@@ -100,9 +108,59 @@ void ReadArena(const json& v, CArena& a) {
   }
 }
 
+// A proximity model: "seed", "khepera" or a table [[mm, reading], ...] of
+// at least two points, distances increasing, readings not increasing.
+motion::CProximityModel ReadProximity(const json& v, const std::string& path) {
+  if (v.is_string()) {
+    const std::string name = v.get<std::string>();
+    if (name == "seed") return motion::SeedProximity();
+    if (name == "khepera") return motion::KheperaProximity();
+    BadField(path, "expected \"seed\", \"khepera\" or a table [[mm, reading], ...], found " +
+                       DescribeJson(v));
+  }
+  if (!v.is_array())
+    BadField(path, "expected \"seed\", \"khepera\" or a table [[mm, reading], ...], found " +
+                       DescribeJson(v));
+  constexpr std::size_t kMaxPoints = 4096;
+  if (v.size() > kMaxPoints) BadField(path, "a table holds at most 4096 points");
+  std::vector<motion::CCalibrationPoint> points;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string p = Join(path, std::to_string(i));
+    if (!v[i].is_array() || v[i].size() != 2)
+      BadField(p, "expected a point [mm, reading], found " + DescribeJson(v[i]));
+    points.push_back({Number(v[i][0], Join(p, "0")), Number(v[i][1], Join(p, "1"))});
+    // The first point that makes the table wrong is the one named.
+    if (points.size() >= 2) {
+      const std::string why = motion::CheckCalibration(points);
+      if (!why.empty()) BadField(p, why);
+    }
+  }
+  const std::string why = motion::CheckCalibration(points);
+  if (!why.empty()) BadField(path, why);
+  return motion::TableProximity(std::move(points));
+}
+
+// A factor on the readings an obstacle causes: 0 or more, 1 by default.
+double ReadReflectance(const json& obj, const std::string& path) {
+  const json* r = Optional(obj, "reflectance");
+  return r ? NonNegative(*r, path + "/reflectance") : 1.0;
+}
+
+void ReadNoise(const json& v, CNoise& n) {
+  const std::string path = "/noise";
+  CheckKeys(v, path, {"proximity", "ambient", "wheels"});
+  if (const json* p = Optional(v, "proximity")) n.Proximity = NonNegative(*p, path + "/proximity");
+  if (const json* a = Optional(v, "ambient")) n.Ambient = NonNegative(*a, path + "/ambient");
+  if (const json* w = Optional(v, "wheels")) {
+    n.Wheels = NonNegative(*w, path + "/wheels");
+    if (n.Wheels > 1.0) BadField(path + "/wheels", "must be at most 1, found " + w->dump());
+  }
+}
+
 void ReadRobotModel(const json& v, CRobotModel& m) {
   const std::string path = "/robot";
-  CheckKeys(v, path, {"radius", "sensor_range", "sensor_rays", "sensor_spread"});
+  CheckKeys(v, path, {"radius", "sensor_range", "sensor_rays", "sensor_spread"},
+            {"proximity", "mm_per_unit"});
   if (const json* r = Optional(v, "radius")) m.Radius = Positive(*r, path + "/radius");
   if (const json* r = Optional(v, "sensor_range"))
     m.SensorRange = Positive(*r, path + "/sensor_range");
@@ -117,6 +175,11 @@ void ReadRobotModel(const json& v, CRobotModel& m) {
     if (m.SensorSpread > 90.0)
       BadField(path + "/sensor_spread", "must be at most 90 degrees, found " + r->dump());
   }
+  if (const json* p = Optional(v, "proximity")) m.Proximity = ReadProximity(*p, path + "/proximity");
+  if (const json* u = Optional(v, "mm_per_unit")) {
+    const double mm = Positive(*u, path + "/mm_per_unit");
+    m.Proximity.MmPerUnit = mm;
+  }
 }
 
 template <class F>
@@ -128,30 +191,33 @@ void ForEachItem(const json& root, const char* key, F&& read) {
 
 void ReadWorld(const json& root, CWorld& w) {
   CheckKeys(root, "",
-            {"name", "arena", "robot", "walls", "boxes", "cylinders", "lights", "robots"});
+            {"name", "arena", "robot", "walls", "boxes", "cylinders", "lights", "robots"}, {"noise"});
   if (const json* n = Optional(root, "name")) {
     if (!n->is_string()) BadField("/name", "expected a string, found " + DescribeJson(*n));
     w.Name = n->get<std::string>();
   }
   if (const json* a = Optional(root, "arena")) ReadArena(*a, w.Arena);
   if (const json* r = Optional(root, "robot")) ReadRobotModel(*r, w.Robot);
+  if (const json* n = Optional(root, "noise")) ReadNoise(*n, w.Noise);
   ForEachItem(root, "walls", [&](const json& v, const std::string& p) {
-    CheckKeys(v, p, {"from", "to"});
-    w.Walls.push_back(
-        {Pair(Required(v, "from", p), p + "/from"), Pair(Required(v, "to", p), p + "/to")});
+    CheckKeys(v, p, {"from", "to"}, {"reflectance"});
+    w.Walls.push_back({Pair(Required(v, "from", p), p + "/from"),
+                       Pair(Required(v, "to", p), p + "/to"), ReadReflectance(v, p)});
   });
   ForEachItem(root, "boxes", [&](const json& v, const std::string& p) {
-    CheckKeys(v, p, {"center", "size", "angle"});
+    CheckKeys(v, p, {"center", "size", "angle"}, {"reflectance"});
     CBox b;
     b.Center = Pair(Required(v, "center", p), p + "/center");
     b.Size = Pair(Required(v, "size", p), p + "/size", true);
     if (const json* a = Optional(v, "angle")) b.Angle = Number(*a, p + "/angle");
+    b.Reflectance = ReadReflectance(v, p);
     w.Boxes.push_back(b);
   });
   ForEachItem(root, "cylinders", [&](const json& v, const std::string& p) {
-    CheckKeys(v, p, {"center", "radius"});
+    CheckKeys(v, p, {"center", "radius"}, {"reflectance"});
     w.Cylinders.push_back({Pair(Required(v, "center", p), p + "/center"),
-                           Positive(Required(v, "radius", p), p + "/radius")});
+                           Positive(Required(v, "radius", p), p + "/radius"),
+                           ReadReflectance(v, p)});
   });
   ForEachItem(root, "lights", [&](const json& v, const std::string& p) {
     CheckKeys(v, p, {"position", "intensity", "reach"});
@@ -601,14 +667,18 @@ void AppendWorldJson(const CWorld& w, int indent, std::string& out,
   j.Key("walled");
   j.Bool(w.Arena.Walled);
   j.Close('}');
+  // The sensor model, the noise and reflectances only when set: a world
+  // without them is written as before.
   ListJson(j, "boxes", w.Boxes, [&](const CBox& b) {
     j.Number("angle", b.Angle);
     j.Pair("center", b.Center);
+    if (b.Reflectance != 1.0) j.Number("reflectance", b.Reflectance);
     j.Pair("size", b.Size);
   });
   ListJson(j, "cylinders", w.Cylinders, [&](const CCylinder& c) {
     j.Pair("center", c.Center);
     j.Number("radius", c.Radius);
+    if (c.Reflectance != 1.0) j.Number("reflectance", c.Reflectance);
   });
   ListJson(j, "lights", w.Lights, [&](const CLight& l) {
     j.Number("intensity", l.Intensity);
@@ -617,8 +687,31 @@ void AppendWorldJson(const CWorld& w, int indent, std::string& out,
   });
   j.Key("name");
   j.String(w.Name);
+  if (w.Noise.Any()) {
+    j.Key("noise");
+    j.Open('{');
+    j.Number("ambient", w.Noise.Ambient);
+    j.Number("proximity", w.Noise.Proximity);
+    j.Number("wheels", w.Noise.Wheels);
+    j.Close('}');
+  }
   j.Key("robot");
   j.Open('{');
+  const motion::CProximityModel& model = w.Robot.Proximity;
+  if (model.MmPerUnit != motion::kDefaultMmPerUnit) j.Number("mm_per_unit", model.MmPerUnit);
+  if (model.Kind != motion::EProximityKind::Seed) {
+    j.Key("proximity");
+    if (model.Name == "khepera") {
+      j.String("khepera");
+    } else {
+      j.Open('[');
+      for (const motion::CCalibrationPoint& p : model.Points) {
+        j.Item();
+        j.Pair({p.Mm, p.Reading});
+      }
+      j.Close(']');
+    }
+  }
   j.Number("radius", w.Robot.Radius);
   j.Number("sensor_range", w.Robot.SensorRange);
   j.Key("sensor_rays");
@@ -635,6 +728,7 @@ void AppendWorldJson(const CWorld& w, int indent, std::string& out,
   });
   ListJson(j, "walls", w.Walls, [&](const CWall& x) {
     j.Pair("from", x.From);
+    if (x.Reflectance != 1.0) j.Number("reflectance", x.Reflectance);
     j.Pair("to", x.To);
   });
   j.Close('}');

@@ -18,7 +18,8 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
 
 const CPictureCalls kCalls{&SaveArena,          &SaveFitnessPlot,
                            &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
-                           &StartPictureThread, &StopPictureThread};
+                           &StartPictureThread, &StopPictureThread,
+                           &SaveRobustnessPlot};
 
 }  // namespace
 

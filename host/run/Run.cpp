@@ -67,6 +67,8 @@ bool CRun::CreateRobots(int tickMs, const CExperiment* experiment,
                         std::vector<CRobotConfig>* configs, const std::string& runDir,
                         std::string& error) {
   Sim = std::make_unique<CSimulation>(Parts.World, tickMs);
+  // The host's noise repeats from the run's seed (1 without one).
+  Sim->SeedNoise(experiment && experiment->HasSeed() ? experiment->Options.Seed : 1);
   return ::CreateRobots(Parts, *Sim, error, experiment, configs, runDir);
 }
 

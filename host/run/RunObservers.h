@@ -2,6 +2,10 @@
 // robots' paths with everywhere they have been (for the arena picture).
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "PathRecorder.h"
 #include "RunObserver.h"
 #include "Trace.h"
@@ -29,4 +33,18 @@ class CPathObserver : public CRunObserver {
 
   CPathRecorder Paths;
   CVisitMap Visits;
+};
+
+// The first robot's trials: the ticks between its returns to the start (a
+// learning plug-in's runs). The last, unfinished one is not a trial. At the
+// run's end writes them to `Path` (trials.csv: one column "ticks").
+class CTrialObserver : public CRunObserver {
+ public:
+  bool AfterTick(const CSimulation& sim, CRunStatus& status) override;
+  void RunEnded(const CSimulation& sim, const CRunStatus& status) override;
+
+  std::string Path;
+  std::vector<std::uint64_t> Lengths;
+  std::uint64_t Since = 0;  // the tick the current trial began after
+  bool Written = false;
 };

@@ -73,7 +73,9 @@ CPySimulation::CPySimulation(const CPyWorld& world, int tickMs, const std::strin
     throw py::value_error(error);
   CWorld empty = world.World;
   empty.Robots.clear();
-  Runner.MakeSimulation(empty, tickMs);
+  // The host's sensor and motor noise repeats from seed= (1 without it).
+  Runner.MakeSimulation(empty, tickMs)
+      .SeedNoise(Experiment.HasSeed() ? Experiment.Options.Seed : 1);
   Runner.SetExitReport(this);
 }
 

@@ -150,3 +150,19 @@ def test_records_that_are_not_regular_files_are_left_out(tmp_path):
     assert read["summary"].empty and not whole["summary"].empty
     assert read["generations"].equals(whole["generations"])
     assert read["trace"].equals(whole["trace"])
+
+
+def test_a_noisy_seeded_run_repeats_the_command_lines_and_another_seed_differs(tmp_path):
+    world = tmp_path / "noisy.json"
+    world.write_text('{"robot": {"proximity": "khepera"}, '
+                     '"noise": {"proximity": 20, "wheels": 0.05}}')
+    done = run_cli("run", "umbra", "--world", world, "--ticks", 500, "--seed", 6,
+                   "--out", tmp_path / "cli", "--quiet")
+    assert done.returncode == 0, done.stderr
+    traces = []
+    for seed in [6, 7]:
+        sim = trivane.Simulation(trivane.World.load(str(world)), seed=seed)
+        sim.add_robots("umbra")
+        traces.append(trivane.read_run(sim.run(500, out=tmp_path / f"py{seed}"))["trace"])
+    assert traces[0].equals(trivane.read_run(tmp_path / "cli")["trace"])
+    assert not traces[1].equals(traces[0])

@@ -239,3 +239,86 @@ TEST(Experiment, AMissingFileIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Experiment, WorldParamsAndStartsAreSweptLikeParamsWithStartsInnermost) {
+  const std::string dir = batchtest::FreshFolder("experiment-robust");
+  batchtest::WriteText(dir + "/best.csv", "0.5,\n");
+  const CBatchExperiment e = Load(R"({ "plugin": "genetic", "generations": 1, "seeds": [3, 4],
+    "starts": 2, "load_all": "best.csv", "params": { "MutationsRate": 0 },
+    "world_params": { "robot.sensor_range": [0.9, 1.1], "noise.proximity": 20 } })",
+                                  dir);
+  EXPECT_TRUE(IsRobustnessBatch(e));
+  EXPECT_EQ(SurvivalTicks(e), 1501);
+  const std::vector<CBatchRun> runs = ExpandRuns(e);
+  ASSERT_EQ(runs.size(), 2u * 2 * 2);
+  EXPECT_EQ(runs[0].Folder,
+            "MutationsRate=0_robot.sensor_range=0.9_noise.proximity=20_seed=3_start=0");
+  EXPECT_EQ(runs[1].Folder,
+            "MutationsRate=0_robot.sensor_range=0.9_noise.proximity=20_seed=3_start=1");
+  EXPECT_EQ(runs[2].Folder,
+            "MutationsRate=0_robot.sensor_range=0.9_noise.proximity=20_seed=4_start=0");
+  EXPECT_EQ(runs[4].SetName, "MutationsRate=0_robot.sensor_range=1.1_noise.proximity=20");
+  EXPECT_TRUE(runs[5].OwnWorld());
+  const std::vector<std::string> expected = {
+      "run",
+      "genetic",
+      "--world",
+      "/b/run-worlds/" + runs[5].Folder + ".json",
+      "--generations",
+      "1",
+      "--seed",
+      "3",
+      "--clock",
+      "simulated",
+      "--param",
+      "MutationsRate=0",
+      "--trace-every",
+      "100",
+      "--load-all",
+      fs::absolute(dir + "/best.csv").lexically_normal().string(),
+      "--trials",
+      "--out",
+      "/b/runs/" + runs[5].Folder};
+  EXPECT_EQ(RunArguments(e, runs[5], "/b/runs/" + runs[5].Folder), expected);
+  // Without world params or starts a batch has no worlds of its own.
+  const CBatchExperiment plain = Load(R"({ "plugin": "genetic", "generations": 1 })");
+  EXPECT_FALSE(IsRobustnessBatch(plain));
+  EXPECT_FALSE(ExpandRuns(plain)[0].OwnWorld());
+}
+
+TEST(Experiment, BadWorldParamsAreRefusedWithTheirPaths) {
+  struct Case {
+    const char* Name;
+    const char* Params;
+    const char* Error;
+  };
+  const Case cases[] = {
+      {"not a number", R"("robot.sensor_range": [0.9, "far"])",
+       "exp.json: at /world_params/robot.sensor_range/1: expected a number, found string"},
+      {"a value the world refuses", R"("robot.sensor_range": [1, -1])",
+       "exp.json: at /world_params/robot.sensor_range/1: the default world: at "
+       "/robot/sensor_range: must be greater than 0, found -1"},
+      {"an unknown key", R"("robot.colour": [1])",
+       "exp.json: at /world_params/robot.colour/0: the default world: at /robot/colour: unknown "
+       "key"},
+      {"a list entry the world lacks", R"("robots.3.heading": [10])",
+       "exp.json: at /world_params/robots.3.heading/0: robots.3.heading: the world has no entry "
+       "3 there"},
+      {"a bad path", R"("Robot/Range": [1])",
+       "exp.json: at /world_params/Robot/Range: a world parameter is a path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CBatchExperiment e;
+    std::string error;
+    const std::string text =
+        std::string(R"({ "plugin": "genetic", "generations": 1, "world_params": {)") + c.Params +
+        "} }";
+    EXPECT_FALSE(LoadExperimentFromBuffer(text, "exp.json", "", e, error));
+    EXPECT_EQ(error.substr(0, std::string(c.Error).size()), c.Error) << error;
+  }
+}
+
+}  // namespace

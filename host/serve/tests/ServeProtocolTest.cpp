@@ -3,6 +3,7 @@
 // model behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Khepera.h"
 #include "SerialPort.h"
 #include "ServedRobot.h"
+#include "WorldFile.h"
 
 namespace {
 
@@ -218,4 +220,39 @@ TEST_F(ServedWorldLine, PositionTargetIsReachedAndHeld) {
   ASSERT_TRUE(K.ReadSpeed(&sl, &sr));
   EXPECT_EQ(sl, 0);
   EXPECT_EQ(sr, 0);
+}
+
+// With the world's khepera model, N answers the model's readings of the true
+// distances: a client sees calibrated counts.
+TEST(ServedModel, NAnswersTheWorldsSensorModel) {
+  CWorld world;
+  std::string error;
+  ASSERT_TRUE(LoadWorldFromBuffer(R"({"robot": {"proximity": "khepera"},
+    "arena": {"walled": false}, "robots": [{"start": [0, 0]}],
+    "boxes": [{"center": [0.3, 0.9], "size": [4, 1]}]})",
+                                  "w.json", world, error))
+      << error;
+  CServedRobot robot(world);
+  robot.Start();
+  CSerialPort port;
+  ASSERT_TRUE(port.OpenDevice(robot.Link().c_str(), 9600));
+  CKhepera k;
+  k.SetPort(&port);
+  // Until the first tick has filled the registers.
+  std::int32_t prox[8] = {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(k.ReadProximity(prox));
+    if (std::any_of(std::begin(prox), std::end(prox), [](std::int32_t v) { return v > 0; })) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  robot.Stop();  // the robot stands still: its true distances are those it read
+  const CSensorReality* model = robot.Sim()->Reality();
+  ASSERT_NE(model, nullptr);
+  int seen = 0;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(prox[i], model->ModelReading(model->TrueDistances(0)[i])) << "sensor " << i;
+    seen += prox[i] > 0 ? 1 : 0;
+  }
+  EXPECT_GE(seen, 2);
 }

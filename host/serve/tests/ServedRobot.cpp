@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "WorldFile.h"
 
@@ -19,12 +20,15 @@ CTempFolder::~CTempFolder() {
 }
 
 CServedRobot::CServedRobot(bool withWorld, int baud)
+    : CServedRobot(withWorld ? std::optional<CWorld>(DefaultWorld()) : std::nullopt, baud) {}
+
+CServedRobot::CServedRobot(const std::optional<CWorld>& in, int baud)
     : Robot(new CKheperaSimulator(CKheperaSimulator::CONTROLLER_EXTERNAL)) {
   char pattern[] = "/tmp/trivane-served-XXXXXX";
   if (::mkdtemp(pattern) != nullptr) Dir = pattern;
   LinkPath = Dir + "/khepera";
-  if (withWorld) {
-    const CWorld world = DefaultWorld();
+  if (in) {
+    const CWorld& world = *in;
     World = std::make_unique<CRun>();
     World->MakeSimulation(world, 10).AddRobot(world.Robots.front(), Robot);
   }

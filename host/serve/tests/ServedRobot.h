@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,9 @@ class CServedRobot {
  public:
   // withWorld: the robot stands at the default world's start and ticks.
   CServedRobot(bool withWorld, int baud = 0);
+  // The robot at the given world's first start, or with none the register
+  // model alone.
+  CServedRobot(const std::optional<CWorld>& world, int baud = 0);
   ~CServedRobot();
 
   // The loop's thread; the registers may only be touched while it is stopped.
