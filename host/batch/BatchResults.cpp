@@ -120,9 +120,9 @@ std::string FailureReason(const std::string& text) {
 namespace {
 
 bool IsBatchFileName(const std::string& name) {
-  static const char* const kNames[] = {"runs",           "logs",          "slurm",
-                                       "batch.csv",      "batch.csv.new", "failures.txt",
-                                       "final-best.png", "fitness.png",   "batch.lock"};
+  static const char* const kNames[] = {
+      "runs",         "logs",           "slurm",       "batch.csv",  "batch.csv.new",
+      "failures.txt", "final-best.png", "fitness.png", "batch.lock", "compare.png"};
   const bool plot = name.size() > 12 && name.rfind("fitness-", 0) == 0 &&
                     name.compare(name.size() - 4, 4, ".png") == 0;
   return plot || std::any_of(std::begin(kNames), std::end(kNames),
@@ -371,7 +371,7 @@ std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
   std::map<std::string, std::size_t> index;
   for (const CBatchRun& r : runs) {
     const auto [it, added] = index.emplace(r.SetName, sets.size());
-    if (added) sets.push_back({r.SetName, {}, {}, {}});
+    if (added) sets.push_back({r.SetName, {}, {}, {}, {}});
     sets[it->second].Runs.push_back(r.Index);
   }
   for (CParameterSet& set : sets) {
@@ -380,7 +380,8 @@ std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
     for (std::size_t i : set.Runs) {
       if (outcomes[i].Status != "finished") continue;
       if (outcomes[i].BestFitness) set.FinalBest.push_back(*outcomes[i].BestFitness);
-      for (const CGenerationRow& row : RobotZeroLog(layout.RunDir(runs[i]))) {
+      set.Replicates.push_back(RobotZeroLog(layout.RunDir(runs[i])));
+      for (const CGenerationRow& row : set.Replicates.back()) {
         auto& values = byGeneration[row.Generation];
         values.first.push_back(row.Max);
         values.second.push_back(row.Average);

@@ -110,6 +110,8 @@ struct CParameterSet {
   std::vector<std::size_t> Runs;  // indices into the batch's runs
   std::vector<CGenerationBand> Generations;
   std::vector<double> FinalBest;  // final best fitness of each finished replicate
+  // Each finished replicate's generation log (robot 0's), in the set's run order.
+  std::vector<std::vector<CGenerationRow>> Replicates;
 };
 std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
                                               const std::vector<CBatchRun>& runs,

@@ -37,3 +37,5 @@ bool DrawSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
                         std::string& error);
 bool DrawFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error);
+bool DrawComparePlot(const std::vector<CParameterSet>& sets, const std::string& title,
+                     const std::string& path, std::string& error);

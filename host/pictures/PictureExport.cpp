@@ -16,9 +16,9 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
   return SaveArenaPicture(world, paths, visits, robots, title, path, error);
 }
 
-const CPictureCalls kCalls{&SaveArena,          &SaveFitnessPlot,
-                           &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
-                           &StartPictureThread, &StopPictureThread};
+const CPictureCalls kCalls{
+    &SaveArena,       &SaveFitnessPlot,    &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
+    &SaveComparePlot, &StartPictureThread, &StopPictureThread};
 
 }  // namespace
 
