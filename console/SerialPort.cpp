@@ -14,15 +14,17 @@
 
 namespace {
 
-// The set-up messages: the step's name and the errno of the failing call.
-bool Report(const char* step, int error) {
-  std::printf("%s: %u\n", step, static_cast<unsigned>(error));
-  return false;
-}
-
 constexpr short kTrouble = POLLHUP | POLLERR;
 
 }  // namespace
+
+// The set-up messages: the step's name and the errno of the failing call.
+bool CSerialPort::Report(const char* step, int error) {
+  std::printf("%s: %u\n", step, static_cast<unsigned>(error));
+  FailedStep = step;
+  FailedErrno = error;
+  return false;
+}
 
 CSerialPort::~CSerialPort() { Close(); }
 
@@ -35,6 +37,8 @@ bool CSerialPort::Open(int portIndex, std::uint32_t baudRate) {
 bool CSerialPort::OpenDevice(const char* path, std::uint32_t baudRate) {
   Close();
   DevicePath = path;
+  FailedStep = nullptr;
+  FailedErrno = 0;
   LinkLost = false;
   LostErrno = 0;
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -569,6 +569,8 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 
 const char* const kBatchHelp = TableHelp<CBatchOptions, BatchTable>();
 
+std::vector<std::string> BatchOptionNames() { return TableNames<CBatchOptions, BatchTable>(); }
+
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CBatchOptions o;
   std::string error;

@@ -9,3 +9,6 @@
 extern const char* const kBatchHelp;
 
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+// batch's option names, for shell completion.
+std::vector<std::string> BatchOptionNames();

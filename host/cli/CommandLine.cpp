@@ -3,6 +3,9 @@
 #include <limits>
 #include <memory>
 
+#include "OptionTable.h"
+#include "SourceVersion.h"
+
 // The synopsis of a repeatable experiment's options (AddExperimentOptions),
 // in run's and gui's usage.
 #define TRIVANE_EXPERIMENT_USAGE                                                         \
@@ -30,7 +33,8 @@ const char* const kMainHelp =
     "  new-plugin NAME [DIR]    write a folder with a controller plug-in of your own\n"
     "\n"
     "PLUGIN is a plug-in library's path or one of the short names umbra, genetic,\n"
-    "survival. 'trivane-sim COMMAND --help' describes a command.\n"
+    "survival. 'trivane-sim COMMAND --help' describes a command; 'trivane-sim --version'\n"
+    "prints the version and the source revision.\n"
     "Exit codes: 0 done, 1 a bad world, plug-in, parameter or file or a failed write,\n"
     "2 a usage error, 130/143/129 a run ended by SIGINT/SIGTERM/SIGHUP.\n";
 
@@ -166,6 +170,19 @@ COptionTable PlotTable(CPlotOptions& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> CommandOptionNames(const std::string& command) {
+  if (command == "run") return TableNames<CRunOptions, RunTable>();
+  if (command == "gui") return TableNames<CGuiOptions, GuiTable>();
+  if (command == "replay") return TableNames<CReplayOptions, ReplayTable>();
+  if (command == "plot") return TableNames<CPlotOptions, PlotTable>();
+  return {};
+}
+
+std::string VersionLine(const char* program) {
+  return std::string(program) + " " + ProgramVersion() + " (source revision " + SourceRevision() +
+         ")";
+}
 
 const char* const kRunHelp = TableHelp<CRunOptions, RunTable>();
 const char* const kGuiHelp = TableHelp<CGuiOptions, GuiTable>();

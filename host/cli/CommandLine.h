@@ -55,6 +55,13 @@ extern const char* const kPlotHelp;
 extern const char* const kGuiHelp;
 extern const char* const kReplayHelp;
 
+// The option names of run, gui, replay and plot, for shell completion (batch's
+// and serve's are declared beside their commands); empty for another command.
+std::vector<std::string> CommandOptionNames(const std::string& command);
+
+// "trivane-sim 0.1 (source revision 5f77b55c0a1e)", as run.json records them.
+std::string VersionLine(const char* program);
+
 // Each returns false and sets error for a usage error; help is set when
 // --help was asked for.
 bool ParseRunOptions(const std::vector<std::string>& args, CRunOptions& options, bool& help,
