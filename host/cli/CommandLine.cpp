@@ -139,6 +139,7 @@ COptionTable GuiTable(CGuiOptions& o) {
 COptionTable ReplayTable(CReplayOptions& o) {
   COptionTable t(
       "Usage: trivane-sim replay RUN_FOLDER [--screenshot PNG --at TICK]\n"
+      "       trivane-sim replay RUN_FOLDER --video FILE.mp4 [--speed X] [--fps N]\n"
       "\n"
       "Plays a recorded run (its run.json and trace.csv or trace.csv.gz) back in a\n"
       "window: Space plays and pauses, Right and Left step through the ticks the trace\n"
@@ -151,7 +152,24 @@ COptionTable ReplayTable(CReplayOptions& o) {
              WholeNumberInto(o.At, 0, std::numeric_limits<long long>::max(),
                              "--at needs a tick, a whole number from 0"),
              "  --at TICK         the tick to draw: the trace's last tick at or before it\n"
-             "                    (default its first)\n");
+             "                    (default its first)\n")
+      .Value("--video", o.Video,
+             "  --video FILE      write the whole replay as a video (through the ffmpeg\n"
+             "                    program; the file's ending picks the format) and exit\n")
+      .Value(
+          "--speed",
+          [&o](const std::string& v) {
+            o.SpeedGiven = true;
+            return NumberInto(o.Speed, 0.0, 1e6, "--speed needs a number above 0")(v);
+          },
+          "  --speed X         with --video: simulated seconds per second of video (default 1)\n")
+      .Value(
+          "--fps",
+          [&o](const std::string& v) {
+            o.FpsGiven = true;
+            return WholeNumberInto(o.Fps, 1, 240, "--fps needs a whole number from 1 to 240")(v);
+          },
+          "  --fps N           with --video: frames per second (default 25)\n");
   return t;
 }
 
@@ -219,6 +237,9 @@ std::string ParseReplayOptions(const std::vector<std::string>& args, CReplayOpti
   if (ReplayTable(o).Parse(args, error) == EOptionsParsed::UsageError) return error;
   if (o.Folder.empty()) return "which run folder?";
   if (o.At >= 0 && o.Screenshot.empty()) return "--at goes with --screenshot";
+  if (!o.Video.empty() && !o.Screenshot.empty()) return "give only one of --video and --screenshot";
+  if (o.Video.empty() && o.SpeedGiven) return "--speed goes with --video";
+  if (o.Video.empty() && o.FpsGiven) return "--fps goes with --video";
   return "";
 }
 

@@ -39,7 +39,11 @@ struct CGuiOptions {
 struct CReplayOptions {
   std::string Folder;
   std::string Screenshot;
-  long long At = -1;  // with Screenshot: the tick to draw
+  long long At = -1;   // with Screenshot: the tick to draw
+  std::string Video;   // a video file of the whole replay (through ffmpeg)
+  double Speed = 1.0;  // with Video: simulated seconds per second of video
+  int Fps = 25;        // with Video: frames per second
+  bool SpeedGiven = false, FpsGiven = false;
 };
 
 struct CPlotOptions {
