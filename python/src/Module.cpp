@@ -6,6 +6,7 @@
 #include "PictureModule.h"
 #endif
 #include "PySimulation.h"
+#include "SourceVersion.h"
 #include "WorldBinding.h"
 
 PYBIND11_MODULE(_trivane, m) {
@@ -21,4 +22,6 @@ PYBIND11_MODULE(_trivane, m) {
   BindWorld(m);
   BindSimulation(m);
   m.attr("__name__") = name;
+  m.attr("__version__") = ProgramVersion();
+  m.attr("source_revision") = SourceRevision();
 }

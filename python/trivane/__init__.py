@@ -13,7 +13,7 @@ controllers written in Python; runs written by ``trivane-sim run`` (or by
     sim.poses()
 """
 
-from ._trivane import Simulation, World
+from ._trivane import Simulation, World, __version__, source_revision
 from .runs import read_batch, read_run
 
-__all__ = ["Simulation", "World", "read_batch", "read_run"]
+__all__ = ["Simulation", "World", "read_batch", "read_run", "__version__", "source_revision"]
