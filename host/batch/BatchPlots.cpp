@@ -103,6 +103,18 @@ void EmptyRange(double& lo, double& hi) {
   if (!(lo <= hi)) lo = 0.0, hi = 1.0;
 }
 
+// A band's outline (its upper edge left to right, then its lower edge back)
+// filled; a band of one generation, two points, as a bar 16 pixels wide.
+void FillBand(QPainter& p, const QPolygonF& band, const QColor& fill) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  if (band.size() == 2)
+    p.drawRect(
+        QRectF(QPointF(band[0].x() - 8, band[0].y()), QPointF(band[1].x() + 8, band[1].y())));
+  else
+    p.drawPolygon(band);
+}
+
 // The generation axis under the data area, generations g0 to g1 (one
 // generation centred); returns generation -> x.
 std::function<double(double)> GenerationAxis(CCanvas& c, int g0, int g1,
@@ -158,13 +170,7 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
     for (auto it = g.rbegin(); it != g.rend(); ++it)
       band << QPointF(X(it->Generation), c.ToY(((*it).*pick).Mean - ((*it).*pick).HalfWidth));
     for (const CGenerationBand& b : g) line << QPointF(X(b.Generation), c.ToY((b.*pick).Mean));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    if (g.size() == 1)
-      p.drawRect(
-          QRectF(QPointF(band[0].x() - 8, band[0].y()), QPointF(band[1].x() + 8, band[1].y())));
-    else
-      p.drawPolygon(band);
+    FillBand(p, band, fill);
     p.setPen(QPen(colour, 2));
     p.setBrush(colour);
     p.drawPolyline(line);
@@ -316,13 +322,7 @@ void PaintClippedBand(QPainter& p, const std::vector<CCompareEdge>& edges, QColo
   for (const CCompareEdge& e : edges) band << QPointF(X(e.Generation), c.ToY(e.Hi));
   for (auto it = edges.rbegin(); it != edges.rend(); ++it)
     band << QPointF(X(it->Generation), c.ToY(it->Lo));
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  if (edges.size() == 1)
-    p.drawRect(
-        QRectF(QPointF(band[0].x() - 8, band[0].y()), QPointF(band[1].x() + 8, band[1].y())));
-  else
-    p.drawPolygon(band);
+  FillBand(p, band, fill);
   p.setBrush(colour);
   double lastTop = -1e9, lastBottom = -1e9;
   for (const CCompareEdge& e : edges) {
