@@ -57,6 +57,8 @@ COptionTable ConsoleTable(CConsoleOptions& o) {
           },
           "  --baud N     line speed in baud, a standard rate (default 9600)\n",
           "--baud needs a number")
+      .Flag("--version", o.Version,
+            "  --version    print the version and the source revision and exit\n")
       .Help("  --help       print this help and exit\n");
   return t;
 }
@@ -69,6 +71,8 @@ CConsoleOptions ParseConsoleOptions(int argc, const char* const* argv, std::uint
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
   const EOptionsParsed parsed = ConsoleTable(options).Parse(args, error);
+  if (parsed == EOptionsParsed::Taken && options.Version)
+    options.Action = CConsoleOptions::ACTION_VERSION;
   if (parsed == EOptionsParsed::Help) options.Action = CConsoleOptions::ACTION_HELP;
   if (parsed != EOptionsParsed::UsageError) return options;
   CConsoleOptions wrong;

@@ -1,17 +1,18 @@
 // wirewalk's command line: no arguments for the program's fixed port and baud
-// rate, or --port PATH, --baud N and --help for other set-ups.
+// rate, or --port PATH, --baud N, --help and --version for other set-ups.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 struct CConsoleOptions {
-  enum EAction { ACTION_RUN, ACTION_HELP, ACTION_USAGE_ERROR };
+  enum EAction { ACTION_RUN, ACTION_HELP, ACTION_VERSION, ACTION_USAGE_ERROR };
 
   EAction Action = ACTION_RUN;
   // Empty: the program's fixed port index.
   std::string Device;
   std::uint32_t BaudRate = 0;
+  bool Version = false;  // --version given
   // What was wrong with the command line, for ACTION_USAGE_ERROR.
   std::string Error;
 };

@@ -16,18 +16,20 @@
 
 namespace {
 
-// The set-up messages: the step's name and the errno of the failing call.
-bool Report(const char* step, int error) {
-  std::printf("%s: %u\n", step, static_cast<unsigned>(error));
-  return false;
-}
-
 constexpr short kTrouble = POLLHUP | POLLERR;
 // How often a wait looks at the interrupt flag: a signal that comes just
 // before poll is seen this late at most.
 constexpr int kInterruptSliceMs = 100;
 
 }  // namespace
+
+// The set-up messages: the step's name and the errno of the failing call.
+bool CSerialPort::Report(const char* step, int error) {
+  std::printf("%s: %u\n", step, static_cast<unsigned>(error));
+  FailedStep = step;
+  FailedErrno = error;
+  return false;
+}
 
 CSerialPort::~CSerialPort() { Close(); }
 
@@ -40,6 +42,8 @@ bool CSerialPort::Open(int portIndex, std::uint32_t baudRate) {
 bool CSerialPort::OpenDevice(const char* path, std::uint32_t baudRate) {
   Close();
   DevicePath = path;
+  FailedStep = nullptr;
+  FailedErrno = 0;
   LinkLost = false;
   LostErrno = 0;
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -46,12 +46,18 @@ class CSerialPort : public CSerialLink {
   // errno of the failure that lost the link, 0 for a hang-up that gave none.
   int LostError() const { return LostErrno; }
   const std::string& Device() const { return DevicePath; }
+  // The set-up step that failed in the last Open ("CreateFile", ...; null
+  // when none did) and the errno it printed.
+  const char* SetUpStep() const { return FailedStep; }
+  int SetUpError() const { return FailedErrno; }
   const termios& LineSettings() const { return Settings; }
 
  private:
   // Waits until the descriptor is ready for events; false once the link is lost.
   bool Wait(short events);
   void MarkLost(int error);
+  // Prints the step's message, notes the failure, returns false.
+  bool Report(const char* step, int error);
   // Refills the read-ahead buffer; false when the link fails.
   bool Fill();
 
@@ -60,6 +66,8 @@ class CSerialPort : public CSerialLink {
   std::string DevicePath;
   bool LinkLost = false;
   int LostErrno = 0;
+  const char* FailedStep = nullptr;
+  int FailedErrno = 0;
   // The last Wait saw a hang-up or an error condition.
   bool LastWaitTrouble = false;
   int TimeoutMs = -1;

@@ -2,6 +2,7 @@
 // controllers and runs the obstacle-avoidance behaviour until the device goes
 // away or a signal (SIGINT, SIGTERM, SIGHUP) ends it: then the wheels are
 // stopped first.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "ConsoleOptions.h"
 #include "Khepera.h"
 #include "SerialPort.h"
+#include "SourceVersion.h"
 #include "WheelStop.h"
 
 namespace {
@@ -47,6 +49,18 @@ void CatchEndSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+// After the set-up step's own message ("CreateFile: 2"): the device and the
+// system's reason, in words.
+void ReportSetUpReason(const CSerialPort& port) {
+  if (port.SetUpStep() == nullptr) return;
+  const int e = port.SetUpError();
+  const bool busy =
+      std::strcmp(port.SetUpStep(), "CreateFile") == 0 && (e == EWOULDBLOCK || e == EBUSY);
+  std::fflush(stdout);
+  std::fprintf(stderr, "wirewalk: %s: %s%s\n", port.Device().c_str(), std::strerror(e),
+               busy ? " (another program has the device open)" : "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +68,10 @@ int main(int argc, char** argv) {
       ParseConsoleOptions(argc, argv, static_cast<std::uint32_t>(BaudRate));
   if (options.Action == CConsoleOptions::ACTION_HELP) {
     std::fputs(ConsoleUsage(), stdout);
+    return 0;
+  }
+  if (options.Action == CConsoleOptions::ACTION_VERSION) {
+    std::printf("wirewalk %s (source revision %s)\n", ProgramVersion(), SourceRevision());
     return 0;
   }
   if (options.Action == CConsoleOptions::ACTION_USAGE_ERROR) {
@@ -68,6 +86,9 @@ int main(int argc, char** argv) {
                           ? port.Open(PortIndex, options.BaudRate)
                           : port.OpenDevice(options.Device.c_str(), options.BaudRate);
   if (!opened) {
+    // The program's fixed settings keep their output as it is; a port of
+    // one's own gets the reason too.
+    if (!options.Device.empty()) ReportSetUpReason(port);
     std::printf("error: InitPort\n");
     return 1;
   }

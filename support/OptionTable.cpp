@@ -95,6 +95,13 @@ std::string COptionTable::HelpText() const {
   return text + Footer;
 }
 
+std::vector<std::string> COptionTable::Names() const {
+  std::vector<std::string> names;
+  for (const CEntry& e : Entries)
+    if (e.Kind != EKind::Positional) names.push_back(e.Name);
+  return names;
+}
+
 bool ParseWholeNumber(const std::string& text, long long lo, long long hi, long long& value) {
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, value);

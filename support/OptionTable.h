@@ -40,6 +40,8 @@ class COptionTable {
   EOptionsParsed Parse(const std::vector<std::string>& args, std::string& error) const;
   // The header, every entry's help lines in order, and the footer.
   std::string HelpText() const;
+  // The options' names in declared order (--help among them), for shell completion.
+  std::vector<std::string> Names() const;
 
  private:
   enum class EKind { Help, Flag, Value, Positional };
@@ -98,4 +100,11 @@ const char* TableHelp() {
     return Make(o).HelpText();
   }();
   return text.c_str();
+}
+
+// The names of the options of the table Make builds, for shell completion.
+template <class Options, COptionTable (*Make)(Options&)>
+std::vector<std::string> TableNames() {
+  Options o;
+  return Make(o).Names();
 }

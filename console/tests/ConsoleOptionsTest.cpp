@@ -26,6 +26,8 @@ TEST(ConsoleOptions, Table) {
       {{"--port=/dev/ttyACM1", "--baud", "115200"}, A::ACTION_RUN, "/dev/ttyACM1", 115200},
       {{"--baud=19200"}, A::ACTION_RUN, "", 19200},
       {{"--help"}, A::ACTION_HELP, "", 9600},
+      {{"--version"}, A::ACTION_VERSION, "", 9600},
+      {{"--version", "--help"}, A::ACTION_HELP, "", 9600},
       {{"--port", "/dev/x", "--help"}, A::ACTION_HELP, "/dev/x", 9600},
       {{"--bogus"}, A::ACTION_USAGE_ERROR, "", 0},
       {{"ttyS1"}, A::ACTION_USAGE_ERROR, "", 0},
@@ -75,7 +77,8 @@ TEST(ConsoleOptions, OnlyRatesTheLineCanRunAtAreAccepted) {
 
 TEST(ConsoleOptions, UsageNamesEveryOption) {
   const std::string usage = ConsoleUsage();
-  for (const char* option : {"--port PATH", "--baud N", "--help", "/dev/ttyS1", "9600"}) {
+  for (const char* option :
+       {"--port PATH", "--baud N", "--help", "--version", "/dev/ttyS1", "9600"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "ConsoleOptions.h"
 #include "FakeKhepera.h"
+#include "SourceVersion.h"
 
 namespace {
 
@@ -55,11 +56,16 @@ TEST(WirewalkSetup, PortThatCannotBeSetUpEndsWithExitOne) {
     const char* Name;
     std::vector<std::string> Args;
     std::string Output;
+    std::string Reason;  // the line after the message, on standard error
   } cases[] = {
       {"missing device",
        {"--port", "/dev/no-such-serial-port"},
-       "CreateFile: 2\nerror: InitPort\n"},
-      {"not a terminal", {"--port", "/dev/null"}, "GetCommState: 25\nerror: InitPort\n"},
+       "CreateFile: 2\nerror: InitPort\n",
+       "wirewalk: /dev/no-such-serial-port: No such file or directory\n"},
+      {"not a terminal",
+       {"--port", "/dev/null"},
+       "GetCommState: 25\nerror: InitPort\n",
+       "wirewalk: /dev/null: Inappropriate ioctl for device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -68,7 +74,36 @@ TEST(WirewalkSetup, PortThatCannotBeSetUpEndsWithExitOne) {
     ASSERT_TRUE(child.Wait(kPatience));
     EXPECT_EQ(child.ExitCode(), 1);
     EXPECT_EQ(child.Output(), c.Output);
+    EXPECT_EQ(child.Errors(), c.Reason);
   }
+}
+
+TEST(WirewalkSetup, ADeviceAnotherProgramHoldsIsNamedAsBusy) {
+  CFakeKhepera robot;
+  CChildProcess first, second;
+  ASSERT_TRUE(first.Start(kWirewalk, {"--port", robot.SlavePath()}));
+  // The first one holds the line once it has sent its first command.
+  ASSERT_TRUE(robot.WaitForLines(1, kPatience));
+  ASSERT_TRUE(second.Start(kWirewalk, {"--port", robot.SlavePath()}));
+  ASSERT_TRUE(second.Wait(kPatience));
+  EXPECT_EQ(second.ExitCode(), 1);
+  EXPECT_EQ(second.Output().rfind("CreateFile: ", 0), 0u) << second.Output();
+  EXPECT_NE(second.Errors().find("wirewalk: " + robot.SlavePath() + ": "), std::string::npos)
+      << second.Errors();
+  EXPECT_NE(second.Errors().find("(another program has the device open)"), std::string::npos)
+      << second.Errors();
+  first.Kill(SIGTERM);
+}
+
+TEST(WirewalkCommandLine, VersionNamesTheVersionAndTheSourceRevision) {
+  CChildProcess child;
+  ASSERT_TRUE(child.Start(kWirewalk, {"--version"}));
+  ASSERT_TRUE(child.Wait(kPatience));
+  EXPECT_EQ(child.ExitCode(), 0);
+  EXPECT_EQ(child.Output(), std::string("wirewalk ") + ProgramVersion() + " (source revision " +
+                                SourceRevision() + ")\n");
+  EXPECT_NE(std::string(SourceRevision()), "");
+  EXPECT_EQ(child.Errors(), "");
 }
 
 TEST(WirewalkSetup, NoArgumentsUsesTtyS1) {

@@ -84,7 +84,7 @@ COptionTable BatchTable(CBatchOptions& o) {
       "Runs every combination of the experiment's worlds, parameter values and seeds,\n"
       "each run a process of its own in DIR/runs/<parameters>_seed=<seed>/, and\n"
       "collects the results in DIR: batch.csv, a fitness plot per parameter set\n"
-      "(fitness-<parameters>.png) and final-best.png.\n"
+      "(fitness-<parameters>.png), final-best.png and, with several sets, compare.png.\n"
       "\n",
       "\n"
       "The same command again skips the runs whose summary.json says they finished and\n"
@@ -341,6 +341,16 @@ std::size_t CollectResults(const CBatch& b, std::FILE* out, std::FILE* err, bool
     if (DrawFinalBestBoxPlot(sets, b.Experiment.Name + ": final best fitness per parameter set",
                              b.Layout.Root + "/final-best.png", error))
       pictures.push_back("final-best.png");
+    else
+      std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
+  }
+  // The conditions side by side, when there are several that drew curves.
+  const std::size_t drawn = static_cast<std::size_t>(std::count_if(
+      sets.begin(), sets.end(), [](const CParameterSet& s) { return !s.Generations.empty(); }));
+  if (plots && sets.size() > 1 && drawn > 0) {
+    if (DrawComparePlot(sets, b.Experiment.Name + ": the conditions compared",
+                        b.Layout.Root + "/compare.png", error))
+      pictures.push_back("compare.png");
     else
       std::fprintf(err, "trivane-sim: %s\n", error.c_str()), written = false;
   }
@@ -640,6 +650,8 @@ int SlurmBatch(const CBatchOptions& o, CBatch& b, std::FILE* out, std::FILE* err
 const char* const kBatchHelp = TableHelp<CBatchOptions, BatchTable>();
 
 void SetBatchProgram(const std::string& invoked) { Program = invoked; }
+
+std::vector<std::string> BatchOptionNames() { return TableNames<CBatchOptions, BatchTable>(); }
 
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CBatchOptions o;

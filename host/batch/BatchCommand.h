@@ -13,3 +13,6 @@ extern const char* const kBatchHelp;
 void SetBatchProgram(const std::string& invoked);
 
 int BatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+// batch's option names, for shell completion.
+std::vector<std::string> BatchOptionNames();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <tuple>
 
@@ -112,6 +113,41 @@ void EmptyRange(double& lo, double& hi) {
   if (!(lo <= hi)) lo = 0.0, hi = 1.0;
 }
 
+// A band's outline (its upper edge left to right, then its lower edge back)
+// filled; a band of one generation, two points, as a bar 16 pixels wide.
+void FillBand(QPainter& p, const QPolygonF& band, const QColor& fill) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  if (band.size() == 2)
+    p.drawRect(
+        QRectF(QPointF(band[0].x() - 8, band[0].y()), QPointF(band[1].x() + 8, band[1].y())));
+  else
+    p.drawPolygon(band);
+}
+
+// The generation axis under the data area, generations g0 to g1 (one
+// generation centred); returns generation -> x.
+std::function<double(double)> GenerationAxis(CCanvas& c, int g0, int g1,
+                                             const QFontMetricsF& metrics) {
+  QPainter& p = c.Painter;
+  const double x0 = g0 == g1 ? g0 - 0.5 : g0, x1 = g0 == g1 ? g0 + 0.5 : g1;
+  const QRectF area = c.Area;
+  auto X = [area, x0, x1](double gen) {
+    return area.left() + (gen - x0) / (x1 - x0) * area.width();
+  };
+  const CAxisTicks xt = NiceTicks(g0, g1, 10, true);
+  for (double v : xt.Values) {
+    if (v < x0 || v > x1) continue;
+    p.drawLine(QPointF(X(v), c.Area.bottom()), QPointF(X(v), c.Area.bottom() + 4));
+    p.drawText(QRectF(X(v) - 40, c.Area.bottom() + 5, 80, metrics.height()), Qt::AlignCenter,
+               QString::number(static_cast<int>(v)));
+  }
+  p.drawText(QRectF(c.Area.left(), c.Area.bottom() + 8 + metrics.height(), c.Area.width(),
+                    metrics.height()),
+             Qt::AlignCenter, "generation");
+  return X;
+}
+
 }  // namespace
 
 bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, const std::string& path,
@@ -129,18 +165,7 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
   CCanvas c(title, lo, hi, 2.0 * metrics.height() + 20.0);
   QPainter& p = c.Painter;
   const int g0 = g.empty() ? 1 : g.front().Generation, g1 = g.empty() ? 1 : g.back().Generation;
-  const double x0 = g0 == g1 ? g0 - 0.5 : g0, x1 = g0 == g1 ? g0 + 0.5 : g1;
-  auto X = [&](double gen) { return c.Area.left() + (gen - x0) / (x1 - x0) * c.Area.width(); };
-  const CAxisTicks xt = NiceTicks(g0, g1, 10, true);
-  for (double v : xt.Values) {
-    if (v < x0 || v > x1) continue;
-    p.drawLine(QPointF(X(v), c.Area.bottom()), QPointF(X(v), c.Area.bottom() + 4));
-    p.drawText(QRectF(X(v) - 40, c.Area.bottom() + 5, 80, metrics.height()), Qt::AlignCenter,
-               QString::number(static_cast<int>(v)));
-  }
-  p.drawText(QRectF(c.Area.left(), c.Area.bottom() + 8 + metrics.height(), c.Area.width(),
-                    metrics.height()),
-             Qt::AlignCenter, "generation");
+  const std::function<double(double)> X = GenerationAxis(c, g0, g1, metrics);
 
   const QColor best(200, 50, 40), average(40, 80, 200);
   p.save();
@@ -155,13 +180,7 @@ bool SaveSetFitnessPlot(const CParameterSet& set, const std::string& title, cons
     for (auto it = g.rbegin(); it != g.rend(); ++it)
       band << QPointF(X(it->Generation), c.ToY(((*it).*pick).Mean - ((*it).*pick).HalfWidth));
     for (const CGenerationBand& b : g) line << QPointF(X(b.Generation), c.ToY((b.*pick).Mean));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    if (g.size() == 1)
-      p.drawRect(
-          QRectF(QPointF(band[0].x() - 8, band[0].y()), QPointF(band[1].x() + 8, band[1].y())));
-    else
-      p.drawPolygon(band);
+    FillBand(p, band, fill);
     p.setPen(QPen(colour, 2));
     p.setBrush(colour);
     p.drawPolyline(line);
@@ -282,5 +301,208 @@ bool SaveRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
             {"replicates' mean fitness (left)", fitness},
             {"means", Qt::black}},
            {true, true, false});
+  return c.Save(path, error);
+}
+
+namespace {
+
+// The sets' colours: distinct on white, in the sets' order.
+QColor SetColour(std::size_t i) {
+  static const QColor colours[] = {{31, 119, 180},  {214, 39, 40},  {44, 160, 44}, {148, 103, 189},
+                                   {255, 127, 14},  {23, 190, 207}, {140, 86, 75}, {227, 119, 194},
+                                   {127, 127, 127}, {188, 189, 34}};
+  return colours[i % std::size(colours)];
+}
+
+// A set's name as its conditions' values: "MutationsRate=0.01, Runs=5".
+QString SetLabel(const CParameterSet& set) {
+  QString label = QString::fromStdString(set.Name.empty() ? "all runs" : set.Name);
+  return label.replace('_', ", ");
+}
+
+std::size_t ReplicatesWithLogs(const CParameterSet& set) {
+  return static_cast<std::size_t>(
+      std::count_if(set.Replicates.begin(), set.Replicates.end(),
+                    [](const std::vector<CGenerationRow>& log) { return !log.empty(); }));
+}
+
+// One band's edges as drawn within the axis [lo, hi].
+std::vector<CCompareEdge> ClippedBand(const std::vector<CGenerationBand>& g,
+                                      CMeanBand CGenerationBand::*pick, double lo, double hi,
+                                      bool& anyCut) {
+  std::vector<CCompareEdge> edges;
+  for (const CGenerationBand& b : g) {
+    const CMeanBand& m = b.*pick;
+    CCompareEdge e{b.Generation, m.Mean - m.HalfWidth, m.Mean + m.HalfWidth, false, false};
+    e.CutLow = e.Lo < lo;
+    e.CutHigh = e.Hi > hi;
+    e.Lo = std::clamp(e.Lo, lo, hi);
+    e.Hi = std::clamp(e.Hi, lo, hi);
+    anyCut = anyCut || e.CutLow || e.CutHigh;
+    edges.push_back(e);
+  }
+  return edges;
+}
+
+}  // namespace
+
+CCompareLayout LayOutComparePlot(const std::vector<CParameterSet>& sets) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const CParameterSet& s : sets) {
+    for (const CGenerationBand& b : s.Generations) {
+      Grow(b.Best.Mean, lo, hi);
+      Grow(b.Average.Mean, lo, hi);
+    }
+    if (ReplicatesWithLogs(s) >= kCompareBandReplicates) continue;
+    for (const auto& log : s.Replicates)
+      for (const CGenerationRow& r : log) {
+        Grow(r.Max, lo, hi);
+        Grow(r.Average, lo, hi);
+      }
+  }
+  EmptyRange(lo, hi);
+  const CAxisTicks y = NiceTicks(lo, hi, 6);
+  CCompareLayout l;
+  l.Lo = y.Lo;
+  l.Hi = y.Hi;
+  for (const CParameterSet& s : sets) {
+    CCompareSet c;
+    c.Bands = ReplicatesWithLogs(s) >= kCompareBandReplicates;
+    if (c.Bands) {
+      c.Best = ClippedBand(s.Generations, &CGenerationBand::Best, l.Lo, l.Hi, l.AnyCut);
+      c.Average = ClippedBand(s.Generations, &CGenerationBand::Average, l.Lo, l.Hi, l.AnyCut);
+    }
+    l.Sets.push_back(std::move(c));
+  }
+  return l;
+}
+
+namespace {
+
+// The band between the edges, and a small triangle at the frame, pointing
+// out of it, wherever the axis cut the band (at most one per 8 pixels).
+void PaintClippedBand(QPainter& p, const std::vector<CCompareEdge>& edges, QColor colour,
+                      const std::function<double(double)>& X, const CCanvas& c) {
+  if (edges.empty()) return;
+  QColor fill = colour;
+  fill.setAlpha(45);
+  QPolygonF band;
+  for (const CCompareEdge& e : edges) band << QPointF(X(e.Generation), c.ToY(e.Hi));
+  for (auto it = edges.rbegin(); it != edges.rend(); ++it)
+    band << QPointF(X(it->Generation), c.ToY(it->Lo));
+  FillBand(p, band, fill);
+  p.setBrush(colour);
+  double lastTop = -1e9, lastBottom = -1e9;
+  for (const CCompareEdge& e : edges) {
+    const double x = X(e.Generation);
+    if (e.CutHigh && x - lastTop >= 8.0) {
+      const double y = c.Area.top();
+      p.drawPolygon(QPolygonF({QPointF(x - 4, y + 6), QPointF(x + 4, y + 6), QPointF(x, y)}));
+      lastTop = x;
+    }
+    if (e.CutLow && x - lastBottom >= 8.0) {
+      const double y = c.Area.bottom();
+      p.drawPolygon(QPolygonF({QPointF(x - 4, y - 6), QPointF(x + 4, y - 6), QPointF(x, y)}));
+      lastBottom = x;
+    }
+  }
+}
+
+// A curve of generation -> value, solid or dashed, of pen width `width`.
+void PaintCurve(QPainter& p, const QPolygonF& line, QColor colour, double width, bool dashed) {
+  QPen pen(colour, width);
+  if (dashed) pen.setStyle(Qt::DashLine);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(line);
+}
+
+// The sets' key under the generation axis: per set a solid and a dashed
+// stroke of its colour and its conditions, in columns.
+void PaintSetKey(QPainter& p, const std::vector<CParameterSet>& sets, const QRectF& room,
+                 std::size_t columns) {
+  const double rowHeight = QFontMetricsF(p.font()).height() + 4.0;
+  const double columnWidth = room.width() / static_cast<double>(columns);
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const double x = room.left() + columnWidth * static_cast<double>(i % columns);
+    const double y = room.top() + rowHeight * static_cast<double>(i / columns) + rowHeight * 0.5;
+    PaintCurve(p, QPolygonF({QPointF(x, y), QPointF(x + 18, y)}), SetColour(i), 2.5, false);
+    PaintCurve(p, QPolygonF({QPointF(x + 22, y), QPointF(x + 40, y)}), SetColour(i), 2.0, true);
+    p.setPen(Qt::black);
+    const QString label =
+        QFontMetricsF(p.font()).elidedText(SetLabel(sets[i]), Qt::ElideRight, columnWidth - 52.0);
+    p.drawText(QRectF(x + 46, y - rowHeight * 0.5, columnWidth - 46, rowHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, label);
+  }
+}
+
+}  // namespace
+
+bool SaveComparePlot(const std::vector<CParameterSet>& sets, const std::string& title,
+                     const std::string& path, std::string& error) {
+  EnsureGuiApplication();  // fonts need it
+  const CCompareLayout l = LayOutComparePlot(sets);
+  const QFontMetricsF metrics(QFont("DejaVu Sans", 10));
+  const std::size_t columns = sets.size() > 4 ? 2 : 1;
+  const std::size_t keyRows = (sets.size() + columns - 1) / columns;
+  const double keyHeight = static_cast<double>(keyRows) * (metrics.height() + 4.0);
+  CCanvas c(title, l.Lo, l.Hi, 2.0 * metrics.height() + 28.0 + keyHeight);
+  QPainter& p = c.Painter;
+  int g0 = std::numeric_limits<int>::max(), g1 = std::numeric_limits<int>::min();
+  for (const CParameterSet& s : sets)
+    for (const CGenerationBand& b : s.Generations) {
+      g0 = std::min(g0, b.Generation);
+      g1 = std::max(g1, b.Generation);
+    }
+  if (g0 > g1) g0 = g1 = 1;
+  const std::function<double(double)> X = GenerationAxis(c, g0, g1, metrics);
+
+  p.save();
+  p.setClipRect(c.Area);
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const CCompareSet& drawn = l.Sets[i];
+    PaintClippedBand(p, drawn.Best, SetColour(i), X, c);
+    PaintClippedBand(p, drawn.Average, SetColour(i), X, c);
+  }
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    QColor thin = SetColour(i);
+    thin.setAlpha(150);
+    if (!l.Sets[i].Bands)
+      for (const auto& log : sets[i].Replicates) {
+        QPolygonF best, average;
+        for (const CGenerationRow& r : log) {
+          if (std::isfinite(r.Max)) best << QPointF(X(r.Generation), c.ToY(r.Max));
+          if (std::isfinite(r.Average)) average << QPointF(X(r.Generation), c.ToY(r.Average));
+        }
+        PaintCurve(p, best, thin, 1.0, false);
+        PaintCurve(p, average, thin, 1.0, true);
+      }
+    QPolygonF best, average;
+    for (const CGenerationBand& b : sets[i].Generations) {
+      best << QPointF(X(b.Generation), c.ToY(b.Best.Mean));
+      average << QPointF(X(b.Generation), c.ToY(b.Average.Mean));
+    }
+    PaintCurve(p, best, SetColour(i), 2.5, false);
+    PaintCurve(p, average, SetColour(i), 2.0, true);
+  }
+  p.restore();
+
+  p.setFont(c.Font);
+  const double keyTop = c.Area.bottom() + 12.0 + 2.0 * metrics.height();
+  PaintSetKey(p, sets, QRectF(c.Area.left(), keyTop, c.Area.width(), keyHeight), columns);
+  const QColor grey(90, 90, 90);
+  QColor band = grey;
+  band.setAlpha(60);
+  std::vector<std::pair<QString, QColor>> entries{{"mean best", grey},
+                                                  {"mean average (dashed)", grey}};
+  std::vector<bool> filled{false, false};
+  bool thinLines = false, bands = false;
+  for (const CCompareSet& s : l.Sets) (s.Bands ? bands : thinLines) = true;
+  if (bands) entries.push_back({"95 % confidence bands", band}), filled.push_back(true);
+  if (thinLines)
+    entries.push_back({"thin: each replicate (fewer than 3)", grey}), filled.push_back(false);
+  if (l.AnyCut)
+    entries.push_back({"\u25b2\u25bc band cut at the axis", grey}), filled.push_back(false);
+  c.Legend(entries, filled);
   return c.Save(path, error);
 }

@@ -127,10 +127,9 @@ std::string FailureReason(const std::string& text) {
 namespace {
 
 bool IsBatchFileName(const std::string& name) {
-  static const char* const kNames[] = {"runs",           "logs",          "slurm",
-                                       "batch.csv",      "batch.csv.new", "failures.txt",
-                                       "final-best.png", "fitness.png",   "batch.lock",
-                                       "run-worlds",     "robustness.png"};
+  static const char* const kNames[] = {
+      "runs",           "logs",        "slurm",      "batch.csv",  "batch.csv.new",  "failures.txt",
+      "final-best.png", "fitness.png", "batch.lock", "run-worlds", "robustness.png", "compare.png"};
   const bool plot = name.size() > 12 && name.rfind("fitness-", 0) == 0 &&
                     name.compare(name.size() - 4, 4, ".png") == 0;
   return plot || std::any_of(std::begin(kNames), std::end(kNames),
@@ -316,8 +315,7 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
       const CTrialShare t = ReadTrialShare(layout, r, SurvivalTicks(e));
       out << "," << t.Trials << "," << Number(t.Share);
     }
-    out << "," << o.Status << ","
-        << (o.ExitStatus ? std::to_string(*o.ExitStatus) : "");
+    out << "," << o.Status << "," << (o.ExitStatus ? std::to_string(*o.ExitStatus) : "");
     for (const CFigure& f : kFigures) out << "," << Number(o.*f.Field);
     out << "," << Quoted(o.Plugin) << "," << Quoted(FailureReason(o.StderrTail)) << "\n";
   }
@@ -432,7 +430,11 @@ std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
   std::map<std::string, std::size_t> index;
   for (const CBatchRun& r : runs) {
     const auto [it, added] = index.emplace(r.SetName, sets.size());
-    if (added) sets.push_back({r.SetName, {}, {}, {}});
+    if (added) {
+      CParameterSet set;
+      set.Name = r.SetName;
+      sets.push_back(std::move(set));
+    }
     sets[it->second].Runs.push_back(r.Index);
   }
   for (CParameterSet& set : sets) {
@@ -444,7 +446,9 @@ std::vector<CParameterSet> GroupParameterSets(const CBatchLayout& layout,
       if (outcomes[i].Status != "finished" && !interrupted) continue;
       if (!interrupted && outcomes[i].BestFitness)
         set.FinalBest.push_back(*outcomes[i].BestFitness);
-      const std::vector<CGenerationRow> rows = RobotZeroLog(layout.RunDir(runs[i]));
+      // Each finished replicate's log, for the comparison's thin lines.
+      std::vector<CGenerationRow> rows = RobotZeroLog(layout.RunDir(runs[i]));
+      if (!interrupted) set.Replicates.push_back(rows);
       set.Logged += rows.empty() ? 0 : 1;
       set.Interrupted += interrupted && !rows.empty() ? 1 : 0;
       for (const CGenerationRow& row : rows) {

@@ -114,6 +114,8 @@ struct CParameterSet {
   // Interrupted replicates whose generations so far are in Generations too,
   // and every replicate whose log is.
   std::size_t Interrupted = 0, Logged = 0;
+  // Each finished replicate's generation log (robot 0's), in the set's run order.
+  std::vector<std::vector<CGenerationRow>> Replicates;
 };
 // A robustness batch's condition (its parameter set): per replicate (seed
 // and start) the share of its trials that lasted their full time and its

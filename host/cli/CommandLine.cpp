@@ -3,6 +3,9 @@
 #include <limits>
 #include <memory>
 
+#include "OptionTable.h"
+#include "SourceVersion.h"
+
 // The synopsis of a repeatable experiment's options (AddExperimentOptions),
 // in run's and gui's usage.
 #define TRIVANE_EXPERIMENT_USAGE                                                         \
@@ -32,7 +35,8 @@ const char* const kMainHelp =
     "  new-plugin NAME [DIR]    write a folder with a controller plug-in of your own\n"
     "\n"
     "PLUGIN is a plug-in library's path or one of the short names umbra, genetic,\n"
-    "survival. 'trivane-sim COMMAND --help' describes a command.\n"
+    "survival. 'trivane-sim COMMAND --help' describes a command; 'trivane-sim --version'\n"
+    "prints the version and the source revision.\n"
     "Exit codes: 0 done, 1 a bad world, plug-in, parameter or file or a failed write,\n"
     "2 a usage error, 130/143/129 a run ended by SIGINT/SIGTERM/SIGHUP.\n";
 
@@ -144,6 +148,7 @@ COptionTable GuiTable(CGuiOptions& o) {
 COptionTable ReplayTable(CReplayOptions& o) {
   COptionTable t(
       "Usage: trivane-sim replay RUN_FOLDER [--screenshot PNG --at TICK]\n"
+      "       trivane-sim replay RUN_FOLDER --video FILE.mp4 [--speed X] [--fps N]\n"
       "\n"
       "Plays a recorded run (its run.json and trace.csv or trace.csv.gz) back in a\n"
       "window: Space plays and pauses, Right and Left step through the ticks the trace\n"
@@ -156,7 +161,24 @@ COptionTable ReplayTable(CReplayOptions& o) {
              WholeNumberInto(o.At, 0, std::numeric_limits<long long>::max(),
                              "--at needs a tick, a whole number from 0"),
              "  --at TICK         the tick to draw: the trace's last tick at or before it\n"
-             "                    (default its first)\n");
+             "                    (default its first)\n")
+      .Value("--video", o.Video,
+             "  --video FILE      write the whole replay as a video (through the ffmpeg\n"
+             "                    program; the file's ending picks the format) and exit\n")
+      .Value(
+          "--speed",
+          [&o](const std::string& v) {
+            o.SpeedGiven = true;
+            return NumberInto(o.Speed, 0.0, 1e6, "--speed needs a number above 0")(v);
+          },
+          "  --speed X         with --video: simulated seconds per second of video (default 1)\n")
+      .Value(
+          "--fps",
+          [&o](const std::string& v) {
+            o.FpsGiven = true;
+            return WholeNumberInto(o.Fps, 1, 240, "--fps needs a whole number from 1 to 240")(v);
+          },
+          "  --fps N           with --video: frames per second (default 25)\n");
   return t;
 }
 
@@ -175,6 +197,19 @@ COptionTable PlotTable(CPlotOptions& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> CommandOptionNames(const std::string& command) {
+  if (command == "run") return TableNames<CRunOptions, RunTable>();
+  if (command == "gui") return TableNames<CGuiOptions, GuiTable>();
+  if (command == "replay") return TableNames<CReplayOptions, ReplayTable>();
+  if (command == "plot") return TableNames<CPlotOptions, PlotTable>();
+  return {};
+}
+
+std::string VersionLine(const char* program) {
+  return std::string(program) + " " + ProgramVersion() + " (source revision " + SourceRevision() +
+         ")";
+}
 
 const char* const kRunHelp = TableHelp<CRunOptions, RunTable>();
 const char* const kGuiHelp = TableHelp<CGuiOptions, GuiTable>();
@@ -211,6 +246,9 @@ std::string ParseReplayOptions(const std::vector<std::string>& args, CReplayOpti
   if (ReplayTable(o).Parse(args, error) == EOptionsParsed::UsageError) return error;
   if (o.Folder.empty()) return "which run folder?";
   if (o.At >= 0 && o.Screenshot.empty()) return "--at goes with --screenshot";
+  if (!o.Video.empty() && !o.Screenshot.empty()) return "give only one of --video and --screenshot";
+  if (o.Video.empty() && o.SpeedGiven) return "--speed goes with --video";
+  if (o.Video.empty() && o.FpsGiven) return "--fps goes with --video";
   return "";
 }
 

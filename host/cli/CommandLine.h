@@ -41,7 +41,11 @@ struct CGuiOptions {
 struct CReplayOptions {
   std::string Folder;
   std::string Screenshot;
-  long long At = -1;  // with Screenshot: the tick to draw
+  long long At = -1;   // with Screenshot: the tick to draw
+  std::string Video;   // a video file of the whole replay (through ffmpeg)
+  double Speed = 1.0;  // with Video: simulated seconds per second of video
+  int Fps = 25;        // with Video: frames per second
+  bool SpeedGiven = false, FpsGiven = false;
 };
 
 struct CPlotOptions {
@@ -56,6 +60,13 @@ extern const char* const kWorldHelp;
 extern const char* const kPlotHelp;
 extern const char* const kGuiHelp;
 extern const char* const kReplayHelp;
+
+// The option names of run, gui, replay and plot, for shell completion (batch's
+// and serve's are declared beside their commands); empty for another command.
+std::vector<std::string> CommandOptionNames(const std::string& command);
+
+// "trivane-sim 0.1 (source revision 5f77b55c0a1e)", as run.json records them.
+std::string VersionLine(const char* program);
 
 // Each returns false and sets error for a usage error; help is set when
 // --help was asked for.

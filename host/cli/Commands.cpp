@@ -133,6 +133,8 @@ int MainCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help")
     return std::fputs(kMainHelp, out), 0;
+  if (command == "--version")
+    return std::fprintf(out, "%s\n", VersionLine("trivane-sim").c_str()), 0;
   if (command == "run") {
     CRunOptions options;
     bool help = false;

@@ -9,8 +9,6 @@
 
 #include "WorldFile.h"
 
-extern const char* const kSourceRevision;
-
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -75,9 +73,6 @@ CRecordParts SplitAtWorld(const std::string& record) {
 std::string RecordText(const CRunRecord& run);
 
 }  // namespace
-
-const char* ProgramVersion() { return TRIVANE_VERSION; }
-const char* SourceRevision() { return kSourceRevision; }
 
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);

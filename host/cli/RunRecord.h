@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "Experiment.h"
+#include "SourceVersion.h"
 #include "World.h"
-
-// The program's version and the source revision it was built from.
-const char* ProgramVersion();
-const char* SourceRevision();
 
 // Now as ISO 8601 in UTC, to the second: "2026-12-20T09:30:36Z".
 std::string UtcNow();

@@ -34,6 +34,8 @@ struct CPictureCalls {
                          const std::string& path, std::string& error);
   bool (*SaveFinalBestBox)(const std::vector<CParameterSet>& sets, const std::string& title,
                            const std::string& path, std::string& error);
+  bool (*SaveCompare)(const std::vector<CParameterSet>& sets, const std::string& title,
+                      const std::string& path, std::string& error);
   // Starts what every picture needs first (Qt's application, the
   // pictures' own thread with its fonts ready), so that a picture drawn
   // later finds it started; safe on any thread. Each call is ended by one

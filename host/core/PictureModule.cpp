@@ -82,3 +82,9 @@ bool DrawFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::str
   const CPictureCalls* c = Calls(path, error);
   return c && c->SaveFinalBestBox(sets, title, path, error);
 }
+
+bool DrawComparePlot(const std::vector<CParameterSet>& sets, const std::string& title,
+                     const std::string& path, std::string& error) {
+  const CPictureCalls* c = Calls(path, error);
+  return c && c->SaveCompare(sets, title, path, error);
+}

@@ -39,3 +39,5 @@ bool DrawRobustnessPlot(const std::vector<CRobustnessCondition>& conditions,
                         const std::string& title, const std::string& path, std::string& error);
 bool DrawFinalBestBoxPlot(const std::vector<CParameterSet>& sets, const std::string& title,
                           const std::string& path, std::string& error);
+bool DrawComparePlot(const std::vector<CParameterSet>& sets, const std::string& title,
+                     const std::string& path, std::string& error);

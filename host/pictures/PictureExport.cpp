@@ -16,10 +16,9 @@ bool SaveArena(const CWorld& world, const std::vector<CRobotPath>& paths, const 
   return SaveArenaPicture(world, paths, visits, robots, title, path, error);
 }
 
-const CPictureCalls kCalls{&SaveArena,          &SaveFitnessPlot,
-                           &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
-                           &StartPictureThread, &StopPictureThread,
-                           &SaveRobustnessPlot};
+const CPictureCalls kCalls{
+    &SaveArena,       &SaveFitnessPlot,    &SaveSetFitnessPlot, &SaveFinalBestBoxPlot,
+    &SaveComparePlot, &StartPictureThread, &StopPictureThread,  &SaveRobustnessPlot};
 
 }  // namespace
 

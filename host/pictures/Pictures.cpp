@@ -123,6 +123,32 @@ QString LegendWords(const std::vector<CRobotPath>& paths, bool visits) {
   return text;
 }
 
+// Whether a run went anywhere: a run of one point, or of points all at
+// its start, draws no line and gets no swatch.
+bool HasPath(const std::vector<CVec2>& run) {
+  for (const CVec2& p : run)
+    if (p.X != run.front().X || p.Z != run.front().Z) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QColor>> LegendSwatches(const std::vector<CRobotPath>& paths,
+                                                       const std::vector<CRunStroke>& shown) {
+  std::vector<std::pair<QString, QColor>> swatches;
+  if (paths.size() > 1) {
+    for (std::size_t i = 0; i < paths.size() && i < 8; ++i)
+      swatches.push_back({QString("robot %1").arg(i), RunColour(i)});
+  } else {
+    for (const CRunStroke& s : shown)
+      if (HasPath(paths[s.Robot].Runs[s.Run]))
+        swatches.push_back({QString("run %1").arg(s.Run + 1), s.Colour});
+  }
+  return swatches;
+}
+
+namespace {
+
 // The legend's second row, in `row`: swatches of the colours (the runs'
 // numbers, or the robots'), the marks, and a scale bar.
 void PaintLegendKey(QPainter& painter, const QRectF& row, const QTransform& view,
@@ -131,14 +157,7 @@ void PaintLegendKey(QPainter& painter, const QRectF& row, const QTransform& view
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(QFont("DejaVu Sans", 9));
   double x = row.left();
-  std::vector<std::pair<QString, QColor>> swatches;
-  if (paths.size() > 1) {
-    for (std::size_t i = 0; i < paths.size() && i < 8; ++i)
-      swatches.push_back({QString("robot %1").arg(i), RunColour(i)});
-  } else {
-    for (const CRunStroke& s : shown)
-      swatches.push_back({QString("run %1").arg(s.Run + 1), s.Colour});
-  }
+  const std::vector<std::pair<QString, QColor>> swatches = LegendSwatches(paths, shown);
   const QFontMetricsF metrics(painter.font());
   for (const auto& [label, colour] : swatches) {
     painter.setPen(QPen(colour, 3));
@@ -628,6 +647,25 @@ constexpr int kLegendHeight = 22;
 // taken as none.
 double Deviation(const CGenerationRow& r) { return std::isfinite(r.SDev) ? r.SDev : 0.0; }
 
+// Whether any fitness in the log is negative: otherwise fitness lies in
+// [0, maximum] and neither the band nor the axis goes below 0.
+bool AnyNegative(const std::vector<CGenerationRow>& rows) {
+  for (const CGenerationRow& r : rows)
+    if (r.Average < 0.0 || r.Max < 0.0) return true;
+  return false;
+}
+
+// The band within the fitness's possible range: no individual is fitter
+// than the generation's maximum, and none is below 0 when no fitness is.
+double BandTop(const CGenerationRow& r) {
+  const double top = r.Average + Deviation(r);
+  return std::isfinite(r.Max) ? std::min(top, std::max(r.Max, r.Average)) : top;
+}
+double BandBottom(const CGenerationRow& r, bool negative) {
+  const double bottom = r.Average - Deviation(r);
+  return negative ? bottom : std::max(bottom, std::min(0.0, r.Average));
+}
+
 void GrowRange(double v, double& lo, double& hi) {
   if (!std::isfinite(v)) return;
   lo = std::min(lo, v);
@@ -671,18 +709,16 @@ CFitnessPlotLayout LayOutFitnessPlot(const std::vector<CGenerationRow>& rows, co
   CFitnessPlotLayout l;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   int g0 = rows.empty() ? 1 : rows.front().Generation, g1 = g0;
+  // Fitness that is never negative gets an axis from 0.
+  const bool negative = AnyNegative(rows);
   for (const CGenerationRow& r : rows) {
-    GrowRange(r.Average - Deviation(r), lo, hi);
-    GrowRange(r.Average + Deviation(r), lo, hi);
+    GrowRange(BandBottom(r, negative), lo, hi);
+    GrowRange(BandTop(r), lo, hi);
     GrowRange(r.Max, lo, hi);
     g0 = std::min(g0, r.Generation);
     g1 = std::max(g1, r.Generation);
   }
   if (!(lo <= hi)) lo = 0.0, hi = 1.0;
-  // Fitness that is never negative gets an axis from 0: the band's lower
-  // edge is cut there rather than stretching the axis below.
-  bool negative = false;
-  for (const CGenerationRow& r : rows) negative = negative || r.Average < 0.0 || r.Max < 0.0;
   if (!negative) lo = std::max(lo, 0.0);
   l.Y = NiceTicks(lo, hi, 6);
 
@@ -766,11 +802,11 @@ void PaintPlotData(QPainter& painter, const CPlotMap& m, const std::vector<CGene
   if (rows.empty()) return;
   painter.save();
   painter.setClipRect(m.L.Plot);
+  const bool negative = AnyNegative(rows);
   QPolygonF band;
-  for (const CGenerationRow& r : rows)
-    band << QPointF(m.X(r.Generation), m.Y(r.Average + Deviation(r)));
+  for (const CGenerationRow& r : rows) band << QPointF(m.X(r.Generation), m.Y(BandTop(r)));
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    band << QPointF(m.X(it->Generation), m.Y(it->Average - Deviation(*it)));
+    band << QPointF(m.X(it->Generation), m.Y(BandBottom(*it, negative)));
   painter.setPen(Qt::NoPen);
   painter.setBrush(kBandColour);
   const bool dense = Dense(rows.size(), m.L.Plot);
@@ -778,8 +814,8 @@ void PaintPlotData(QPainter& painter, const CPlotMap& m, const std::vector<CGene
   if (rows.size() == 1) {
     // One generation: the band as a bar, since it has no width.
     const CGenerationRow& r = rows.front();
-    painter.drawRect(QRectF(QPointF(m.X(r.Generation) - 8, m.Y(r.Average + Deviation(r))),
-                            QPointF(m.X(r.Generation) + 8, m.Y(r.Average - Deviation(r)))));
+    painter.drawRect(QRectF(QPointF(m.X(r.Generation) - 8, m.Y(BandTop(r))),
+                            QPointF(m.X(r.Generation) + 8, m.Y(BandBottom(r, negative)))));
   }
   painter.drawPolygon(band);
   painter.restore();

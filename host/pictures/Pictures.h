@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ArenaBounds.h"
+#include "ArenaPainter.h"
 #include "GenerationLogReader.h"
 #include "PathRecorder.h"
 #include "PictureCalls.h"
@@ -31,6 +32,11 @@ bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
 bool SaveArenaPicture(const CWorld& world, const std::vector<CRobotPath>& paths,
                       const std::vector<CRobotMark>& robots, const std::string& title,
                       const std::string& path, std::string& error);
+
+// The arena legend's colour swatches: one per robot when there are several,
+// else one per run drawn (`shown`) that went anywhere ("run 3").
+std::vector<std::pair<QString, QColor>> LegendSwatches(const std::vector<CRobotPath>& paths,
+                                                       const std::vector<CRunStroke>& shown);
 
 // Where the arena picture puts its parts: the arena in `Area`, the world's
 // x ticks below it and z ticks left of it, each with its pixel position.

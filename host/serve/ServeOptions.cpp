@@ -77,6 +77,8 @@ COptionTable ServeTable(CServeOptions& o) {
 
 const char* const kServeHelp = TableHelp<CServeOptions, ServeTable>();
 
+std::vector<std::string> ServeOptionNames() { return TableNames<CServeOptions, ServeTable>(); }
+
 bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& o, bool& help,
                        std::string& error) {
   const EOptionsParsed parsed = ServeTable(o).Parse(args, error);

@@ -21,6 +21,8 @@ struct CServeOptions {
 };
 
 extern const char* const kServeHelp;
+// serve's option names, for shell completion.
+std::vector<std::string> ServeOptionNames();
 
 // False with a message for a usage error; help is set when --help was asked for.
 bool ParseServeOptions(const std::vector<std::string>& args, CServeOptions& options, bool& help,

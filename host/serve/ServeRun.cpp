@@ -62,7 +62,11 @@ int CServeRun::Prepare() {
     return 1;
   }
   Dir = Parts.Folder();
-  if (!Trace.Writer.Open(Dir + "/trace.csv", Options.TraceEvery, error)) {
+  // The trace as a run writes it, world columns and all, so that replay plays it.
+  CTraceFormat format;
+  format.Every = Options.TraceEvery;
+  format.WorldColumns = true;
+  if (!Trace.Writer.Open(Dir + "/trace.csv", format, error)) {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
@@ -171,6 +175,7 @@ CRunReport CServeRun::Finish(int signal) {
   r.Robots.push_back(
       {Identity, robot.Travelled, robot.Bumps, robot.Returns, robot.NonFinite, robot.Trials});
   r.Output = Dir;
+  r.TraceFile = Dir + "/trace.csv";
   const CRunStatus& status = Parts.Status();
   if (status.End == ERunEnd::PluginFailed || status.End == ERunEnd::PluginExited) {
     std::fprintf(Err, "trivane-sim: %s; the run did not finish\n", status.Message.c_str());

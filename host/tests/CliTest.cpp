@@ -13,6 +13,7 @@
 #include "CliFiles.h"
 #include "GenerationLogReader.h"
 #include "ProgramRunner.h"
+#include "SourceVersion.h"
 #include "TestPaths.h"
 #include "WorldFile.h"
 
@@ -68,6 +69,27 @@ TEST(Cli, HelpEverywhere) {
   const CProgramResult r = RunProgram(kProgram, {"--help"}, dir);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_NE(r.Out.find("Commands:"), std::string::npos);
+}
+
+TEST(Cli, VersionNamesTheVersionAndTheSourceRevisionAsRunJsonRecordsThem) {
+  const std::string dir = WorkDir("version");
+  const CProgramResult r = RunProgram(kProgram, {"--version"}, dir);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, std::string("trivane-sim ") + ProgramVersion() + " (source revision " +
+                       SourceRevision() + ")\n");
+  EXPECT_EQ(r.Err, "");
+  // The same two strings a run records.
+  const CProgramResult run =
+      RunProgram(kProgram, {"run", "--ticks", "5", "--no-pictures", "--out", dir + "/r"}, dir);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  std::ifstream in(dir + "/r/run.json");
+  const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(record.find(std::string("\"version\": \"") + ProgramVersion() + "\""),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(std::string("\"source_revision\": \"") + SourceRevision() + "\""),
+            std::string::npos)
+      << record;
 }
 
 TEST(Cli, WorldPrintsTheDefaultWorldAsAValidWorldFile) {

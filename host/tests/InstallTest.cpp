@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,59 @@ TEST(Install, TheInstalledProgramRunsEachPlugInByItsShortName) {
               std::string::npos)
         << info.Out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What bash offers after the words typed so far, with the installed completion loaded.
+std::vector<std::string> Completions(const std::string& prefix, const std::string& typed) {
+  const std::string script = "source '" + prefix +
+                             "/share/bash-completion/completions/trivane-sim'\n"
+                             "COMP_WORDS=(" +
+                             typed +
+                             ")\n"
+                             "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                             "_trivane_sim\n"
+                             "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+  const CProgramResult r = RunProgram("/bin/bash", {"-c", script}, prefix + "-work");
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<std::string> words;
+  std::istringstream lines(r.Out);
+  for (std::string w; std::getline(lines, w);)
+    if (!w.empty()) words.push_back(w);
+  return words;
+}
+
+TEST(Install, BashCompletesTheCommandsAndEachCommandsOptions) {
+  const std::string prefix = Install("completion");
+  using W = std::vector<std::string>;
+  const struct {
+    const char* Typed;
+    W Offered;
+  } cases[] = {
+      {"trivane-sim ba", W{"batch"}},
+      {"trivane-sim r", W{"replay", "run"}},
+      {"trivane-sim --v", W{"--version"}},
+      {"trivane-sim run --trace-", W{"--trace-every", "--trace-gzip", "--trace-true-distances"}},
+      {"trivane-sim run gen", W{"genetic"}},
+      {"trivane-sim run --world ''", W{}},  // a file name, left to bash
+      {"trivane-sim serve --sp", W{"--speedup"}},
+      {"trivane-sim batch --sl", W{"--slurm"}},
+      {"trivane-sim replay --h", W{"--help"}},
+      {"trivane-sim plot --o", W{"--out"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    EXPECT_EQ(Completions(prefix, c.Typed), c.Offered);
+  }
+  // Every option completion offers for run is one its help describes.
+  const std::string help =
+      RunProgram(prefix + "/bin/trivane-sim", {"run", "--help"}, prefix + "-work").Out;
+  for (const std::string& option : Completions(prefix, "trivane-sim run --"))
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_GT(Completions(prefix, "trivane-sim run --").size(), 10u);
 }
 
 }  // namespace

@@ -394,3 +394,45 @@ TEST(Pictures, FitnessPlotOfAGenerationLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pictures, TheFitnessBandStaysWithinZeroAndTheMaximum) {
+  // Generation 1: average 50 +- 40 with a maximum of 60; the band's top is
+  // the maximum, not 90. Generation 2 stretches the axis to 200.
+  const std::vector<CGenerationRow> rows = {{1, 50.0, 40.0, 60.0, 1}, {2, 30.0, 40.0, 200.0, 1}};
+  EnsureGuiApplication();
+  const CFitnessPlotLayout l = LayOutFitnessPlot(rows, QFont("DejaVu Sans", 10), 900, 560);
+  EXPECT_EQ(l.Y.Lo, 0.0);
+  const std::string file = std::string(TRIVANE_BUILD_DIR) + "/host_fitness_band.png";
+  std::string error;
+  ASSERT_TRUE(SaveFitnessPlot(rows, "band", file, error)) << error;
+  const QImage image(QString::fromStdString(file));
+  ASSERT_FALSE(image.isNull());
+  auto y = [&](double f) {
+    return static_cast<int>(l.Plot.bottom() - (f - l.Y.Lo) / (l.Y.Hi - l.Y.Lo) * l.Plot.height());
+  };
+  const int x = static_cast<int>(l.Plot.left()) + 4;
+  // Above generation 1's maximum: nothing drawn; below it, inside the band: the band.
+  EXPECT_EQ(image.pixelColor(x, y(80.0)), QColor(Qt::white));
+  EXPECT_NE(image.pixelColor(x, y(30.0)), QColor(Qt::white));
+}
+
+TEST(Pictures, TheArenaLegendListsOnlyRunsThatWentSomewhere) {
+  CRobotPath path;
+  path.Runs.push_back(StraightRun(2.0, 8.0, -7.0));
+  path.Runs.push_back({{1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}});  // wiggled on the spot
+  path.Runs.push_back({{3.0, 3.0}});                          // one point
+  path.Runs.push_back(StraightRun(-2.0, -8.0, -6.8));
+  const std::vector<CRobotPath> paths{path};
+  const auto swatches = LegendSwatches(paths, LastRuns(paths, kArenaRuns));
+  std::vector<std::string> labels;
+  for (const auto& [label, colour] : swatches) labels.push_back(label.toStdString());
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"run 1", "run 4"}));
+  // Several robots: one swatch per robot, whatever their runs.
+  const auto robots = LegendSwatches({path, path}, LastRuns({path, path}, kArenaRuns));
+  EXPECT_EQ(robots.size(), 2u);
+}
+
+}  // namespace

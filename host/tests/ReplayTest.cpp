@@ -215,3 +215,77 @@ TEST_F(ReplayTest, TheTrailControlShowsSecondsWithinItsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The video's frame count and duration in seconds, as ffprobe reads them.
+std::pair<long long, double> ProbeVideo(const std::string& path, const std::string& dir) {
+  const CProgramResult r =
+      RunProgram("/usr/bin/ffprobe",
+                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                  "stream=nb_read_frames,duration", "-of", "default=noprint_wrappers=1", path},
+                 dir);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  long long frames = -1;
+  double seconds = -1.0;
+  std::istringstream lines(r.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("nb_read_frames=", 0) == 0) frames = std::stoll(line.substr(15));
+    if (line.rfind("duration=", 0) == 0) seconds = std::stod(line.substr(9));
+  }
+  return {frames, seconds};
+}
+
+TEST(ReplayVideo, ATwoSecondRunMakesAVideoOfFpsFramesPerSecondOfRunOverSpeed) {
+  const std::string dir = WorkDir("replay-video");
+  const CProgramResult run =
+      RunProgram(kProgram, {"run", "--seconds", "2", "--out", "run", "--quiet"}, dir);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const struct {
+    std::vector<std::string> Options;
+    long long Frames;
+    double Seconds;
+  } cases[] = {
+      {{"--fps", "10"}, 20, 2.0},
+      {{}, 50, 2.0},  // 25 frames per second by default
+      {{"--fps", "12", "--speed", "4"}, 6, 0.5},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"replay", "run", "--video", "out.mp4"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    SCOPED_TRACE(args.size() > 4 ? args[4] + " " + args[5] : "default");
+    std::filesystem::remove(dir + "/out.mp4");
+    const CProgramResult r = RunProgram(kProgram, args, dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("video: out.mp4, " + std::to_string(c.Frames) + " frames at ", 0), 0u)
+        << r.Out;
+    const auto [frames, seconds] = ProbeVideo(dir + "/out.mp4", dir);
+    EXPECT_EQ(frames, c.Frames);
+    EXPECT_NEAR(seconds, c.Seconds, 1e-3);
+  }
+  const struct {
+    std::vector<std::string> Args;
+    const char* Message;
+  } bad[] = {
+      {{"replay", "run", "--speed", "2"}, "trivane-sim replay: --speed goes with --video"},
+      {{"replay", "run", "--fps", "30"}, "trivane-sim replay: --fps goes with --video"},
+      {{"replay", "run", "--video", "v.mp4", "--fps", "0"},
+       "trivane-sim replay: --fps needs a whole number from 1 to 240, not \"0\""},
+      {{"replay", "run", "--video", "v.mp4", "--speed", "-1"},
+       "trivane-sim replay: --speed needs a number above 0, not \"-1\""},
+      {{"replay", "run", "--video", "v.mp4", "--screenshot", "a.png"},
+       "trivane-sim replay: give only one of --video and --screenshot"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.Message);
+    const CProgramResult r = RunProgram(kProgram, c.Args, dir);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << r.Err;
+  }
+  // A file ffmpeg cannot write is a failure with a message.
+  const CProgramResult r = RunProgram(kProgram, {"replay", "run", "--video", "none/v.mp4"}, dir);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("none/v.mp4: ffmpeg could not write the video"), std::string::npos) << r.Err;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GuiApplication.h"
+#include "ReplayVideo.h"
 #include "ReplayWindow.h"
 #include "WindowParts.h"
 
@@ -46,7 +47,9 @@ int ReplayCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
       static_cast<std::uint64_t>(o.At) > run.Trace.TickAt(run.Trace.Frames() - 1))
     std::fprintf(err, "trivane-sim: the trace ends at tick %llu; showing that tick\n",
                  static_cast<unsigned long long>(run.Trace.TickAt(run.Trace.Frames() - 1)));
-  if (o.Screenshot.empty() && UnseenWindow("replay", "--screenshot PNG --at TICK", err)) return 1;
+  if (o.Screenshot.empty() && o.Video.empty() &&
+      UnseenWindow("replay", "--screenshot PNG --at TICK", err))
+    return 1;
   static int argc = 1;
   static char name[] = "trivane-sim";
   static char* argv[] = {name, nullptr};
@@ -54,5 +57,6 @@ int ReplayCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
   CReplayWindow window(std::move(run));
   window.show();
   if (!o.Screenshot.empty()) return SaveScreenshot(window, o, out, err);
+  if (!o.Video.empty()) return WriteReplayVideo(window, o.Video, o.Speed, o.Fps, out, err);
   return app.Exec();
 }

@@ -8,6 +8,7 @@
 #include "OpenFiles.h"
 #include "PySerialRobot.h"
 #include "PySimulation.h"
+#include "SourceVersion.h"
 #include "WorldBinding.h"
 
 PYBIND11_MODULE(_trivane, m) {
@@ -26,4 +27,6 @@ PYBIND11_MODULE(_trivane, m) {
   BindSimulation(m);
   BindSerialRobot(m);
   m.attr("__name__") = name;
+  m.attr("__version__") = ProgramVersion();
+  m.attr("source_revision") = SourceRevision();
 }

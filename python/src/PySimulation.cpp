@@ -11,11 +11,12 @@
 
 #include "CommandLine.h"
 #include "OpenFiles.h"
-#include "PluginFolders.h"
+    #include "PictureModule.h"
+    #include "PluginFolders.h"
 #include "WorldCheck.h"
 #include "WorldFile.h"
 
-namespace fs = std::filesystem;
+    namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,6 +35,38 @@ py::array_t<double> PerRobot(const CSimulation& sim, std::size_t columns, TValue
   for (std::size_t i = 0; i < sim.RobotCount(); ++i)
     for (std::size_t k = 0; k < columns; ++k) v(i, k) = value(sim.Robot(i), k);
   return a;
+}
+
+// The arena picture with each robot where it is now, as PNG bytes for a
+// notebook; None in a build without pictures or when it cannot be drawn.
+py::object ArenaPng(const CPySimulation& s) {
+#if TRIVANE_GUI
+  std::vector<CRobotMark> marks;
+  for (std::size_t i = 0; i < s.Sim().RobotCount(); ++i) {
+    const CRobot& r = s.Sim().Robot(i);
+    marks.push_back({r.Center, r.Start.Heading + r.Body.rotY});
+  }
+  const CWorld world = s.RobotsWorld();
+  char name[] = "/tmp/trivane-arena-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) return py::none();
+  ::close(fd);
+  std::string error, bytes;
+  const std::string title = world.Name + ": " + std::to_string(s.Sim().Ticks()) + " ticks";
+  if (DrawArenaPicture(world, {}, CVisitMap(), marks, title, name, error)) {
+    std::FILE* f = std::fopen(name, "rb");
+    char buffer[65536];
+    for (std::size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      bytes.append(buffer, n);
+    if (f != nullptr) std::fclose(f);
+  }
+  ::unlink(name);
+  if (bytes.empty()) return py::none();
+  return py::bytes(bytes);
+#else
+  (void)s;
+  return py::none();
+#endif
 }
 
 }  // namespace
@@ -495,6 +528,8 @@ KeyboardInterrupt; a controller's exception ends it after that tick.)")
           "Length of a tick in milliseconds.")
       .def_property_readonly(
           "world", [](const CPySimulation& s) { return s.World(); }, "The world (a copy).")
+      .def("_repr_png_", &ArenaPng,
+           "The arena with each robot where it is now, as PNG bytes (what a notebook shows).")
       .def("__len__", [](const CPySimulation& s) { return s.Sim().RobotCount(); })
       .def("__repr__", [](const CPySimulation& s) {
         return "<trivane.Simulation: " + std::to_string(s.Sim().RobotCount()) + " robots, " +

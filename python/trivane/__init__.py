@@ -13,7 +13,8 @@ controllers written in Python; runs written by ``trivane-sim run`` (or by
     sim.poses()
 """
 
-from ._trivane import SerialRobot, Simulation, World
+from ._trivane import SerialRobot, Simulation, World, __version__, source_revision
 from .runs import read_batch, read_run
 
-__all__ = ["SerialRobot", "Simulation", "World", "read_batch", "read_run"]
+__all__ = ["SerialRobot", "Simulation", "World", "read_batch", "read_run", "__version__",
+           "source_revision"]

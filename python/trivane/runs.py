@@ -67,10 +67,69 @@ def _one_row(path):
         return pd.json_normalize(json.load(f))
 
 
-def read_run(folder):
+class Run(dict):
+    """What read_run returns: a dict of the run's tables, which a notebook
+    shows as the run's arena picture (arena.png)."""
+
+    def __init__(self, folder, tables):
+        super().__init__(tables)
+        self.folder = folder
+
+    def _repr_png_(self):
+        path = os.path.join(self.folder, "arena.png")
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def _trace_header(path):
+    """The trace's column names, from its first line."""
+    return list(pd.read_csv(path, nrows=0).columns)
+
+
+def _robots_per_tick(path):
+    """How many rows each recorded tick has: one per robot."""
+    head = pd.read_csv(path, usecols=["tick"], nrows=4096)
+    return max(1, int((head["tick"] == head["tick"].iloc[0]).sum())) if len(head) else 1
+
+
+def _read_trace(path, columns, every):
+    """The trace, only the columns asked for (tick and robot always) and only
+    every `every`-th recorded tick, the rows left out unparsed."""
+    usecols = None
+    if columns is not None:
+        header = _trace_header(path)
+        wanted = ["tick", "robot"] + [c for c in columns if c not in ("tick", "robot")]
+        unknown = [c for c in wanted if c not in header]
+        if unknown:
+            raise ValueError(f"{path}: no column {', '.join(map(repr, unknown))}; "
+                             f"the trace has {', '.join(header)}")
+        usecols = wanted
+    skip = None
+    if every != 1:
+        robots = _robots_per_tick(path)
+        skip = lambda line: line > 0 and ((line - 1) // robots) % every != 0  # noqa: E731
+    trace = pd.read_csv(path, usecols=usecols, skiprows=skip, dtype={"events": str},
+                        keep_default_na=False, float_precision="round_trip")
+    if usecols is not None:
+        trace = trace[usecols]
+    for column in ("tick", "robot"):
+        trace[column] = trace[column].astype(np.int64)
+    return trace
+
+
+def read_run(folder, trace=True, columns=None, every=1):
     """Reads a run folder written by ``trivane-sim run`` or ``Simulation.run``.
 
-    Returns a dict of pandas DataFrames:
+    trace: False leaves the trace unread (``"trace"`` is None), for the logs
+    and records of a long run; columns: only these trace columns (with tick
+    and robot), e.g. ``["world_x", "world_z"]``; every: only every K-th
+    recorded tick of the trace (the first, the K+1-th, ...). What is left out
+    is not read into memory.
+
+    Returns a dict of pandas DataFrames (a notebook shows it as the run's
+    arena picture):
 
     * ``"trace"``: trace.csv (or trace.csv.gz), one row per robot and recorded
       tick, its columns as written (tick, robot, time, the pose x .. rot_z,
@@ -84,20 +143,20 @@ def read_run(folder):
       (nested fields as dotted column names), empty when the file is missing
       or is not a regular file.
 
-    Raises FileNotFoundError when the folder holds no trace.
+    Raises FileNotFoundError when the folder holds no trace (nor, with
+    trace=False, a run.json).
     """
     folder = os.fspath(folder)
+    if not isinstance(every, int) or isinstance(every, bool) or every < 1:
+        raise ValueError(f"every needs a whole number from 1, not {every!r}")
     trace_path = None
     for name in ("trace.csv", "trace.csv.gz"):
         if os.path.isfile(os.path.join(folder, name)):
             trace_path = os.path.join(folder, name)
             break
-    if trace_path is None:
+    if trace_path is None and (trace or not os.path.isfile(os.path.join(folder, "run.json"))):
         raise FileNotFoundError(f"{folder}: not a run folder (no trace.csv)")
-    trace = pd.read_csv(trace_path, dtype={"events": str}, keep_default_na=False,
-                        float_precision="round_trip")
-    for column in ("tick", "robot"):
-        trace[column] = trace[column].astype(np.int64)
+    table = _read_trace(trace_path, columns, every) if trace else None
 
     generations, log = [], []
     for robot, place in _robot_folders(folder):
@@ -114,13 +173,13 @@ def read_run(folder):
             ["int64", "float64", "float64", "float64", "int64", "object", "int64"])})
     log = pd.DataFrame(log, columns=["generation", "rank", "fitness", "robot"]).astype(
         {"generation": "int64", "rank": "int64", "fitness": "float64", "robot": "int64"})
-    return {
-        "trace": trace,
+    return Run(folder, {
+        "trace": table,
         "generations": generations,
         "log": log,
         "run": _one_row(os.path.join(folder, "run.json")),
         "summary": _one_row(os.path.join(folder, "summary.json")),
-    }
+    })
 
 
 def read_batch(folder):

@@ -45,9 +45,10 @@ TEST(Batch, TwoByTwoResultsResumeAndAKilledRunRedone) {
   // Two seeds of one rate differ; the runs are not copies of each other.
   EXPECT_NE(ReadText(out + "/runs/" + folders[0] + "/trace.csv"),
             ReadText(out + "/runs/" + folders[1] + "/trace.csv"));
-  for (const char* picture :
-       {"fitness-MutationsRate=0.01.png", "fitness-MutationsRate=0.05.png", "final-best.png"})
+  for (const char* picture : {"fitness-MutationsRate=0.01.png", "fitness-MutationsRate=0.05.png",
+                              "final-best.png", "compare.png"})
     EXPECT_TRUE(IsPng(out + "/" + picture)) << picture;
+  EXPECT_NE(first.Out.find("final-best.png, compare.png\n"), std::string::npos) << first.Out;
 
   // The same command again redoes nothing.
   const std::string summary = out + "/runs/" + folders[1] + "/summary.json";

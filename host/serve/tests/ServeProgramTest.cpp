@@ -115,6 +115,23 @@ TEST(ServeProgram, WirewalkDrivesTheServedRobotAroundObstacles) {
   for (std::string cell; std::getline(cells, cell, ',');) columns.push_back(cell);
   ASSERT_GT(columns.size(), 7u);
   EXPECT_GT(std::fabs(std::stod(columns[7])), 20.0) << last;
+
+  // The trace is a run's trace: the summary names it, and replay plays it.
+  const std::size_t traceLine = summary.find("trace:        /");
+  ASSERT_NE(traceLine, std::string::npos) << summary;
+  EXPECT_EQ(summary.substr(summary.find('\n', traceLine) - 14, 15), "/run/trace.csv\n") << summary;
+  std::ifstream header(dir.Path + "/run/trace.csv");
+  std::string first;
+  std::getline(header, first);
+  EXPECT_THAT(first, HasSubstr(",world_x,world_z,world_heading,"));
+  CChildProcess replay;
+  const std::string shot = dir.Path + "/replay.png";
+  ASSERT_TRUE(
+      replay.Start(kSim, {"replay", dir.Path + "/run", "--screenshot", shot, "--at", "2000"}));
+  ASSERT_TRUE(replay.Wait(std::chrono::seconds(60)));
+  EXPECT_EQ(replay.ExitCode(), 0) << replay.Errors();
+  EXPECT_THAT(replay.Output(), HasSubstr("screenshot at tick 2000: " + shot));
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 // The example client in Python, with Debian's pyserial, at the robot's line
