@@ -293,7 +293,7 @@ bool WriteBatchCsv(const CBatchLayout& layout, const CBatchExperiment& e,
   out << ",seed";
   if (e.Starts > 0) out << ",start,start_x,start_z,start_heading";
   const bool robustness = IsRobustnessBatch(e);
-  if (robustness) out << ",trials,survived";
+  if (robustness) out << ",timed_trials,survived";
   out << ",status,exit_status";
   for (const CFigure& f : kFigures) out << "," << f.Key;
   out << ",plugin,error\n";

@@ -37,7 +37,7 @@ TEST(Robustness, ASavedIndividualInThreeRangesFromFourStartsWithTwoSeeds) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(Column(csv, r, "status"), "finished");
     ++perRange[Column(csv, r, "robot.sensor_range")];
-    EXPECT_GT(std::stoi(Column(csv, r, "trials")), 0);
+    EXPECT_GT(std::stoi(Column(csv, r, "timed_trials")), 0);
     const double survived = std::stod(Column(csv, r, "survived"));
     EXPECT_GE(survived, 0.0);
     EXPECT_LE(survived, 1.0);
