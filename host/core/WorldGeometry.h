@@ -62,6 +62,7 @@ class CWorldGeometry {
     NearOf = kNobody;
   }
   std::size_t RobotCount() const { return Centers.size(); }
+  const CVec2& RobotCenter(std::uint32_t robot) const { return Centers[robot]; }
 
   // Gathers what lies within sensing reach (radius + range) of robot
   // `robot` at `center`: the obstacles a ray from its rim may meet and the
