@@ -108,9 +108,9 @@ COptionTable RunTable(CRunOptions& o) {
              "                    event: a bump, a return, a refused move (default 1)\n")
       .Value("--threads",
              WholeNumberInto(o.Threads, 1, 1024, "--threads needs a whole number from 1 to 1024"),
-             "  --threads N       threads for a world with \"update\": \"synchronous\" (default:\n"
-             "                    the machine's cores above 48 robots, else 1); the result\n"
-             "                    is the same for every N; a sequential world uses one\n")
+             "  --threads N       threads a world with \"update\": \"synchronous\" senses and\n"
+             "                    sweeps its moves on (default 1); the result is the same\n"
+             "                    for every N; a sequential world uses one\n")
       .Flag("--trace-gzip", o.TraceGzip,
             "  --trace-gzip      write the trace compressed, as trace.csv.gz\n")
       .Flag("--trace-true-distances", o.TraceTrueDistances,

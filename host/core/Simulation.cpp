@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "PluginCall.h"
 #include "RobotPlugin.h"
@@ -218,10 +217,11 @@ void CSimulation::Tick() {
   ++TickCount;
 }
 
-std::size_t CSimulation::DefaultThreads(std::size_t robots) {
-  // Below a few dozen robots a tick is too short to share out.
-  if (robots <= 48) return 1;
-  return std::max(1u, std::thread::hardware_concurrency());
+std::size_t CSimulation::DefaultThreads(std::size_t) {
+  // One: with the plug-ins' Step and the moves on one thread, 10,000
+  // robots tick no faster on more (BM_TenThousandRobots), since every part
+  // keeps its own copy of where the robots stand.
+  return 1;
 }
 
 void CSimulation::SetThreads(std::size_t threads) {
@@ -229,6 +229,9 @@ void CSimulation::SetThreads(std::size_t threads) {
   if (WorldData.Update != EUpdate::Synchronous || threads == Threads()) return;
   Parts.clear();
   Pool = threads > 1 ? std::make_unique<CWorkerPool>(threads) : nullptr;
+  // Each part asks for a share of the robots only: lists of every robot's
+  // neighbours would be made for all of them in each part.
+  if (Pool) Geometry.DropNeighbourLists();
 }
 
 template <class FJob>
@@ -244,6 +247,7 @@ void CSimulation::ForParts(FJob&& job) {
     for (CPart& p : Parts) {
       p.Model = std::make_unique<CRobotSensors>(Model);
       p.Geometry = std::make_unique<CWorldGeometry>(Geometry);
+      p.Geometry->DropNeighbourLists();
     }
   }
   Pool->Run(count, [&](std::size_t part, std::size_t begin, std::size_t end) {
@@ -253,7 +257,7 @@ void CSimulation::ForParts(FJob&& job) {
     }
     CPart& p = Parts[part - 1];
     for (std::uint32_t i = 0; i < count; ++i) {
-      const CVec2& c = Robots[i]->Center;
+      const CVec2& c = Geometry.RobotCenter(i);
       const CVec2& had = p.Geometry->RobotCenter(i);
       if (std::bit_cast<std::uint64_t>(c.X) != std::bit_cast<std::uint64_t>(had.X) ||
           std::bit_cast<std::uint64_t>(c.Z) != std::bit_cast<std::uint64_t>(had.Z))

@@ -85,8 +85,7 @@ class CSimulation {
   // sequential world ignores it.
   void SetThreads(std::size_t threads);
   std::size_t Threads() const { return Pool ? Pool->Parts() : 1; }
-  // The threads `run` gives a world of `robots` robots by default: the
-  // machine's cores for a crowd, else 1.
+  // The threads `run` gives a world of `robots` robots by default.
   static std::size_t DefaultThreads(std::size_t robots);
   // Gives robot `robot` the folder its plug-in works in: an open descriptor
   // the simulation closes. Its Step and Release run in that folder.

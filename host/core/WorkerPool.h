@@ -1,9 +1,12 @@
 // A small pool of threads that runs one job over a range split into fixed
 // parts: part k of n always covers the same indices, so work that keeps
 // per-part state gives the same result on every run. The calling thread
-// does part 0 itself; Run returns once every part is done.
+// does part 0 itself; Run returns once every part is done. A job of a tick
+// lasts well under a millisecond, so the threads spin a little while for
+// the next one before they sleep, and the caller spins for the last part.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -36,7 +39,7 @@ class CWorkerPool {
   std::condition_variable Start, Finished;
   const std::function<void(std::size_t, std::size_t, std::size_t)>* Job = nullptr;
   std::size_t Count = 0;
-  std::size_t Generation = 0;  // one more for each Run
-  std::size_t Pending = 0;     // parts still running in this Run
-  bool Stopping = false;
+  std::atomic<std::size_t> Generation{0};  // one more for each Run
+  std::atomic<std::size_t> Pending{0};     // parts still running in this Run
+  std::atomic<bool> Stopping{false};
 };
