@@ -36,8 +36,8 @@ CWorkerPool::~CWorkerPool() {
   {
     std::lock_guard<std::mutex> hold(Lock);
     Stopping = true;
+    Start.notify_all();
   }
-  Start.notify_all();
   for (std::thread& t : Threads) t.join();
 }
 
@@ -51,15 +51,17 @@ void CWorkerPool::Run(std::size_t count,
       Count = count;
       Pending.store(parts - 1);
       Generation.fetch_add(1);
+      Start.notify_all();
     }
-    Start.notify_all();
   }
   job(0, 0, PartBegin(1, parts, count));
   if (parts > 1) {
-    if (!SpinFor([this] { return Pending.load() == 0; })) {
-      std::unique_lock<std::mutex> hold(Lock);
-      Finished.wait(hold, [this] { return Pending.load() == 0; });
-    }
+    // The lock is taken even after a spin that saw every part done: each part
+    // let go of it after its work, so what the parts wrote is seen here by
+    // any checker of locks too.
+    SpinFor([this] { return Pending.load() == 0; });
+    std::unique_lock<std::mutex> hold(Lock);
+    Finished.wait(hold, [this] { return Pending.load() == 0; });
   }
 }
 
@@ -79,9 +81,7 @@ void CWorkerPool::Serve(std::size_t part) {
     }
     const std::size_t parts = Parts();
     (*job)(part, PartBegin(part, parts, count), PartBegin(part + 1, parts, count));
-    if (Pending.fetch_sub(1) == 1) {
-      std::lock_guard<std::mutex> hold(Lock);
-      Finished.notify_one();
-    }
+    std::lock_guard<std::mutex> hold(Lock);
+    if (Pending.fetch_sub(1) == 1) Finished.notify_one();
   }
 }
