@@ -12,6 +12,18 @@
 
 namespace {
 
+// The hash of the full trace of `ticks` ticks.
+std::uint64_t TraceHash(CSimulation& sim, int ticks) {
+  CTraceWriter trace;
+  std::string error;
+  trace.Open("", 1, error);
+  for (int i = 0; i < ticks; ++i) {
+    sim.Tick();
+    trace.Record(sim);
+  }
+  return trace.Hash();
+}
+
 // Three wandering robots in the default world (fans of rays, a light, boxes
 // turned at odd angles): the hash of the full trace of a fixed run.
 std::uint64_t RunHash(const std::vector<CRobotStart>& starts, const std::string& plugin,
@@ -22,13 +34,7 @@ std::uint64_t RunHash(const std::vector<CRobotStart>& starts, const std::string&
   std::string error;
   CSimulation sim(w, 10);
   for (const CRobotStart& s : w.Robots) sim.AddRobot(s, objects.Create(plugin, error));
-  CTraceWriter trace;
-  trace.Open("", 1, error);
-  for (int i = 0; i < ticks; ++i) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  return trace.Hash();
+  return TraceHash(sim, ticks);
 }
 
 std::uint64_t FixedRunHash(int ticks) {
@@ -97,13 +103,7 @@ std::uint64_t SynchronousCrowdHash(std::size_t threads, EUpdate update, int tick
   EXPECT_EQ(sim.Threads(), update == EUpdate::Synchronous ? threads : 1u);
   const std::string plugin = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
   for (const CRobotStart& s : w.Robots) sim.AddRobot(s, objects.Create(plugin, error));
-  CTraceWriter trace;
-  trace.Open("", 1, error);
-  for (int i = 0; i < ticks; ++i) {
-    sim.Tick();
-    trace.Record(sim);
-  }
-  return trace.Hash();
+  return TraceHash(sim, ticks);
 }
 
 TEST(Determinism, ASynchronousCrowdGivesTheSameTraceOnAnyNumberOfThreads) {
