@@ -287,7 +287,6 @@ double CSimulation::SweepAgainst(const CRobot& r, const std::array<double, 6>& d
 void CSimulation::TickSynchronous() {
   const std::size_t count = Robots.size();
   Outputs.resize(count);
-  Sweeps.resize(count);
   // Every robot senses the world as it stands at the tick's start.
   std::vector<CRobotSensors*> modelOf(RealityModel ? count : 0);
   ForParts([&](CRobotSensors& model, CWorldGeometry& geometry, std::size_t begin, std::size_t end) {
@@ -309,14 +308,12 @@ void CSimulation::TickSynchronous() {
     if (RealityModel) [[unlikely]]
       RealityModel->PerturbMove(*Robots[i], Outputs[i]);
   }
-  // Every move is swept against the tick's start, then applied in order.
-  ForParts([&](CRobotSensors& model, CWorldGeometry& geometry, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i)
-      Sweeps[i] = SweepAgainst(*Robots[i], Outputs[i], model, geometry);
-  });
+  // Every robot moves in creation order, its move swept against the robots
+  // that have moved already this tick, so that no two robots overlap.
   for (std::size_t i = 0; i < count; ++i) {
     CRobot& r = *Robots[i];
-    MoveWith(r, Outputs[i], [&](const CVec2&, double) { return Sweeps[i]; });
+    const double sweep = SweepAgainst(r, Outputs[i], Model, Geometry);
+    MoveWith(r, Outputs[i], [&](const CVec2&, double) { return sweep; });
     r.LentBody = r.Body;
   }
   ++TickCount;

@@ -10,9 +10,9 @@
 // the world's geometry (WorldGeometry.h), the sensor model (RobotSensors.h)
 // and the calls into the plug-ins (RobotPlugin.h). A world with the
 // synchronous update ticks in phases instead: every robot senses, then
-// every robot steps, then every robot moves, each move swept against where
-// the robots stood at the tick's start and applied in creation order; its
-// sensing and sweeps may run on several threads with the same result.
+// every robot steps, then every robot moves in creation order, each move
+// swept against the robots moved before it; its sensing may run on several
+// threads with the same result.
 #pragma once
 
 #include <array>
@@ -167,5 +167,4 @@ class CSimulation {
   };
   std::vector<CPart> Parts;
   std::vector<std::array<double, 6>> Outputs;
-  std::vector<double> Sweeps;
 };

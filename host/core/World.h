@@ -71,9 +71,9 @@ struct CRobotStart {
 };
 
 // How a tick updates the robots: one by one, each seeing the ones before it
-// moved (Sequential), or all sense, then all step, then all move, every
-// move swept against where the robots stood at the tick's start
-// (Synchronous: the same result on any number of threads).
+// moved (Sequential), or all sense, then all step, then all move in order,
+// each against the robots moved before it (Synchronous: the same result on
+// any number of threads).
 enum class EUpdate { Sequential, Synchronous };
 
 struct CWorld {

@@ -246,11 +246,11 @@ TEST_F(SimulationTest, ASecondRobotSensesTheFirstMovedOnlyInTheSequentialUpdate)
 }
 
 // Robot 1 follows robot 0 0.005 behind, both driving 0.01 a tick the same
-// way. Sequential: robot 0 moves first, so robot 1 finds the way clear.
-// Synchronous: robot 1's move is swept against robot 0 where it stood, so
-// it bumps after 0.005 (less the skin). Listed the other way round, the
-// follower moves first in both updates and bumps in both.
-TEST_F(SimulationTest, AFollowerBumpsIntoTheTicksStartOnlyInTheSynchronousUpdate) {
+// way. Both updates move the robots in the world file's order, each against
+// the robots moved before it: with the leader first the follower finds the
+// way clear; listed the other way round, the follower moves first and bumps
+// after 0.005 (less the skin). No two robots overlap in either update.
+TEST_F(SimulationTest, AFollowerBumpsOnlyWhenItMovesBeforeItsLeader) {
   struct Case {
     const char* Name;
     EUpdate Update;
@@ -258,7 +258,7 @@ TEST_F(SimulationTest, AFollowerBumpsIntoTheTicksStartOnlyInTheSynchronousUpdate
     bool Bumps;
   };
   const Case cases[] = {{"sequential, leader first", EUpdate::Sequential, true, false},
-                        {"synchronous, leader first", EUpdate::Synchronous, true, true},
+                        {"synchronous, leader first", EUpdate::Synchronous, true, false},
                         {"sequential, follower first", EUpdate::Sequential, false, true},
                         {"synchronous, follower first", EUpdate::Synchronous, false, true}};
   for (const Case& c : cases) {
