@@ -268,6 +268,36 @@ void BM_HundredRobots(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredRobots)->Arg(0)->Arg(1)->ArgNames({"umbra"})->Iterations(3000);
 
+// Ten thousand simulated Kheperas three units apart in a walled 300 x 300
+// arena at 10 ms ticks: the wall time of one world tick, robot by robot
+// (synchronous:0) or in the synchronous update on `threads` threads.
+void BM_TenThousandRobots(benchmark::State& state) {
+  const std::string path = std::string(TRIVANE_PLUGIN_DIR) + "/DLL_Umbra.so";
+  if (!Exists(path)) {
+    state.SkipWithError("DLL_Umbra not built");
+    return;
+  }
+  CWorld world;
+  world.Arena.Size = {300.0, 300.0};
+  world.Update = state.range(0) == 1 ? EUpdate::Synchronous : EUpdate::Sequential;
+  for (int i = 0; i < 10000; ++i)
+    world.Robots.push_back({{-148.5 + (i % 100) * 3.0, -148.5 + (i / 100) * 3.0}, i * 37.0, ""});
+  CPluginObjects objects;
+  std::string error;
+  CSimulation sim(world, 10);
+  sim.SetThreads(static_cast<std::size_t>(state.range(1)));
+  for (const CRobotStart& s : world.Robots) sim.AddRobot(s, objects.Create(path, error));
+  for (auto _ : state) sim.Tick();
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_TenThousandRobots)
+    ->ArgsProduct({{0}, {1}})
+    ->ArgsProduct({{1}, {1, 2, 4, 8, 15}})
+    ->ArgNames({"synchronous", "threads"})
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Loading a world file of N obstacles (one a line, numbers to a thousandth,
 // as a generated world would be written) and building the simulation of it.
 void BM_LoadWorld(benchmark::State& state) {

@@ -73,7 +73,8 @@ COptionTable RunTable(CRunOptions& o) {
   COptionTable t(
       "Usage: trivane-sim run [PLUGIN] [--world FILE] [--ticks N | --seconds S | --generations G]\n"
       "                       [--tick-ms MS] [--out DIR] [--trace-every K] [--trace-gzip]\n"
-      "                       [--quiet] [--force] [--no-pictures]\n" TRIVANE_EXPERIMENT_USAGE
+      "                       [--threads N] [--quiet] [--force] "
+      "[--no-pictures]\n" TRIVANE_EXPERIMENT_USAGE
       "\n"
       "Runs the plug-in (default umbra) in the world without a window.\n"
       "\n",
@@ -105,6 +106,11 @@ COptionTable RunTable(CRunOptions& o) {
                              "--trace-every needs a whole number from 1 to 1000000000"),
              "  --trace-every K   write every K-th tick to the trace, and every tick with an\n"
              "                    event: a bump, a return, a refused move (default 1)\n")
+      .Value("--threads",
+             WholeNumberInto(o.Threads, 1, 1024, "--threads needs a whole number from 1 to 1024"),
+             "  --threads N       threads a world with \"update\": \"synchronous\" senses and\n"
+             "                    sweeps its moves on (default 1); the result is the same\n"
+             "                    for every N; a sequential world uses one\n")
       .Flag("--trace-gzip", o.TraceGzip,
             "  --trace-gzip      write the trace compressed, as trace.csv.gz\n")
       .Flag("--trace-true-distances", o.TraceTrueDistances,

@@ -18,8 +18,9 @@ struct CRunOptions {
   int TickMs = 10;
   std::string OutDir;  // empty: runs/<time>-<plug-in>
   int TraceEvery = 1;
+  int Threads = 0;  // a synchronous world's threads; 0: CSimulation::DefaultThreads
   bool Quiet = false;
-  bool TraceGzip = false;  // trace.csv.gz instead of trace.csv
+  bool TraceGzip = false;           // trace.csv.gz instead of trace.csv
   bool TraceTrueDistances = false;  // true_d0 ... true_d7 in the trace
   bool Trials = false;              // trials.csv
   CExperimentOptions Experiment;

@@ -120,6 +120,8 @@ int CHeadlessRun::CreateRobots() {
     std::fprintf(Err, "trivane-sim: %s\n", error.c_str());
     return 1;
   }
+  Sim->SetThreads(Options.Threads > 0 ? static_cast<std::size_t>(Options.Threads)
+                                      : CSimulation::DefaultThreads(Sim->RobotCount()));
   if (const int code = CheckConfigs()) return code;
   for (std::size_t i = 0; i < Sim->RobotCount(); ++i) {
     Identities.push_back(IdentityLine(Sim->Robot(i).Plugin));

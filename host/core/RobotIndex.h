@@ -36,6 +36,13 @@ class CRobotIndex {
 
   // Keeps the neighbour lists for this reach and starting skin (both above 0).
   void KeepNeighbours(double reach, double skin);
+  // Keeps none: VisitNeighbours looks through the grid each time. For a
+  // copy that answers a share of the robots' queries, where making every
+  // robot's list would cost more than it saves.
+  void DropNeighbours() {
+    NeighbourReach = -1.0;
+    NeighboursValid = false;
+  }
   // Calls visit(other) for each robot other than `id` whose centre may lie
   // within `reach` of robot id's centre (a superset); `reach` at most the
   // one given to KeepNeighbours.

@@ -92,6 +92,15 @@ double CSimulation::SweepFraction(const CRobot& r, CVec2 d) {
 }
 
 void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
+  MoveWith(r, delta, [&](const CVec2& d, double length) {
+    return Geometry.SweepFraction(r.Index, r.Center, d, length);
+  });
+}
+
+template <class FSweep>
+[[gnu::always_inline]] inline void CSimulation::MoveWith(CRobot& r,
+                                                         const std::array<double, 6>& delta,
+                                                         FSweep&& sweep) {
   r.Events = 0;
   r.Delta = delta;
   BodyRecord& b = r.Body;
@@ -147,7 +156,7 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
   if (local.X != 0.0 || local.Z != 0.0) {
     const CVec2 d = r.StartRotation.Apply(local);
     const double length = MoveLength(d);
-    const double t = Geometry.SweepFraction(r.Index, r.Center, d, length);
+    const double t = sweep(d, length);
     if (t <= 1.0) {
       const double f = std::max(0.0, t - kSkin / length);
       r.Events |= kEventBump;
@@ -191,6 +200,10 @@ void CSimulation::ApplyMove(CRobot& r, const std::array<double, 6>& delta) {
 }
 
 void CSimulation::Tick() {
+  if (WorldData.Update == EUpdate::Synchronous) [[unlikely]] {
+    TickSynchronous();
+    return;
+  }
   for (std::size_t i = 0; i < Robots.size(); ++i) {
     CRobot& r = *Robots[i];
     std::array<double, 6> out;
@@ -199,6 +212,108 @@ void CSimulation::Tick() {
     if (RealityModel) [[unlikely]]
       RealityModel->PerturbMove(r, out);
     ApplyMove(r, out);
+    r.LentBody = r.Body;
+  }
+  ++TickCount;
+}
+
+std::size_t CSimulation::DefaultThreads(std::size_t) {
+  // One: with the plug-ins' Step and the moves on one thread, 10,000
+  // robots tick no faster on more (BM_TenThousandRobots), since every part
+  // keeps its own copy of where the robots stand.
+  return 1;
+}
+
+void CSimulation::SetThreads(std::size_t threads) {
+  threads = std::max<std::size_t>(threads, 1);
+  if (WorldData.Update != EUpdate::Synchronous || threads == Threads()) return;
+  Parts.clear();
+  Pool = threads > 1 ? std::make_unique<CWorkerPool>(threads) : nullptr;
+  // Each part asks for a share of the robots only: lists of every robot's
+  // neighbours would be made for all of them in each part.
+  if (Pool) Geometry.DropNeighbourLists();
+}
+
+template <class FJob>
+void CSimulation::ForParts(FJob&& job) {
+  const std::size_t count = Robots.size();
+  if (!Pool) {
+    job(Model, Geometry, std::size_t{0}, count);
+    return;
+  }
+  if (Parts.empty() || Parts.front().Geometry->RobotCount() != count) {
+    Parts.clear();
+    Parts.resize(Pool->Parts() - 1);
+    for (CPart& p : Parts) {
+      p.Model = std::make_unique<CRobotSensors>(Model);
+      p.Geometry = std::make_unique<CWorldGeometry>(Geometry);
+      p.Geometry->DropNeighbourLists();
+    }
+  }
+  Pool->Run(count, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    if (part == 0) {
+      job(Model, Geometry, begin, end);
+      return;
+    }
+    CPart& p = Parts[part - 1];
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const CVec2& c = Geometry.RobotCenter(i);
+      const CVec2& had = p.Geometry->RobotCenter(i);
+      if (std::bit_cast<std::uint64_t>(c.X) != std::bit_cast<std::uint64_t>(had.X) ||
+          std::bit_cast<std::uint64_t>(c.Z) != std::bit_cast<std::uint64_t>(had.Z))
+        p.Geometry->MoveRobot(i, c);
+    }
+    job(*p.Model, *p.Geometry, begin, end);
+  });
+}
+
+double CSimulation::SweepAgainst(const CRobot& r, const std::array<double, 6>& delta,
+                                 CRobotSensors& model, CWorldGeometry& geometry) {
+  const BodyRecord& b = r.Body;
+  const double now[6] = {b.x, b.y, b.z, b.rotX, b.rotY, b.rotZ};
+  bool finite = true, zero = true;
+  for (int k = 0; k < 6; ++k) {
+    const double next = now[k] + delta[k];
+    finite = finite && std::isfinite(delta[k]) && std::isfinite(next);
+    zero = zero && next == 0.0;
+  }
+  const CVec2 local{delta[0], delta[2]};
+  if (!finite || zero || (local.X == 0.0 && local.Z == 0.0)) return kNoHit;
+  const CVec2 d = r.StartRotation.Apply(local);
+  geometry.GatherNear(r.Index, r.Center, model.State(r.Index).Cells);
+  return geometry.SweepFraction(r.Index, r.Center, d, MoveLength(d));
+}
+
+void CSimulation::TickSynchronous() {
+  const std::size_t count = Robots.size();
+  Outputs.resize(count);
+  // Every robot senses the world as it stands at the tick's start.
+  std::vector<CRobotSensors*> modelOf(RealityModel ? count : 0);
+  ForParts([&](CRobotSensors& model, CWorldGeometry& geometry, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      model.Refresh(*Robots[i], geometry);
+      if (RealityModel) modelOf[i] = &model;
+    }
+  });
+  // The noise draws in creation order, whatever the threads.
+  if (RealityModel) [[unlikely]]
+    for (std::size_t i = 0; i < count; ++i) {
+      std::span<const std::uint32_t> sources;
+      if (Sources) sources = modelOf[i]->State(static_cast<std::uint32_t>(i)).Sources;
+      RealityModel->Apply(*Robots[i], sources);
+    }
+  // Every plug-in steps, on this thread, in creation order.
+  for (std::size_t i = 0; i < count; ++i) {
+    CallStep(i, *Robots[i], Outputs[i]);
+    if (RealityModel) [[unlikely]]
+      RealityModel->PerturbMove(*Robots[i], Outputs[i]);
+  }
+  // Every robot moves in creation order, its move swept against the robots
+  // that have moved already this tick, so that no two robots overlap.
+  for (std::size_t i = 0; i < count; ++i) {
+    CRobot& r = *Robots[i];
+    const double sweep = SweepAgainst(r, Outputs[i], Model, Geometry);
+    MoveWith(r, Outputs[i], [&](const CVec2&, double) { return sweep; });
     r.LentBody = r.Body;
   }
   ++TickCount;

@@ -8,7 +8,11 @@
 // finite number is refused, so the pose is never lost. The plug-in reads
 // the pose from a copy it is lent, refreshed before each Step. Its parts:
 // the world's geometry (WorldGeometry.h), the sensor model (RobotSensors.h)
-// and the calls into the plug-ins (RobotPlugin.h).
+// and the calls into the plug-ins (RobotPlugin.h). A world with the
+// synchronous update ticks in phases instead: every robot senses, then
+// every robot steps, then every robot moves in creation order, each move
+// swept against the robots moved before it; its sensing may run on several
+// threads with the same result.
 #pragma once
 
 #include <array>
@@ -23,9 +27,10 @@
 #include "PluginObject.h"
 #include "Robot.h"
 #include "RobotSensors.h"
-#include "SensorReality.h"
 #include "SensorLayout.h"
+#include "SensorReality.h"
 #include "TrivaneInterface.h"
+#include "WorkerPool.h"
 #include "World.h"
 #include "WorldGeometry.h"
 
@@ -74,6 +79,14 @@ class CSimulation {
   // One tick of every robot, in creation order. Throws CRobotFault when a
   // plug-in fails in its Step.
   void Tick();
+  // The threads a synchronous world's tick senses and sweeps on (at least
+  // 1; 1 until told). The plug-ins' Step calls stay on the calling thread,
+  // in creation order, as the crash net and the robots' folders need. A
+  // sequential world ignores it.
+  void SetThreads(std::size_t threads);
+  std::size_t Threads() const { return Pool ? Pool->Parts() : 1; }
+  // The threads `run` gives a world of `robots` robots by default.
+  static std::size_t DefaultThreads(std::size_t robots);
   // Gives robot `robot` the folder its plug-in works in: an open descriptor
   // the simulation closes. Its Step and Release run in that folder.
   void SetRobotFolder(std::size_t robot, int folder);
@@ -112,6 +125,21 @@ class CSimulation {
   const CObstacleIndex& Index() const { return Geometry.Obstacles(); }
 
  private:
+  // The synchronous update's tick.
+  void TickSynchronous();
+  // The move of ApplyMove with the sweep's fraction from sweep(d, length).
+  template <class FSweep>
+  inline void MoveWith(CRobot& robot, const std::array<double, 6>& delta, FSweep&& sweep);
+  // The fraction of its move the robot can travel against `geometry` as it
+  // stands, for a move MoveWith would sweep (kNoHit for any other).
+  double SweepAgainst(const CRobot& robot, const std::array<double, 6>& delta, CRobotSensors& model,
+                      CWorldGeometry& geometry);
+  // Runs job(model, geometry, begin, end) over the robots on every thread,
+  // each part of them with its own copy of the sensors' and the geometry's
+  // working state (part 0 the simulation's own), brought to the robots'
+  // current centres first.
+  template <class FJob>
+  void ForParts(FJob&& job);
   // Robot i's Step and its six outputs, through the crash net.
   inline void CallStep(std::size_t i, CRobot& robot, std::array<double, 6>& out);
   // The sensors' model, reflectances and noise on the robot's records.
@@ -130,4 +158,13 @@ class CSimulation {
   std::vector<std::unique_ptr<CRobot>> Robots;
   std::uint64_t TickCount = 0;
   std::ptrdiff_t InCall = -1;
+  // The synchronous update's threads, their parts' copies (parts 1 on), and
+  // each robot's outputs and sweep in the tick.
+  std::unique_ptr<CWorkerPool> Pool;
+  struct CPart {
+    std::unique_ptr<CRobotSensors> Model;
+    std::unique_ptr<CWorldGeometry> Geometry;
+  };
+  std::vector<CPart> Parts;
+  std::vector<std::array<double, 6>> Outputs;
 };

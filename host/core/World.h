@@ -70,8 +70,15 @@ struct CRobotStart {
   std::string Plugin;
 };
 
+// How a tick updates the robots: one by one, each seeing the ones before it
+// moved (Sequential), or all sense, then all step, then all move in order,
+// each against the robots moved before it (Synchronous: the same result on
+// any number of threads).
+enum class EUpdate { Sequential, Synchronous };
+
 struct CWorld {
   std::string Name = "default";
+  EUpdate Update = EUpdate::Sequential;
   CArena Arena;
   CRobotModel Robot;
   CNoise Noise;

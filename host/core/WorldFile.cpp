@@ -175,7 +175,8 @@ void ReadRobotModel(const json& v, CRobotModel& m) {
     if (m.SensorSpread > 90.0)
       BadField(path + "/sensor_spread", "must be at most 90 degrees, found " + r->dump());
   }
-  if (const json* p = Optional(v, "proximity")) m.Proximity = ReadProximity(*p, path + "/proximity");
+  if (const json* p = Optional(v, "proximity"))
+    m.Proximity = ReadProximity(*p, path + "/proximity");
   if (const json* u = Optional(v, "mm_per_unit")) {
     const double mm = Positive(*u, path + "/mm_per_unit");
     m.Proximity.MmPerUnit = mm;
@@ -189,9 +190,15 @@ void ForEachItem(const json& root, const char* key, F&& read) {
     read(items[i], std::string("/") + key + "/" + std::to_string(i));
 }
 
+EUpdate ReadUpdate(const json& v) {
+  if (v == "sequential") return EUpdate::Sequential;
+  if (v == "synchronous") return EUpdate::Synchronous;
+  BadField("/update", "expected \"sequential\" or \"synchronous\", found " + v.dump());
+}
+
 void ReadWorld(const json& root, CWorld& w) {
-  CheckKeys(root, "",
-            {"name", "arena", "robot", "walls", "boxes", "cylinders", "lights", "robots"}, {"noise"});
+  CheckKeys(root, "", {"name", "arena", "robot", "walls", "boxes", "cylinders", "lights", "robots"},
+            {"noise", "update"});
   if (const json* n = Optional(root, "name")) {
     if (!n->is_string()) BadField("/name", "expected a string, found " + DescribeJson(*n));
     w.Name = n->get<std::string>();
@@ -199,6 +206,7 @@ void ReadWorld(const json& root, CWorld& w) {
   if (const json* a = Optional(root, "arena")) ReadArena(*a, w.Arena);
   if (const json* r = Optional(root, "robot")) ReadRobotModel(*r, w.Robot);
   if (const json* n = Optional(root, "noise")) ReadNoise(*n, w.Noise);
+  if (const json* u = Optional(root, "update")) w.Update = ReadUpdate(*u);
   ForEachItem(root, "walls", [&](const json& v, const std::string& p) {
     CheckKeys(v, p, {"from", "to"}, {"reflectance"});
     w.Walls.push_back({Pair(Required(v, "from", p), p + "/from"),
@@ -726,6 +734,10 @@ void AppendWorldJson(const CWorld& w, int indent, std::string& out,
     }
     j.Pair("start", r.Position);
   });
+  if (w.Update == EUpdate::Synchronous) {
+    j.Key("update");
+    j.String("synchronous");
+  }
   ListJson(j, "walls", w.Walls, [&](const CWall& x) {
     j.Pair("from", x.From);
     if (x.Reflectance != 1.0) j.Number("reflectance", x.Reflectance);

@@ -62,6 +62,10 @@ class CWorldGeometry {
     NearOf = kNobody;
   }
   std::size_t RobotCount() const { return Centers.size(); }
+  const CVec2& RobotCenter(std::uint32_t robot) const { return Centers[robot]; }
+  // Gathers the robots near one through the grid, with no neighbour lists
+  // (CRobotIndex::DropNeighbours): the same robots.
+  void DropNeighbourLists() { Crowd.DropNeighbours(); }
 
   // Gathers what lies within sensing reach (radius + range) of robot
   // `robot` at `center`: the obstacles a ray from its rim may meet and the

@@ -45,6 +45,9 @@ TEST(Cli, UsageErrorsExitWithCode2) {
       {"two plug-ins",
        {"run", "umbra", "genetic"},
        "trivane-sim run: unexpected argument \"genetic\" (one plug-in only)"},
+      {"no threads",
+       {"run", "--threads", "0"},
+       "trivane-sim run: --threads needs a whole number from 1 to 1024, not \"0\""},
       {"info without plug-in", {"info"}, "trivane-sim info: which plug-in?"},
       {"world with arguments", {"world", "x"}, "trivane-sim world: takes no arguments"},
       {"plot without log", {"plot"}, "trivane-sim plot: which generation log?"},
@@ -674,6 +677,27 @@ TEST(Cli, AGeneticRunWithAStaleDisplayFinishesWithItsLogAndPictures) {
     EXPECT_TRUE(fs::exists(dir + "/stale/" + picture)) << picture;
 }
 #endif
+
+TEST(Cli, ASynchronousWorldRunsToTheSameFilesOnAnyNumberOfThreads) {
+  const std::string dir = WorkDir("threads");
+  std::string robots;
+  for (int i = 0; i < 60; ++i)
+    robots += std::string(i ? ", " : "") + "{\"start\": [" + std::to_string(-8.1 + (i % 10) * 1.8) +
+              ", " + std::to_string(-8.1 + (i / 10) * 1.8) +
+              "], \"heading\": " + std::to_string(i * 37) + "}";
+  Write(dir + "/crowd.json", "{\"update\": \"synchronous\", \"robots\": [" + robots + "]}");
+  for (const char* threads : {"1", "3"}) {
+    const CProgramResult r =
+        RunProgram(kProgram,
+                   {"run", TestPlugin("wander"), "--world", "crowd.json", "--ticks", "300", "--out",
+                    std::string("t") + threads, "--threads", threads, "--quiet", "--no-pictures"},
+                   dir);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  }
+  const std::string one = ReadAll(dir + "/t1/trace.csv");
+  EXPECT_GT(one.size(), 60u * 300 * 50);
+  EXPECT_TRUE(one == ReadAll(dir + "/t3/trace.csv"));
+}
 
 TEST(Cli, TwoUmbraRunsWithTheSameArgumentsGiveIdenticalTraces) {
 #ifndef HAVE_DLL_Umbra

@@ -209,6 +209,79 @@ TEST_F(SimulationTest, RobotsSeeAndStopEachOther) {
   EXPECT_GE(Length(a.Center - b.Center), 0.5);
 }
 
+// Two robots facing each other, each driving 0.01 a tick towards the other.
+// Sequential: robot 1 senses robot 0 already moved, so it reads what it
+// would with robot 0 placed 0.01 nearer. Synchronous: both sense the
+// tick's start, so robot 1 reads what it did before the tick.
+TEST_F(SimulationTest, ASecondRobotSensesTheFirstMovedOnlyInTheSequentialUpdate) {
+  CWorld w = Empty();
+  w.Robots = {{{0, 0}, 0.0, ""}, {{0, 1.2}, 180.0, ""}};
+  // Robot 1's sensor readings with robot 0 at z0, sensed at once.
+  auto readingsWith = [&](double z0) {
+    CWorld placed = w;
+    placed.Robots[0].Position = {0, z0};
+    CSimulation sim(placed, 10);
+    sim.AddRobot(placed.Robots[0], nullptr);
+    CRobot& b = sim.AddRobot(placed.Robots[1], nullptr);
+    std::array<double, 8> d;
+    for (int i = 0; i < 8; ++i) d[i] = b.Sensors[i].distance;
+    return d;
+  };
+  const std::array<double, 8> atStart = readingsWith(0.0), moved = readingsWith(0.01);
+  ASSERT_NE(atStart[2], moved[2]);  // the front sensors see robot 0
+  for (EUpdate update : {EUpdate::Sequential, EUpdate::Synchronous}) {
+    SCOPED_TRACE(update == EUpdate::Sequential ? "sequential" : "synchronous");
+    w.Update = update;
+    CSimulation sim(w, 10);
+    CRobot& a = sim.AddRobot(w.Robots[0], Make("straight"));
+    CRobot& b = sim.AddRobot(w.Robots[1], Make("straight"));
+    sim.Tick();
+    const std::array<double, 8>& expected = update == EUpdate::Sequential ? moved : atStart;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b.Sensors[i].distance, expected[i]) << "sensor " << i;
+    // Both moved the whole 0.01: nothing was in the way.
+    EXPECT_NEAR(a.Center.Z, 0.01, 1e-15);
+    EXPECT_NEAR(b.Center.Z, 1.19, 1e-15);
+    EXPECT_EQ(a.Events | b.Events, 0u);
+  }
+}
+
+// Robot 1 follows robot 0 0.005 behind, both driving 0.01 a tick the same
+// way. Both updates move the robots in the world file's order, each against
+// the robots moved before it: with the leader first the follower finds the
+// way clear; listed the other way round, the follower moves first and bumps
+// after 0.005 (less the skin). No two robots overlap in either update.
+TEST_F(SimulationTest, AFollowerBumpsOnlyWhenItMovesBeforeItsLeader) {
+  struct Case {
+    const char* Name;
+    EUpdate Update;
+    bool LeaderFirst;
+    bool Bumps;
+  };
+  const Case cases[] = {{"sequential, leader first", EUpdate::Sequential, true, false},
+                        {"synchronous, leader first", EUpdate::Synchronous, true, false},
+                        {"sequential, follower first", EUpdate::Sequential, false, true},
+                        {"synchronous, follower first", EUpdate::Synchronous, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CWorld w = Empty();
+    const CRobotStart leader{{0, 0.505}, 0.0, ""}, follower{{0, 0}, 0.0, ""};
+    w.Robots = c.LeaderFirst ? std::vector<CRobotStart>{leader, follower}
+                             : std::vector<CRobotStart>{follower, leader};
+    w.Update = c.Update;
+    CSimulation sim(w, 10);
+    CRobot& first = sim.AddRobot(w.Robots[0], Make("straight"));
+    CRobot& second = sim.AddRobot(w.Robots[1], Make("straight"));
+    sim.Tick();
+    CRobot& f = c.LeaderFirst ? second : first;
+    CRobot& l = c.LeaderFirst ? first : second;
+    EXPECT_EQ(l.Events, 0u);
+    EXPECT_NEAR(l.Center.Z, 0.515, 1e-12);
+    EXPECT_EQ(f.Events, c.Bumps ? std::uint32_t{kEventBump} : 0u);
+    EXPECT_NEAR(f.Travelled, c.Bumps ? 0.005 - kSkin : 0.01, 1e-12);
+    EXPECT_GE(Length(l.Center - f.Center), 0.5 - 1e-12);
+  }
+}
+
 // What sensor i of robot r reads of one robot at c, from every ray and the
 // cone, nothing left out.
 double ReadingOfOne(const CSimulation& sim, const CRobot& r, int i, CVec2 c) {

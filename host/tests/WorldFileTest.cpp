@@ -45,6 +45,10 @@ TEST(WorldFile, BadWorldsAreRefusedWithPlaceAndReason) {
       {"absurd coordinate", "{\"walls\": [{\"from\": [0, 1e300], \"to\": [1, 1]}]}",
        ": at /walls/0/from/1: must lie between -1e6 and 1e6, found 1e+300"},
       {"no robots", "{\"robots\": []}", ": at /robots: a world needs at least one robot"},
+      {"unknown update", "{\"update\": \"parallel\"}",
+       ": at /update: expected \"sequential\" or \"synchronous\", found \"parallel\""},
+      {"update not a string", "{\"update\": 1}",
+       ": at /update: expected \"sequential\" or \"synchronous\", found 1"},
       {"start inside a box", "{\"boxes\": [{\"center\": [0, 0], \"size\": [4, 4]}]}",
        ": at /robots/0/start: the robot's start overlaps box 0 (/boxes/0)"},
       {"start touching a cylinder", "{\"cylinders\": [{\"center\": [0, 0.5], \"radius\": 0.3}]}",
@@ -92,6 +96,29 @@ TEST(WorldFile, DefaultWorldIsValidAndRoundTrips) {
   ASSERT_TRUE(LoadWorldFromBuffer(WorldToJson(w), "again", back, error)) << error;
   EXPECT_EQ(WorldToJson(back), WorldToJson(w));
   EXPECT_EQ(back.Boxes[1].Angle, 30.0);
+}
+
+TEST(WorldFile, TheUpdateIsReadAndWrittenOnlyWhenSynchronous) {
+  struct Case {
+    const char* Text;
+    EUpdate Update;
+    bool Written;
+  };
+  const Case cases[] = {{"{}", EUpdate::Sequential, false},
+                        {"{\"update\": \"sequential\"}", EUpdate::Sequential, false},
+                        {"{\"update\": \"synchronous\"}", EUpdate::Synchronous, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    CWorld w;
+    std::string error;
+    ASSERT_TRUE(LoadWorldFromBuffer(c.Text, "u.json", w, error)) << error;
+    EXPECT_EQ(w.Update, c.Update);
+    const std::string text = WorldToJson(w);
+    EXPECT_EQ(text.find("\"update\": \"synchronous\"") != std::string::npos, c.Written) << text;
+    CWorld back;
+    ASSERT_TRUE(LoadWorldFromBuffer(text, "again", back, error)) << error;
+    EXPECT_EQ(back.Update, c.Update);
+  }
 }
 
 TEST(WorldFile, MinimalWorldGetsDefaultsAndOneRobot) {
