@@ -12,7 +12,6 @@
 
 #include "BatchProgress.h"
 #include "JsonReader.h"
-#include "RegularFile.h"
 #include "RunSlot.h"
 #include "RunWorlds.h"
 
@@ -23,16 +22,6 @@ namespace {
 
 // Largest summary or attempt record read: both are a few hundred bytes.
 constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
-
-// A run's summary or attempt record as an object; false when it is not a
-// regular file in the batch's folder, or not JSON the strict reader takes.
-bool ReadRecordFile(const std::string& path, json& out) {
-  std::string text;
-  CReadProblem problem;
-  CJsonProblem jsonProblem;
-  return ReadRegularFile(path, kMaxRecordBytes, text, problem) &&
-         ReadJson(text, out, jsonProblem) && out.is_object();
-}
 
 std::optional<double> NumberField(const json& j, const char* key) {
   const auto it = j.find(key);
@@ -170,7 +159,8 @@ bool PrepareBatchFolder(const CBatchLayout& layout, std::string& error) {
 
 bool RunFinished(const CBatchLayout& layout, const CBatchRun& run) {
   json summary;
-  if (!ReadRecordFile(layout.RunDir(run) + "/summary.json", summary)) return false;
+  if (!ReadJsonObjectFile(layout.RunDir(run) + "/summary.json", kMaxRecordBytes, summary))
+    return false;
   const auto it = summary.find("finished");
   return it != summary.end() && it->is_boolean() && it->get<bool>();
 }
@@ -227,8 +217,9 @@ bool WriteAttempt(const CBatchLayout& layout, const CBatchRun& run, const CAttem
 CRunOutcome ReadOutcome(const CBatchLayout& layout, const CBatchRun& run, const CAttempt* attempt) {
   CRunOutcome o;
   json summary, record;
-  const bool haveSummary = ReadRecordFile(layout.RunDir(run) + "/summary.json", summary);
-  bool haveRecord = ReadRecordFile(layout.RecordPath(run), record);
+  const bool haveSummary =
+      ReadJsonObjectFile(layout.RunDir(run) + "/summary.json", kMaxRecordBytes, summary);
+  bool haveRecord = ReadJsonObjectFile(layout.RecordPath(run), kMaxRecordBytes, record);
   if (!haveRecord && attempt != nullptr) {
     record = AttemptJson(layout, run, *attempt);
     haveRecord = true;

@@ -1,11 +1,9 @@
 #include "RunSettings.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "JsonReader.h"
 #include "WorldFile.h"
@@ -14,6 +12,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Largest run.json read: a world file's largest (16 MiB) and the rest of the
+// record, as replay reads it.
+constexpr std::size_t kMaxRunRecordBytes = std::size_t{64} << 20;
 
 // The run command's arguments (after "run") as settings named like the
 // experiment file's keys; the output folder is where the run is, not how.
@@ -42,16 +44,6 @@ std::map<std::string, std::string> SettingsOf(const std::vector<std::string>& ar
   return s;
 }
 
-bool ReadFileJson(const std::string& path, json& out) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  CJsonProblem problem;
-  return in && ReadJson(text.str(), out, problem) && out.is_object();
-}
-
 std::string Shown(const std::optional<std::string>& v) { return v ? *v : "the default"; }
 
 }  // namespace
@@ -70,7 +62,8 @@ CRunSettingsCheck::~CRunSettingsCheck() = default;
 std::string CRunSettingsCheck::Changes(const CBatchRun& run) {
   json record;
   const std::string runJson = Layout.RunDir(run) + "/run.json";
-  if (!ReadFileJson(runJson, record)) return "no readable run.json records its settings";
+  if (!ReadJsonObjectFile(runJson, kMaxRunRecordBytes, record))
+    return "no readable run.json records its settings";
   const auto line = record.find("command_line");
   std::vector<std::string> recordedArgs;
   if (line == record.end() || !line->is_array()) return "its run.json holds no command line";

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "RegularFile.h"
+
 namespace {
 
 // Builds the value from the parser's events, as the parser's own reader
@@ -202,4 +204,12 @@ std::string JsonProblemMessage(std::string_view text, const std::string& fileNam
   message += ": ";
   if (!problem.Path.empty()) message += "at " + problem.Path + ": ";
   return message + (problem.Path.empty() ? ParseReason(problem.What) : problem.What);
+}
+
+bool ReadJsonObjectFile(const std::string& path, std::size_t maxBytes, nlohmann::json& object) {
+  std::string text;
+  CReadProblem read;
+  CJsonProblem json;
+  return ReadRegularFile(path, maxBytes, text, read) && ReadJson(text, object, json) &&
+         object.is_object();
 }

@@ -32,3 +32,8 @@ bool ReadJson(std::string_view text, nlohmann::ordered_json& root, CJsonProblem&
 // place's parts that are known.
 std::string JsonProblemMessage(std::string_view text, const std::string& fileName,
                                const CJsonProblem& problem);
+
+// A record file's JSON object: false when path is not a regular file of at
+// most maxBytes (RegularFile.h), not JSON the strict reader takes, or not
+// an object.
+bool ReadJsonObjectFile(const std::string& path, std::size_t maxBytes, nlohmann::json& object);
