@@ -19,6 +19,11 @@ enum ERobotEvent : std::uint32_t {
   kEventNonFinite = 4,  // the pose change was refused: not a finite number
 };
 
+// Whether a pose is the start: all six values zero, in the plug-in's frame.
+inline bool AtStart(const BodyRecord& b) {
+  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
+}
+
 // The records live at fixed addresses for the robot's whole life.
 struct CRobot {
   std::array<SensorRecord, kSensorCount> Sensors{};

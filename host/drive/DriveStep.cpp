@@ -18,10 +18,6 @@ double Milliseconds(CDriveStep::Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-bool AllZero(const BodyRecord& b) {
-  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
-}
-
 }  // namespace
 
 CDriveStep::CDriveStep(CRobotLine& line, motion::CProximityModel model, int tickMs)
@@ -146,7 +142,7 @@ bool CDriveStep::Step(CSimulation& sim, CRunStatus& status) {
                          Estimate.z + change[2],    Estimate.rotX + change[3],
                          Estimate.rotY + change[4], Estimate.rotZ + change[5]};
   motion::CWheelSpeeds speeds;
-  if (AllZero(after) && !AllZero(Estimate)) {
+  if (AtStart(after) && !AtStart(Estimate)) {
     // A return to the start cannot move the robot back: the next trial
     // starts where it stands.
     Row.Events |= kDriveReturn;

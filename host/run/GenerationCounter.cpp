@@ -13,10 +13,6 @@
 
 namespace {
 
-bool AtStart(const BodyRecord& b) {
-  return b.x == 0.0 && b.y == 0.0 && b.z == 0.0 && b.rotX == 0.0 && b.rotY == 0.0 && b.rotZ == 0.0;
-}
-
 // Whether the file system holding dir has no room left for a plug-in's log.
 bool NoRoomLeft(const std::string& dir) {
   struct statvfs fs {};
