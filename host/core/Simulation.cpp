@@ -186,17 +186,21 @@ template <class FSweep>
   UpdateFrame(r);
 }
 
-[[gnu::always_inline]] inline void CSimulation::CallStep(std::size_t i, CRobot& r,
+[[gnu::always_inline]] inline void CSimulation::CallStep(std::size_t i, CRobot& r, int ms,
                                                          std::array<double, 6>& out) {
   InCall = static_cast<std::ptrdiff_t>(i);
   try {
-    StepPlugin(r, Ms, out);
+    StepPlugin(r, ms, out);
   } catch (const CPluginFault& fault) {
     AbandonPlugin(r);
     InCall = -1;
     throw CRobotFault(i, fault.what(), fault.Signal);
   }
   InCall = -1;
+}
+
+void CSimulation::StepRobot(std::size_t i, int ms, std::array<double, 6>& out) {
+  CallStep(i, *Robots[i], ms, out);
 }
 
 void CSimulation::Tick() {
@@ -208,7 +212,7 @@ void CSimulation::Tick() {
     CRobot& r = *Robots[i];
     std::array<double, 6> out;
     RefreshSensors(r);
-    CallStep(i, r, out);
+    CallStep(i, r, Ms, out);
     if (RealityModel) [[unlikely]]
       RealityModel->PerturbMove(r, out);
     ApplyMove(r, out);
@@ -304,7 +308,7 @@ void CSimulation::TickSynchronous() {
     }
   // Every plug-in steps, on this thread, in creation order.
   for (std::size_t i = 0; i < count; ++i) {
-    CallStep(i, *Robots[i], Outputs[i]);
+    CallStep(i, *Robots[i], Ms, Outputs[i]);
     if (RealityModel) [[unlikely]]
       RealityModel->PerturbMove(*Robots[i], Outputs[i]);
   }

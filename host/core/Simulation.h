@@ -90,8 +90,12 @@ class CSimulation {
   // Gives robot `robot` the folder its plug-in works in: an open descriptor
   // the simulation closes. Its Step and Release run in that folder.
   void SetRobotFolder(std::size_t robot, int folder);
-  // The robot whose plug-in is being called in Tick, or -1.
+  // The robot whose plug-in is being called in Tick or StepRobot, or -1.
   std::ptrdiff_t RobotInCall() const { return InCall; }
+  // Robot i's Step of `ms` milliseconds and its six outputs, through the
+  // crash net, for a front end that ticks the robot itself (a robot on a
+  // serial line); throws CRobotFault as Tick does.
+  void StepRobot(std::size_t i, int ms, std::array<double, 6>& out);
 
   // The parts of a tick, for tests and benchmarks.
   void RefreshSensors(CRobot& robot) {
@@ -140,8 +144,8 @@ class CSimulation {
   // current centres first.
   template <class FJob>
   void ForParts(FJob&& job);
-  // Robot i's Step and its six outputs, through the crash net.
-  inline void CallStep(std::size_t i, CRobot& robot, std::array<double, 6>& out);
+  // Robot i's Step of `ms` milliseconds and its six outputs, through the crash net.
+  inline void CallStep(std::size_t i, CRobot& robot, int ms, std::array<double, 6>& out);
   // The sensors' model, reflectances and noise on the robot's records.
   void Sense(CRobot& robot);
   // The robot's centre and heading from its pose; UpdateFrame tells the

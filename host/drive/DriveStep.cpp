@@ -4,8 +4,6 @@
 #include <thread>
 
 #include "InverseStep.h"
-#include "PluginCall.h"
-#include "RobotPlugin.h"
 #include "RunSignals.h"
 #include "SensorModel.h"
 
@@ -107,20 +105,6 @@ bool CDriveStep::Sense(CRunStatus& status) {
   return true;
 }
 
-std::array<double, 6> CDriveStep::CallPlugin(CRobot& robot) {
-  std::array<double, 6> out{};
-  InCall = static_cast<std::ptrdiff_t>(robot.Index);
-  try {
-    StepPlugin(robot, Tick, out);
-  } catch (const CPluginFault& fault) {
-    AbandonPlugin(robot);
-    InCall = -1;
-    throw CRobotFault(robot.Index, fault.what(), fault.Signal);
-  }
-  InCall = -1;
-  return out;
-}
-
 bool CDriveStep::Step(CSimulation& sim, CRunStatus& status) {
   if (HasDeadline && Clock::now() >= Deadline) return false;  // finished
   if (!WaitForStart(status)) return false;
@@ -135,9 +119,9 @@ bool CDriveStep::Step(CSimulation& sim, CRunStatus& status) {
     robot.Sensors[i].light = Row.Light[i];
   }
   robot.Body = Estimate;
-  robot.LentBody = Estimate;
   Row.Pose = Estimate;
-  const std::array<double, 6> change = CallPlugin(robot);
+  std::array<double, 6> change{};
+  sim.StepRobot(0, Tick, change);
   const BodyRecord after{Estimate.x + change[0],    Estimate.y + change[1],
                          Estimate.z + change[2],    Estimate.rotX + change[3],
                          Estimate.rotY + change[4], Estimate.rotZ + change[5]};

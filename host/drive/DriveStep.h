@@ -60,7 +60,6 @@ class CDriveStep : public CStepSource {
 
   bool Step(CSimulation& sim, CRunStatus& status) override;
   std::uint64_t Steps() const override { return Done; }
-  std::ptrdiff_t RobotInCall() const override { return InCall; }
 
   const CDriveRow& Last() const { return Row; }
   std::uint64_t LateSteps() const { return Late; }
@@ -74,8 +73,6 @@ class CDriveStep : public CStepSource {
   // Reads N, O and H into the row, and the pose estimate forward; false with
   // a message.
   bool Sense(CRunStatus& status);
-  // The plug-in's Step through the crash net; throws CRobotFault.
-  std::array<double, 6> CallPlugin(CRobot& robot);
   // Waits for the step's start; false when a signal came meanwhile.
   bool WaitForStart(CRunStatus& status);
 
@@ -87,7 +84,6 @@ class CDriveStep : public CStepSource {
   CDriveRow Row;
   std::uint64_t Done = 0, Late = 0, ReturnCount = 0;
   double Travelled = 0.0, Elapsed = 0.0;
-  std::ptrdiff_t InCall = -1;
   Clock::time_point Started, Next, Deadline;
   bool HasDeadline = false;
 };

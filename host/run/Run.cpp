@@ -187,7 +187,7 @@ void CRun::EndByExit() {
   // (the trace is closed), the front end says so, and the exit status tells
   // that the run did not finish.
   Watched = nullptr;
-  const std::ptrdiff_t robot = Source ? Source->RobotInCall() : Sim ? Sim->RobotInCall() : -1;
+  const std::ptrdiff_t robot = Sim ? Sim->RobotInCall() : -1;
   const std::string label = robot >= 0 ? PluginLabel(static_cast<std::size_t>(robot)) : "";
   const CRunStatus status = CRunStatus::Failure(
       ERunEnd::PluginExited,

@@ -40,8 +40,6 @@ class CStepSource {
   virtual bool Step(CSimulation& sim, CRunStatus& status) = 0;
   // Steps done so far (what a fault's message counts by).
   virtual std::uint64_t Steps() const = 0;
-  // The robot whose plug-in is being called, or -1.
-  virtual std::ptrdiff_t RobotInCall() const = 0;
 
  protected:
   ~CStepSource() = default;

@@ -219,7 +219,6 @@ class CCountingSource : public CStepSource {
     return true;
   }
   std::uint64_t Steps() const override { return Done; }
-  std::ptrdiff_t RobotInCall() const override { return -1; }
 
   std::uint64_t Done = 0;
   std::uint64_t EndAt = 1000;
